@@ -1,0 +1,60 @@
+// The in-memory defect table: rectangles keyed by position, one per position,
+// kept in ascending key order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+struct DefectEntry {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+
+  friend bool operator==(const DefectEntry& a, const DefectEntry& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  }
+  friend bool operator!=(const DefectEntry& a, const DefectEntry& b) { return !(a == b); }
+};
+
+// (x << 16) | (y & 0xFFFF) in 32-bit arithmetic, compared as signed: x from
+// 32768 to 65535 gives negative keys, which sort before every smaller x.
+using DefectKey = std::int32_t;
+
+inline DefectKey MakeDefectKey(std::int32_t x, std::int32_t y) {
+  const std::uint32_t bits = (static_cast<std::uint32_t>(x) << 16) | (static_cast<std::uint32_t>(y) & 0xFFFFu);
+  return static_cast<DefectKey>(bits);
+}
+
+// Capacity units an entry costs by its shape: pixel 4, line 6, cluster 8.
+inline std::uint32_t CapacityCost(std::int32_t width, std::int32_t height) {
+  const bool narrow = width == 1;
+  const bool flat = height == 1;
+  if (narrow && flat) return 4;
+  if (narrow || flat) return 6;
+  return 8;
+}
+
+class DefectTable {
+ public:
+  using Map = std::map<DefectKey, DefectEntry>;
+
+  // Adds the entry under its position's key, or lets it replace the entry
+  // already there. True when the key was new.
+  bool Store(const DefectEntry& entry) {
+    auto [it, added] = entries_.insert_or_assign(MakeDefectKey(entry.x, entry.y), entry);
+    (void)it;
+    return added;
+  }
+
+  std::size_t Count() const { return entries_.size(); }
+  bool Empty() const { return entries_.empty(); }
+  void Clear() { entries_.clear(); }
+
+  Map::const_iterator begin() const { return entries_.begin(); }
+  Map::const_iterator end() const { return entries_.end(); }
+
+ private:
+  Map entries_;
+};
