@@ -1,0 +1,60 @@
+// The main dialog: the defect list, the camera's limits and status, and the
+// three table commands.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "camera/CameraAbi.h"
+#include "camera/CameraLibraryLoader.h"
+#include "defects/DefectTable.h"
+#include "framework/AfxControls.h"
+#include "framework/AfxDialog.h"
+
+class CMainDlg : public CDialog {
+ public:
+  CMainDlg();
+  ~CMainDlg() override = default;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnDestroy();
+  LRESULT OnDetectCamera(WPARAM wParam, LPARAM lParam);
+  void OnBnClickedRead();
+  void OnBnClickedOverwrite();
+  void OnBnClickedErase();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void DoRead();
+  void DoOverwrite();
+  void DoErase();
+  bool ParseDefectList(DefectTable& table);
+  void ReportLineError(int line, int length, const char* message, const char* caption);
+  void ShowCommunicationFailure();
+
+  CStatic m_status;
+  CStatic m_limits;
+  CEdit m_defectEdit;
+  CButton m_overwriteButton;
+  CButton m_readButton;
+  CButton m_eraseButton;
+  HICON m_hIcon;
+  CameraInfoRecord m_camera;
+  std::int32_t m_sensorWidth;
+  std::int32_t m_sensorHeight;
+  std::uint32_t m_capacityUnits;
+  // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
+  std::optional<LoadedCameraLibrary> m_cameraLibrary;
+
+  friend void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t eventKind, std::uint32_t cameraId,
+                                          void* reserved);
+};
+
+// Link-event callback; may run on the library's thread, so it only posts.
+void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t eventKind, std::uint32_t cameraId, void* reserved);

@@ -1,0 +1,136 @@
+// The three table commands. Each opens the camera only for the steps that
+// need it; a failure after an open is shown before the camera is closed.
+#include <string>
+
+#include "app/MainDlg.h"
+#include "camera/DefectTableImage.h"
+#include "defects/DefectListText.h"
+
+namespace {
+
+constexpr char kCameraErrorCaption[] = "Camera Error";
+constexpr char kOverwriteQuestion[] =
+    "The new defect table will overwrite the existing table.\n\n"
+    "To append to existing defect table, click Cancel, perform Read operation, append new entries, then "
+    "overwrite the table.\n\n"
+    "To overwrite the table, click OK.";
+
+}  // namespace
+
+void CMainDlg::OnBnClickedRead() {
+  BeginWaitCursor();
+  DoRead();
+  EndWaitCursor();
+}
+
+void CMainDlg::OnBnClickedOverwrite() {
+  BeginWaitCursor();
+  DoOverwrite();
+  EndWaitCursor();
+}
+
+void CMainDlg::OnBnClickedErase() {
+  BeginWaitCursor();
+  DoErase();
+  EndWaitCursor();
+}
+
+void CMainDlg::ShowCommunicationFailure() {
+  MessageBox("Could not communicate with the camera.", kCameraErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+void CMainDlg::DoRead() {
+  if (!m_cameraLibrary) return;
+  const CameraLibrary& library = m_cameraLibrary->Library();
+
+  UniqueCameraHandle camera;
+  if (library.OpenCamera(m_camera.cameraId, AccessObserve, camera) != STATUS_OK) {
+    ShowCommunicationFailure();
+    return;
+  }
+  DefectTable table;
+  if (!ReadDefectTable(library, camera.Get(), table)) {
+    ShowCommunicationFailure();
+    return;
+  }
+
+  // The whole table in one replacement: line by line takes seconds on a
+  // large table. Not undoable: the old text is gone for good.
+  const std::string text = FormatDefectList(table);
+  m_defectEdit.SetSel(0, -1);
+  m_defectEdit.ReplaceSel(text.c_str(), FALSE);
+  m_defectEdit.SetSel(0, 0);
+}
+
+void CMainDlg::DoOverwrite() {
+  if (!m_cameraLibrary) return;
+  const CameraLibrary& library = m_cameraLibrary->Library();
+
+  DefectTable table;
+  if (!ParseDefectList(table)) return;
+  if (table.Empty()) return;
+
+  // The lines were checked against this camera's limits: write no other.
+  const std::uint32_t cameraId = m_camera.cameraId;
+  std::uint32_t storedCount = 0;
+  {
+    UniqueCameraHandle camera;
+    if (library.OpenCamera(cameraId, AccessControl, camera) != STATUS_OK) {
+      ShowCommunicationFailure();
+      return;
+    }
+    if (library.ReadRegister(camera.Get(), REG_DEFECT_COUNT, storedCount) != STATUS_OK) {
+      ShowCommunicationFailure();
+      return;
+    }
+  }
+
+  if (storedCount != 0 &&
+      MessageBox(kOverwriteQuestion, "Overwrite defect table", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+    return;
+  }
+
+  // A detection while the question was up may have put another camera (or
+  // none) in m_camera.
+  if (m_camera.cameraId != cameraId) {
+    ShowCommunicationFailure();
+    return;
+  }
+  UniqueCameraHandle camera;
+  if (library.OpenCamera(m_camera.cameraId, AccessControl, camera) != STATUS_OK) {
+    ShowCommunicationFailure();
+    return;
+  }
+  const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
+  if (status == STATUS_FORMAT_REFUSED) {
+    MessageBox("Incorrect data format. Data not written.", kCameraErrorCaption, MB_OK | MB_ICONERROR);
+  } else if (status != STATUS_OK) {
+    ShowCommunicationFailure();
+  }
+}
+
+void CMainDlg::DoErase() {
+  if (!m_cameraLibrary) return;
+  const CameraLibrary& library = m_cameraLibrary->Library();
+
+  // The camera the user confirmed erasing: no other is erased.
+  const std::uint32_t cameraId = m_camera.cameraId;
+  if (MessageBox("Confirm erase operation.", "Erase defect table", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+      IDYES) {
+    return;
+  }
+  if (m_camera.cameraId != cameraId) {
+    ShowCommunicationFailure();
+    return;
+  }
+
+  {
+    UniqueCameraHandle camera;
+    if (library.OpenCamera(m_camera.cameraId, AccessControl, camera) != STATUS_OK) {
+      ShowCommunicationFailure();
+      return;
+    }
+    if (!EraseDefectTable(library, camera.Get())) ShowCommunicationFailure();
+  }
+  m_defectEdit.Clear();
+}

@@ -1,0 +1,50 @@
+// Loads Tavlin.dll from the program's own folder and resolves its exports.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "camera/CameraLibrary.h"
+
+// A loaded module; FreeLibrary when it goes. Move-only.
+class UniqueModule {
+ public:
+  UniqueModule() = default;
+  explicit UniqueModule(HMODULE module) : module_(module) {}
+  UniqueModule(UniqueModule&& other) noexcept : module_(other.module_) { other.module_ = nullptr; }
+  UniqueModule& operator=(UniqueModule&& other) noexcept;
+  UniqueModule(const UniqueModule&) = delete;
+  UniqueModule& operator=(const UniqueModule&) = delete;
+  ~UniqueModule() { Reset(); }
+
+  HMODULE Get() const { return module_; }
+  void Reset();
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
+enum class CameraLibraryLoad { Loaded, Missing, Incomplete };
+
+class LoadedCameraLibrary {
+ public:
+  // Loads the library named `fileName` from the folder of the running
+  // program only: a copy planted in the current folder or on PATH is never
+  // picked up. On failure `missingExport` names the first absent export.
+  static CameraLibraryLoad Load(const char* fileName, std::optional<LoadedCameraLibrary>& loaded,
+                                std::string& missingExport);
+
+  const CameraLibrary& Library() const { return library_; }
+
+ private:
+  LoadedCameraLibrary(UniqueModule module, const CameraLibraryExports& exports)
+      : module_(std::move(module)), library_(exports) {}
+
+  UniqueModule module_;
+  CameraLibrary library_;
+};

@@ -1,0 +1,32 @@
+#include <vector>
+
+#include "framework/AfxWin.h"
+
+HWND CWnd::Detach() {
+  HWND hWnd = m_hWnd;
+  m_hWnd = nullptr;
+  return hWnd;
+}
+
+CString CWnd::GetWindowText() const {
+  const int length = ::GetWindowTextLengthA(m_hWnd);
+  if (length <= 0) return CString();
+  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+  const int copied = ::GetWindowTextA(m_hWnd, buffer.data(), length + 1);
+  return CString(buffer.data(), copied);
+}
+
+bool CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  // Handlers may run nested (a message box pumps messages), so the request
+  // for default handling belongs to one message only.
+  const bool outer = m_defaultRequested;
+  m_defaultRequested = false;
+  bool handled = DispatchMessageMap(message, wParam, lParam, result);
+  if (!handled && message == WM_COMMAND) {
+    // Commands no window handles go to the application, as menus' would.
+    if (CWinApp* app = AfxGetApp()) handled = app->DispatchMessageMap(message, wParam, lParam, result);
+  }
+  if (handled && m_defaultRequested) handled = false;
+  m_defaultRequested = outer;
+  return handled;
+}
