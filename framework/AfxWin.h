@@ -43,6 +43,10 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* entries;
 };
 
+// The casts below change a handler's type for storage only; it is always
+// called through its own type again.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
 template <class T>
 AFX_PMSG AfxPmsg(void (T::*handler)()) {
   return static_cast<AFX_PMSG>(handler);
@@ -55,6 +59,7 @@ template <class T>
 AFX_PMSG AfxPmsg(LRESULT (T::*handler)(WPARAM, LPARAM)) {
   return reinterpret_cast<AFX_PMSG>(static_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(handler));
 }
+#pragma GCC diagnostic pop
 
 #define DECLARE_MESSAGE_MAP()                    \
  protected:                                      \
@@ -71,6 +76,7 @@ AFX_PMSG AfxPmsg(LRESULT (T::*handler)(WPARAM, LPARAM)) {
   {0, 0, 0, nullptr, AfxSig::End, nullptr}                                  \
   };                                                                        \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
+  static_assert(sizeof(ThisClass) > 0, "complete class");                  \
   return &map;                                                              \
   }
 
@@ -123,6 +129,8 @@ class CWnd : public CCmdTarget {
   void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
   HWND SetFocus() { return ::SetFocus(m_hWnd); }
   HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+  // Centres the window on its owner, or on the work area of its monitor.
+  void CenterWindow();
   HICON SetIcon(HICON icon, BOOL bigIcon) {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
                                                reinterpret_cast<LPARAM>(icon)));

@@ -9,6 +9,8 @@ bool Matches(const AFX_MSGMAP_ENTRY& entry, UINT message, WPARAM wParam) {
   return HIWORD(wParam) == entry.code && LOWORD(wParam) == entry.id;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"  // back to the handler's own type
 LRESULT Call(CCmdTarget* target, const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, LPARAM lParam) {
   switch (entry.sig) {
     case AfxSig::v_v:
@@ -27,6 +29,7 @@ LRESULT Call(CCmdTarget* target, const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, L
   }
   return 0;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -42,6 +42,13 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     ::SetWindowLongPtrA(hWnd, DWLP_USER, lParam);
     dialog->m_hWnd = hWnd;
+    // A template placed at 0, 0 asks to be centred.
+    RECT rect;
+    ::GetWindowRect(hWnd, &rect);
+    POINT origin = {rect.left, rect.top};
+    HWND parent = ::GetParent(hWnd);
+    if (parent != nullptr) ::ScreenToClient(parent, &origin);
+    if (origin.x == 0 && origin.y == 0) dialog->CenterWindow();
     return dialog->OnInitDialog();
   }
 
