@@ -1,0 +1,188 @@
+#include "sim/camsim/CamsimCommand.h"
+
+#include <functional>
+#include <map>
+
+#include "sim/model/DescriptionFile.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: camsim [--file F] attach <id> [label=..] [width=..] [height=..] [capacity=..] [support=..]\n"
+    "       camsim [--file F] detach|lock|unlock|show <id>\n"
+    "       camsim [--file F] fail <operation> <n> [every] [status=<s>]\n"
+    "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
+    "The file is --file F, else the one TAVLIN_SIM_CONFIG names.\n";
+
+std::string Join(const std::vector<std::string>& words, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < words.size(); ++i) text += (i > from ? " " : "") + words[i];
+  return text;
+}
+
+// Statements camsim adds go through the description's own parser, so the
+// file never holds anything it would refuse.
+bool ParseStatement(const std::string& statement, SimDescription& parsed, std::string& error) {
+  SimParseError parseError;
+  if (ParseSimDescription(statement + "\n", parsed, parseError)) return true;
+  error = parseError.message;
+  return false;
+}
+
+bool ParseCameraId(const std::string& word, std::uint32_t& id, std::string& error) {
+  SimDescription parsed;
+  if (!ParseStatement("camera " + word + "\nend", parsed, error)) return false;
+  id = parsed.cameras[0].settings.id;
+  return true;
+}
+
+bool ApplyAttachOptions(const std::vector<std::string>& options, SimCameraDescription& camera, std::string& error) {
+  std::string block = "camera " + std::to_string(camera.settings.id) + "\n";
+  for (const std::string& option : options) {
+    const std::size_t equals = option.find('=');
+    const std::string key = option.substr(0, equals);
+    if (equals == std::string::npos ||
+        (key != "label" && key != "width" && key != "height" && key != "capacity" && key != "support")) {
+      error = "unknown attach option \"" + option + "\"";
+      return false;
+    }
+    const std::string value = option.substr(equals + 1);
+    if (value.find('\n') != std::string::npos) {
+      error = "line break in \"" + key + "\"";
+      return false;
+    }
+    block += key + " " + value + "\n";
+  }
+  SimDescription parsed;
+  if (!ParseStatement(block + "end", parsed, error)) return false;
+  const SimCameraSettings given = parsed.cameras[0].settings;
+  for (const std::string& option : options) {
+    const std::string key = option.substr(0, option.find('='));
+    if (key == "label") camera.settings.label = given.label;
+    if (key == "width") camera.settings.width = given.width;
+    if (key == "height") camera.settings.height = given.height;
+    if (key == "capacity") camera.settings.capacity = given.capacity;
+    if (key == "support") camera.settings.support = given.support;
+  }
+  return true;
+}
+
+void Show(const SimCameraDescription& camera, std::ostream& out) {
+  const SimCameraSettings& s = camera.settings;
+  out << "camera " << s.id << ": \"" << s.label << "\", " << s.width << " x " << s.height << ", support 0x" << std::hex
+      << s.support << std::dec << ", capacity " << s.capacity << ", " << (s.locked ? "locked" : "free") << ", "
+      << (camera.attached ? "attached" : "detached") << "\n";
+  out << "count " << (camera.plantedCount ? *camera.plantedCount : camera.table.size()) << "\n";
+  for (const DefectRecord& r : camera.table) out << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "\n";
+}
+
+using Change = std::function<bool(SimDescription&, std::string&)>;
+
+// The camera's change, for commands on one existing camera.
+Change OnCamera(std::uint32_t id, std::function<void(SimCameraDescription&)> change) {
+  return [id, change](SimDescription& description, std::string& error) {
+    SimCameraDescription* camera = description.FindCamera(id);
+    if (!camera) {
+      error = "no camera " + std::to_string(id) + " in the description";
+      return false;
+    }
+    change(*camera);
+    return true;
+  };
+}
+
+}  // namespace
+
+int RunCamsim(const std::vector<std::string>& args, const std::string& environmentFile, std::ostream& out,
+              std::ostream& err) {
+  std::vector<std::string> words = args;
+  std::string file = environmentFile;
+  if (words.size() >= 2 && words[0] == "--file") {
+    file = words[1];
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  if (words.empty()) {
+    err << kUsage;
+    return 1;
+  }
+  if (file.empty()) {
+    err << "camsim: no description file: give --file F or set TAVLIN_SIM_CONFIG\n";
+    return 1;
+  }
+  const std::string& command = words[0];
+  const std::map<std::string, std::size_t> minimumArgs = {
+      {"attach", 2}, {"detach", 2}, {"lock", 2},  {"unlock", 2}, {"show", 2},
+      {"fail", 3},   {"drop", 3},   {"delay", 2}, {"clear-faults", 1}};
+  const auto known = minimumArgs.find(command);
+  const bool oneId = command == "detach" || command == "lock" || command == "unlock" || command == "show";
+  if (known == minimumArgs.end() || words.size() < known->second || (oneId && words.size() != 2) ||
+      ((command == "drop" || command == "clear-faults" || command == "delay") && words.size() != known->second)) {
+    err << kUsage;
+    return 1;
+  }
+
+  std::string error;
+  std::uint32_t id = 0;
+  if (command != "fail" && command != "delay" && command != "clear-faults" && !ParseCameraId(words[1], id, error)) {
+    err << "camsim: " << error << "\n";
+    return 1;
+  }
+
+  if (command == "show") {
+    SimDescription description;
+    if (!LoadDescriptionFile(file, description, error)) {
+      err << "camsim: " << error << "\n";
+      return 1;
+    }
+    const SimCameraDescription* camera = description.FindCamera(id);
+    if (!camera) {
+      err << "camsim: no camera " << id << " in " << file << "\n";
+      return 1;
+    }
+    Show(*camera, out);
+    return 0;
+  }
+
+  Change change;
+  if (command == "attach") {
+    const std::vector<std::string> options(words.begin() + 2, words.end());
+    change = [id, options](SimDescription& description, std::string& e) {
+      SimCameraDescription* camera = description.FindCamera(id);
+      SimCameraDescription fresh;
+      fresh.settings.id = id;
+      SimCameraDescription updated = camera ? *camera : fresh;
+      updated.attached = true;
+      if (!ApplyAttachOptions(options, updated, e)) return false;
+      if (camera) *camera = updated;
+      else description.cameras.push_back(updated);
+      return true;
+    };
+  } else if (command == "detach" || command == "lock" || command == "unlock") {
+    change = OnCamera(id, [command](SimCameraDescription& camera) {
+      if (command == "detach") camera.attached = false;
+      else camera.settings.locked = command == "lock";
+    });
+  } else if (command == "fail" || command == "drop" || command == "delay") {
+    const std::string statement = command + " " + Join(words, 1);
+    change = [statement](SimDescription& description, std::string& e) {
+      SimDescription parsed;
+      if (!ParseStatement(statement, parsed, e)) return false;
+      if (!parsed.failRules.empty()) description.failRules.push_back(parsed.failRules[0]);
+      if (!parsed.dropRules.empty()) description.dropRules.push_back(parsed.dropRules[0]);
+      if (statement.rfind("delay ", 0) == 0) description.delayMs = parsed.delayMs;
+      return true;
+    };
+  } else {  // clear-faults
+    change = [](SimDescription& description, std::string&) {
+      description.failRules.clear();
+      description.dropRules.clear();
+      description.delayMs = 0;
+      return true;
+    };
+  }
+  if (!UpdateDescriptionFile(file, change, error)) {
+    err << "camsim: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}

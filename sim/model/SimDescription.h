@@ -1,0 +1,82 @@
+// The description of the simulated cameras and faults, and its text form.
+//
+//   # comment (whole lines only)
+//   delay <ms>                                   every memory transfer waits this long
+//   fail <Operation> <n> [every] [status=<s>]    the n-th call (or every call from it) fails
+//   drop <cameraId> <k>                          the camera leaves after its k-th write transfer
+//   camera <id>
+//     label <text>                               rest of the line, at most 64 bytes
+//     width <n> / height <n> / support <n> / capacity <n>
+//     free | locked                              locked: held by another program
+//     attached | detached
+//     count <n>                                  plants REG_DEFECT_COUNT until a write completes
+//     defect <x>, <y>, <width>, <height>         one table record, in image order
+//   end
+//
+// Numbers are decimal or 0x-hex. Omitted camera fields take the default camera's values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/model/SimCamera.h"
+
+// The ten library operations faults can name.
+bool IsSimOperationName(const std::string& name);
+
+struct SimFailRule {
+  std::string operation;
+  std::uint32_t nth = 1;
+  bool every = false;  // also every later call
+  std::uint32_t status = STATUS_FAILURE;
+
+  friend bool operator==(const SimFailRule& a, const SimFailRule& b) {
+    return a.operation == b.operation && a.nth == b.nth && a.every == b.every && a.status == b.status;
+  }
+};
+
+struct SimDropRule {
+  std::uint32_t cameraId = 0;
+  std::uint32_t afterWrites = 1;
+
+  friend bool operator==(const SimDropRule& a, const SimDropRule& b) {
+    return a.cameraId == b.cameraId && a.afterWrites == b.afterWrites;
+  }
+};
+
+struct SimCameraDescription {
+  SimCameraSettings settings;
+  bool attached = true;
+  std::optional<std::uint32_t> plantedCount;
+  std::vector<DefectRecord> table;
+
+  friend bool operator==(const SimCameraDescription& a, const SimCameraDescription& b) {
+    return a.settings == b.settings && a.attached == b.attached && a.plantedCount == b.plantedCount &&
+           a.table == b.table;
+  }
+};
+
+struct SimDescription {
+  std::vector<std::string> headerComments;  // leading comment lines, kept on rewrite
+  std::uint32_t delayMs = 0;
+  std::vector<SimFailRule> failRules;
+  std::vector<SimDropRule> dropRules;
+  std::vector<SimCameraDescription> cameras;  // ids unique
+
+  SimCameraDescription* FindCamera(std::uint32_t id);
+  const SimCameraDescription* FindCamera(std::uint32_t id) const;
+};
+
+struct SimParseError {
+  std::size_t line = 0;  // 1-based; 0 when the fault is not tied to a line
+  std::string message;
+};
+
+// The one camera the library has when no description file is named.
+SimDescription DefaultSimDescription();
+
+// False and the first fault when the text is malformed; the description is then untouched.
+bool ParseSimDescription(const std::string& text, SimDescription& description, SimParseError& error);
+std::string FormatSimDescription(const SimDescription& description);
