@@ -1,0 +1,362 @@
+#include "tests/ui/NorrithSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr char kDialogCaption[] = "Norrith 1.0.0.4";
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+bool WriteFileAtomically(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    if (!out) return false;
+  }
+  return ::MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+struct FindDialog {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindDialogProc(HWND hwnd, LPARAM lParam) {
+  auto* find = reinterpret_cast<FindDialog*>(lParam);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  char title[64] = {};
+  ::GetWindowTextA(hwnd, title, sizeof(title));
+  if (pid == find->processId && std::string(title) == kDialogCaption) {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct FindBox {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lParam) {
+  auto* find = reinterpret_cast<FindBox*>(lParam);
+  char cls[16] = {};
+  ::GetClassNameA(hwnd, cls, sizeof(cls));
+  if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == find->owner && ::IsWindowVisible(hwnd)) {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string WindowText(HWND hwnd) {
+  const LRESULT length = ::SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const LRESULT copied = ::SendMessageA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+  return text;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int g_sessionNumber = 0;
+
+}  // namespace
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string full(path, length);
+  return full.substr(0, full.find_last_of("\\/"));
+}
+
+std::string LoggedCall::Arg(const std::string& key) const {
+  const std::string needle = " " + key + "=";
+  const std::size_t at = line.find(needle);
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at + needle.size();
+  const std::size_t end = line.find(' ', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+long long LoggedCall::Status() const {
+  const std::size_t arrow = line.find("-> ");
+  if (arrow == std::string::npos) return -1;
+  return std::atoll(line.c_str() + arrow + 3);
+}
+
+PendingClick::PendingClick(HWND button) : done_(std::make_shared<std::atomic<bool>>(false)) {
+  auto done = done_;
+  // BM_CLICK is sent, so this thread waits for the whole handler, message
+  // boxes included, while the test answers them.
+  thread_ = std::thread([button, done] {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, 60000, &result);
+    done->store(true);
+  });
+}
+
+PendingClick::~PendingClick() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool PendingClick::WaitDone(std::chrono::milliseconds timeout) {
+  return NorrithSession::WaitUntil([this] { return done_->load(); }, timeout);
+}
+
+NorrithSession::NorrithSession(const std::string& description, LibraryPlacement placement) {
+  char temp[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, temp);
+  folder_ = std::string(temp) + "norrith-ui-" + std::to_string(::GetCurrentProcessId()) + "-" +
+            std::to_string(++g_sessionNumber);
+  ::CreateDirectoryA(folder_.c_str(), nullptr);
+  const std::string programFolder = Join(folder_, "program");
+  const std::string workFolder = Join(folder_, "work");
+  ::CreateDirectoryA(programFolder.c_str(), nullptr);
+  ::CreateDirectoryA(workFolder.c_str(), nullptr);
+
+  const std::string bin = ProgramFolder();
+  const std::string exe = Join(programFolder, "Norrith.exe");
+  EXPECT_TRUE(::CopyFileA(Join(bin, "Norrith.exe").c_str(), exe.c_str(), FALSE));
+  if (placement == LibraryPlacement::Beside) {
+    EXPECT_TRUE(::CopyFileA(Join(bin, "Tavlin.dll").c_str(), Join(programFolder, "Tavlin.dll").c_str(), FALSE));
+  } else if (placement == LibraryPlacement::WorkingFolderOnly) {
+    EXPECT_TRUE(::CopyFileA(Join(bin, "Tavlin.dll").c_str(), Join(workFolder, "Tavlin.dll").c_str(), FALSE));
+  }
+
+  descriptionPath_ = Join(folder_, "cameras.txt");
+  logPath_ = Join(folder_, "calls.log");
+  EXPECT_TRUE(WriteFileAtomically(descriptionPath_, description));
+  ::SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", descriptionPath_.c_str());
+  ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logPath_.c_str());
+  ::SetEnvironmentVariableA("PATH", (bin + ";" + workFolder).c_str());  // a planted copy must stay unused
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  std::string commandLine = "\"" + exe + "\"";
+  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, workFolder.c_str(),
+                        &startup, &process_)) {
+    ADD_FAILURE() << "cannot start " << exe << ": error " << ::GetLastError();
+    return;
+  }
+  ::WaitForInputIdle(process_.hProcess, 10000);
+  WaitUntil(
+      [this] {
+        FindDialog find{process_.dwProcessId, nullptr};
+        ::EnumWindows(&FindDialogProc, reinterpret_cast<LPARAM>(&find));
+        dialog_ = find.found;
+        return dialog_ != nullptr;
+      },
+      15s);
+  if (dialog_ == nullptr) ADD_FAILURE() << "Norrith's dialog did not appear";
+}
+
+NorrithSession::~NorrithSession() {
+  if (process_.hProcess == nullptr) return;
+  if (!exited_) {
+    // Answer whatever box is still up, then close the dialog.
+    for (int i = 0; i < 5 && AnyMessageBox(); ++i) {
+      MessageBoxInfo box;
+      if (WaitForMessageBox(box, 1s)) ::PostMessageA(box.hwnd, WM_CLOSE, 0, 0);
+      ::Sleep(50);
+    }
+    if (dialog_ != nullptr) ::PostMessageA(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (!WaitForExit(10s)) {
+      ADD_FAILURE() << "Norrith did not end; killing it";
+      ::TerminateProcess(process_.hProcess, 1);
+      ::WaitForSingleObject(process_.hProcess, 5000);
+    }
+  }
+  ::CloseHandle(process_.hThread);
+  ::CloseHandle(process_.hProcess);
+}
+
+std::string NorrithSession::Text(int id) const { return WindowText(Item(id)); }
+
+void NorrithSession::SetEditText(const std::string& text) const {
+  HWND edit = Item(1002);
+  ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+HWND NorrithSession::Focus() const {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!::GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+std::pair<int, int> NorrithSession::Selection() const {
+  const DWORD packed = static_cast<DWORD>(::SendMessageA(Item(1002), EM_GETSEL, 0, 0));
+  return {LOWORD(packed), HIWORD(packed)};
+}
+
+bool NorrithSession::Settle() const {
+  DWORD_PTR result = 0;
+  // A sent message is handled after what was posted before it only once the
+  // queue is read again, so go round twice.
+  for (int i = 0; i < 2; ++i) {
+    if (!::SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+bool NorrithSession::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::Sleep(10);
+  }
+}
+
+std::unique_ptr<PendingClick> NorrithSession::Click(int id) const {
+  HWND button = Item(id);
+  // A disabled button would still run its handler on BM_CLICK here.
+  if (button == nullptr || !::IsWindowEnabled(button)) return nullptr;
+  return std::make_unique<PendingClick>(button);
+}
+
+bool NorrithSession::ClickQuietly(int id) const {
+  auto click = Click(id);
+  if (!click) return false;
+  const bool finished = WaitUntil([&] { return click->Done() || AnyMessageBox(); }, 30s);
+  if (!finished || AnyMessageBox()) return false;
+  return click->WaitDone();
+}
+
+bool NorrithSession::AnyMessageBox() const {
+  FindBox find{dialog_, nullptr};
+  ::EnumWindows(&FindBoxProc, reinterpret_cast<LPARAM>(&find));
+  return find.found != nullptr;
+}
+
+bool NorrithSession::WaitForMessageBox(MessageBoxInfo& box, std::chrono::milliseconds timeout) const {
+  FindBox find{dialog_, nullptr};
+  if (!WaitUntil(
+          [&] {
+            find.found = nullptr;
+            ::EnumWindows(&FindBoxProc, reinterpret_cast<LPARAM>(&find));
+            return find.found != nullptr;
+          },
+          timeout)) {
+    return false;
+  }
+  box = MessageBoxInfo();
+  box.hwnd = find.found;
+  box.caption = WindowText(box.hwnd);
+  box.text = WindowText(::GetDlgItem(box.hwnd, 0xFFFF));
+  for (HWND child = ::GetWindow(box.hwnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    ::GetClassNameA(child, cls, sizeof(cls));
+    if (std::string(cls) != "Button") continue;
+    const int id = ::GetDlgCtrlID(child);
+    box.buttons.push_back(id);
+    if ((::GetWindowLongA(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) box.defaultButton = id;
+  }
+  HWND icon = ::GetDlgItem(box.hwnd, 1088);
+  if (icon != nullptr) {
+    const HICON shown = reinterpret_cast<HICON>(::SendMessageA(icon, STM_GETICON, 0, 0));
+    box.errorIcon = shown != nullptr && shown == ::LoadIconA(nullptr, IDI_HAND);
+    box.warningIcon = shown != nullptr && shown == ::LoadIconA(nullptr, IDI_EXCLAMATION);
+  }
+  return true;
+}
+
+void NorrithSession::Answer(const MessageBoxInfo& box, int buttonId) {
+  ::PostMessageA(box.hwnd, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
+}
+
+void NorrithSession::RewriteDescription(const std::string& description) const {
+  EXPECT_TRUE(WriteFileAtomically(descriptionPath_, description));
+}
+
+int NorrithSession::RunCamsim(const std::string& arguments) const {
+  const std::string exe = Join(ProgramFolder(), "camsim.exe");
+  std::string commandLine = "\"" + exe + "\" --file \"" + descriptionPath_ + "\" " + arguments;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION child = {};
+  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &child)) {
+    return -1;
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  if (::WaitForSingleObject(child.hProcess, 20000) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(child.hProcess, &code);
+  } else {
+    ::TerminateProcess(child.hProcess, 1);
+  }
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  return static_cast<int>(code);
+}
+
+std::vector<LoggedCall> NorrithSession::Calls() const {
+  std::vector<LoggedCall> calls;
+  std::istringstream lines(ReadWholeFile(logPath_));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    LoggedCall call;
+    call.function = line.substr(0, line.find(' '));
+    call.line = line;
+    calls.push_back(std::move(call));
+  }
+  return calls;
+}
+
+std::vector<LoggedCall> NorrithSession::CallsOf(const std::string& function) const {
+  std::vector<LoggedCall> matching;
+  for (LoggedCall& call : Calls()) {
+    if (call.function == function) matching.push_back(std::move(call));
+  }
+  return matching;
+}
+
+bool NorrithSession::WaitForCalls(const std::string& function, std::size_t count,
+                                  std::chrono::milliseconds timeout) const {
+  return WaitUntil([&] { return CallsOf(function).size() >= count; }, timeout);
+}
+
+int NorrithSession::OpenHandles() const {
+  int open = 0;
+  for (const LoggedCall& call : Calls()) {
+    if (call.function == "OpenCamera" && call.Status() == 0) ++open;
+    if (call.function == "CloseCamera") --open;
+  }
+  return open;
+}
+
+bool NorrithSession::CloseWithCloseBox() {
+  ::PostMessageA(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return WaitForExit();
+}
+
+bool NorrithSession::CloseWithEscape() {
+  HWND target = Focus() != nullptr ? Focus() : dialog_;
+  ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+  return WaitForExit();
+}
+
+bool NorrithSession::WaitForExit(std::chrono::milliseconds timeout) {
+  if (::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return false;
+  exited_ = true;
+  return true;
+}
