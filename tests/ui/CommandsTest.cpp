@@ -184,7 +184,7 @@ TEST_F(Commands, OverwriteOfAFilledCameraAsksAndOnlyOkWrites) {
     EXPECT_EQ(box.caption, "Overwrite defect table");
     EXPECT_EQ(box.buttons, (std::vector<int>{IDOK, IDCANCEL}));
     EXPECT_EQ(box.defaultButton, IDCANCEL);
-    EXPECT_TRUE(box.warningIcon);
+    EXPECT_TRUE(box.hasIcon);
     EXPECT_EQ(session_->OpenHandles(), 0) << "the question is asked with the camera closed";
     if (c.answer == 0) {
       ::PostMessageA(box.hwnd, WM_CLOSE, 0, 0);
@@ -249,7 +249,7 @@ TEST_F(Commands, EraseAnsweredNoDoesNothing) {
   EXPECT_EQ(box.caption, "Erase defect table");
   EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
   EXPECT_EQ(box.defaultButton, IDNO);
-  EXPECT_TRUE(box.warningIcon);
+  EXPECT_TRUE(box.hasIcon);
   NorrithSession::Answer(box, IDNO);
   ASSERT_TRUE(click->WaitDone());
   EXPECT_EQ(OpensSinceStart(), 0u);

@@ -45,7 +45,7 @@ TEST(DefectListOnTheEditBox, RefusedLineIsSelectedAsTypedAndReported) {
     EXPECT_EQ(box.text, c.message);
     EXPECT_EQ(box.caption, c.caption);
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
-    EXPECT_TRUE(box.errorIcon);
+    EXPECT_TRUE(box.hasIcon);
     NorrithSession::Answer(box, IDOK);
     ASSERT_TRUE(click->WaitDone());
     EXPECT_EQ(session.Selection(), c.selection);

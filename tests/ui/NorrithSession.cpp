@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +124,9 @@ NorrithSession::NorrithSession(const std::string& description, LibraryPlacement 
   ::GetTempPathA(MAX_PATH, temp);
   folder_ = std::string(temp) + "norrith-ui-" + std::to_string(::GetCurrentProcessId()) + "-" +
             std::to_string(++g_sessionNumber);
+  // Wine reuses process ids: a folder of an earlier run may be there.
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
   ::CreateDirectoryA(folder_.c_str(), nullptr);
   const std::string programFolder = Join(folder_, "program");
   const std::string workFolder = Join(folder_, "work");
@@ -183,6 +187,10 @@ NorrithSession::~NorrithSession() {
   }
   ::CloseHandle(process_.hThread);
   ::CloseHandle(process_.hProcess);
+  if (!::testing::Test::HasFailure()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
 }
 
 std::string NorrithSession::Text(int id) const { return WindowText(Item(id)); }
@@ -271,8 +279,7 @@ bool NorrithSession::WaitForMessageBox(MessageBoxInfo& box, std::chrono::millise
   HWND icon = ::GetDlgItem(box.hwnd, 1088);
   if (icon != nullptr) {
     const HICON shown = reinterpret_cast<HICON>(::SendMessageA(icon, STM_GETICON, 0, 0));
-    box.errorIcon = shown != nullptr && shown == ::LoadIconA(nullptr, IDI_HAND);
-    box.warningIcon = shown != nullptr && shown == ::LoadIconA(nullptr, IDI_EXCLAMATION);
+    box.hasIcon = shown != nullptr;
   }
   return true;
 }

@@ -34,8 +34,9 @@ struct MessageBoxInfo {
   std::string caption;
   std::vector<int> buttons;  // ids in window order: IDOK, IDCANCEL, IDYES, IDNO
   int defaultButton = 0;
-  bool errorIcon = false;
-  bool warningIcon = false;
+  // Which system icon it is cannot be told from another process here: each
+  // process loads its own copy, and its bits are not readable from outside.
+  bool hasIcon = false;
 };
 
 // A click whose handler runs until its message boxes are answered.
