@@ -138,6 +138,9 @@ NorrithSession::NorrithSession(const std::string& description, LibraryPlacement 
   EXPECT_TRUE(::CopyFileA(Join(bin, "Norrith.exe").c_str(), exe.c_str(), FALSE));
   if (placement == LibraryPlacement::Beside) {
     EXPECT_TRUE(::CopyFileA(Join(bin, "Tavlin.dll").c_str(), Join(programFolder, "Tavlin.dll").c_str(), FALSE));
+  } else if (placement == LibraryPlacement::Incomplete) {
+    EXPECT_TRUE(::CopyFileA(Join(bin, "TavlinIncomplete.dll").c_str(), Join(programFolder, "Tavlin.dll").c_str(),
+                            FALSE));
   } else if (placement == LibraryPlacement::WorkingFolderOnly) {
     EXPECT_TRUE(::CopyFileA(Join(bin, "Tavlin.dll").c_str(), Join(workFolder, "Tavlin.dll").c_str(), FALSE));
   }

@@ -53,8 +53,9 @@ class PendingClick {
 };
 
 // Where the session puts Tavlin.dll: beside Norrith.exe as shipped, nowhere,
-// or only in the working folder (where a planted copy would sit).
-enum class LibraryPlacement { Beside, Absent, WorkingFolderOnly };
+// only in the working folder (where a planted copy would sit), or a library
+// lacking most exports beside it.
+enum class LibraryPlacement { Beside, Absent, WorkingFolderOnly, Incomplete };
 
 class NorrithSession {
  public:
