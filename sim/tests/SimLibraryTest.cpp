@@ -1,0 +1,528 @@
+// The library through its ten extern "C" functions, natively.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "sim/camsim/CamsimCommand.h"
+#include "sim/lib/TavlinExports.h"
+#include "sim/model/SimDescription.h"
+#include "sim/tests/SimTestSupport.h"
+#include "sim/tests/TableTransfers.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const char kTwoCameras[] =
+    "camera 1\n"
+    "  label Left\n"
+    "end\n"
+    "camera 2\n"
+    "  label Right\n"
+    "  width 640\n"
+    "  height 480\n"
+    "  capacity 8\n"
+    "end\n";
+
+class TavlinSim : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TAVLIN_SIM_CONFIG", config_.c_str(), 1);
+    setenv("TAVLIN_SIM_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override {
+    Shutdown();
+    unsetenv("TAVLIN_SIM_CONFIG");
+    unsetenv("TAVLIN_SIM_LOG");
+  }
+
+  void StartWith(const std::string& description) {
+    WriteFile(config_, description);
+    ASSERT_EQ(Startup(), STATUS_OK);
+  }
+
+  int Camsim(const std::string& command) {
+    std::istringstream words(command);
+    std::vector<std::string> args{"--file", config_};
+    for (std::string word; words >> word;) args.push_back(word);
+    std::ostringstream out, err;
+    const int code = RunCamsim(args, "", out, err);
+    EXPECT_EQ(code, 0) << command << ": " << err.str();
+    return code;
+  }
+
+  CameraHandle Open(std::uint32_t id, std::uint32_t mode) {
+    CameraHandle handle = nullptr;
+    EXPECT_EQ(OpenCamera(id, mode, &handle), STATUS_OK);
+    return handle;
+  }
+
+  std::uint32_t Register(CameraHandle handle, std::uint32_t address) {
+    std::uint32_t value = 0xDEAD;
+    EXPECT_EQ(ReadRegisters(handle, 1, &address, &value, nullptr), STATUS_OK);
+    return value;
+  }
+
+  std::uint32_t WriteTable(CameraHandle handle, const std::vector<DefectRecord>& records) {
+    for (const Transfer& t : WriteTransfers(records)) {
+      const std::uint32_t status =
+          WriteMemory(handle, t.address, static_cast<std::uint32_t>(t.bytes.size()), t.bytes.data(), nullptr);
+      if (status != STATUS_OK) return status;
+    }
+    return STATUS_OK;
+  }
+
+  std::vector<std::uint8_t> ReadImage(CameraHandle handle, std::uint32_t bytes) {
+    std::vector<std::uint8_t> image(bytes);
+    EXPECT_EQ(ReadMemory(handle, DEFECT_TABLE_BASE, bytes, image.data()), STATUS_OK);
+    return image;
+  }
+
+  ScratchFolder folder_;
+  std::string config_ = folder_.File("cameras.txt");
+  std::string log_ = folder_.File("calls.log");
+  EventRecorder events_;
+};
+
+TEST_F(TavlinSim, WithoutDescriptionHasTheDefaultCamera) {
+  unsetenv("TAVLIN_SIM_CONFIG");
+  ASSERT_EQ(Startup(), STATUS_OK);
+  CameraInfoRecord records[2];
+  std::memset(records, 0x5A, sizeof records);
+  std::uint32_t count = 99;
+  EXPECT_EQ(ListCameras(records, 2, &count, sizeof(CameraInfoRecord)), STATUS_OK);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(records[0].cameraId, 1u);
+  EXPECT_STREQ(records[0].label, "Brimlet BX-2048");
+  EXPECT_EQ(records[0].accessBits & AccessControl, AccessControl);
+  EXPECT_EQ(records[1].cameraId, 0x5A5A5A5Au) << "only reachable cameras are filled";
+
+  CameraHandle camera = Open(1, AccessObserve);
+  EXPECT_EQ(Register(camera, REG_SENSOR_WIDTH), 2048u);
+  EXPECT_EQ(Register(camera, REG_SENSOR_HEIGHT), 1536u);
+  EXPECT_EQ(Register(camera, REG_DEFECT_SUPPORT), 4u);
+  EXPECT_EQ(Register(camera, REG_DEFECT_CAPACITY), 256u);
+  EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), 0u);
+  EXPECT_EQ(CloseCamera(camera), STATUS_OK);
+}
+
+TEST_F(TavlinSim, CallsBeforeStartupOrAfterShutdownReportNotStarted) {
+  std::uint32_t count = 99;
+  EXPECT_EQ(ListCameras(nullptr, 0, &count, 180), STATUS_NOT_STARTED);
+  EXPECT_EQ(count, 0u);
+  CameraHandle handle = reinterpret_cast<CameraHandle>(1);
+  EXPECT_EQ(OpenCamera(1, AccessObserve, &handle), STATUS_NOT_STARTED);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(Shutdown(), STATUS_NOT_STARTED);
+  StartWith(kTwoCameras);
+  EXPECT_EQ(Startup(), STATUS_FAILURE) << "already started";
+  EXPECT_EQ(Shutdown(), STATUS_OK);
+  EXPECT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_NOT_STARTED);
+}
+
+TEST_F(TavlinSim, ListCamerasStoresCountInEveryCase) {
+  StartWith(kTwoCameras + std::string("camera 3\n  label ") + std::string(64, 'L') + "\n  locked\nend\n");
+  CameraInfoRecord records[3];
+  std::memset(records, 0x5A, sizeof records);
+  std::uint32_t count = 0;
+  EXPECT_EQ(ListCameras(records, 1, &count, 180), STATUS_OK);
+  EXPECT_EQ(count, 3u) << "above the capacity";
+  EXPECT_EQ(records[0].cameraId, 1u);
+  EXPECT_EQ(records[1].cameraId, 0x5A5A5A5Au) << "no record past the capacity";
+
+  struct Bad {
+    void* records;
+    std::uint32_t capacity;
+    std::uint32_t size;
+  };
+  for (const Bad& bad : {Bad{records, 3, 179}, Bad{records, 3, 181}, Bad{nullptr, 1, 180}}) {
+    count = 0;
+    EXPECT_EQ(ListCameras(bad.records, bad.capacity, &count, bad.size), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(count, 3u);
+  }
+  EXPECT_EQ(ListCameras(records, 3, nullptr, 180), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(ListCameras(nullptr, 0, &count, 180), STATUS_OK);
+
+  ASSERT_EQ(ListCameras(records, 3, &count, 180), STATUS_OK);
+  EXPECT_EQ(std::string(records[2].label, 64), std::string(64, 'L')) << "64 bytes, no NUL";
+  EXPECT_EQ(records[2].accessBits & AccessControl, 0u) << "held by another program";
+  EXPECT_EQ(records[2].accessBits & AccessObserve, AccessObserve);
+}
+
+TEST_F(TavlinSim, AccessRules) {
+  StartWith(kTwoCameras + std::string("camera 3\n  locked\nend\n"));
+  CameraHandle observers[3] = {Open(1, AccessObserve), Open(1, AccessObserve), Open(1, AccessObserve)};
+  CameraHandle control = Open(1, AccessControl);
+  CameraHandle second = reinterpret_cast<CameraHandle>(7);
+  EXPECT_EQ(OpenCamera(1, AccessControl, &second), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(second, nullptr) << "nothing to close after a failure";
+  EXPECT_EQ(OpenCamera(3, AccessControl, &second), STATUS_ACCESS_DENIED) << "another program holds it";
+  CameraHandle lockedObserver = Open(3, AccessObserve);
+  EXPECT_EQ(CloseCamera(lockedObserver), STATUS_OK);
+
+  const std::uint8_t erase[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  EXPECT_EQ(WriteMemory(observers[0], DEFECT_TABLE_BASE, 8, erase, nullptr), STATUS_ACCESS_DENIED);
+  std::uint32_t written = 99;
+  EXPECT_EQ(WriteMemory(control, DEFECT_TABLE_BASE, 8, erase, &written), STATUS_OK);
+  EXPECT_EQ(written, 8u);
+
+  EXPECT_EQ(CloseCamera(control), STATUS_OK);
+  EXPECT_EQ(CloseCamera(control), STATUS_NO_CAMERA) << "closed handle";
+  EXPECT_EQ(Register(observers[2], REG_DEFECT_COUNT), 0u);
+  CameraHandle again = Open(1, AccessControl);
+  EXPECT_NE(again, control) << "handles are not reused";
+  for (CameraHandle bogus : {static_cast<CameraHandle>(nullptr), control, reinterpret_cast<CameraHandle>(~std::uintptr_t{0})}) {
+    std::uint32_t address = REG_DEFECT_COUNT, value = 0;
+    EXPECT_EQ(ReadRegisters(bogus, 1, &address, &value, nullptr), STATUS_NO_CAMERA);
+  }
+
+  struct BadOpen {
+    std::uint32_t id, mode;
+    bool withHandle;
+    std::uint32_t status;
+  };
+  for (const BadOpen& bad : {BadOpen{99, AccessObserve, true, STATUS_NO_CAMERA}, BadOpen{0, AccessObserve, true, STATUS_NO_CAMERA},
+                             BadOpen{1, 3, true, STATUS_INVALID_ARGUMENT}, BadOpen{1, AccessObserve, false, STATUS_INVALID_ARGUMENT}}) {
+    CameraHandle h = nullptr;
+    EXPECT_EQ(OpenCamera(bad.id, bad.mode, bad.withHandle ? &h : nullptr), bad.status) << bad.id << " " << bad.mode;
+  }
+}
+
+TEST_F(TavlinSim, ReadRegistersFillsCompletedAndStopsAtUnknownAddress) {
+  StartWith(kTwoCameras);
+  CameraHandle camera = Open(2, AccessObserve);
+  const std::uint32_t addresses[4] = {REG_SENSOR_WIDTH, REG_SENSOR_HEIGHT, 0x12345, REG_DEFECT_CAPACITY};
+  std::uint32_t values[4] = {};
+  std::uint32_t completed = 99;
+  EXPECT_EQ(ReadRegisters(camera, 2, addresses, values, &completed), STATUS_OK);
+  EXPECT_EQ(completed, 2u);
+  EXPECT_EQ(values[0], 640u);
+  EXPECT_EQ(values[1], 480u);
+  EXPECT_EQ(ReadRegisters(camera, 4, addresses, values, &completed), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(completed, 2u);
+  EXPECT_EQ(ReadRegisters(camera, 1, nullptr, values, &completed), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(ReadRegisters(camera, 1, addresses, nullptr, &completed), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(ReadRegisters(camera, 0, addresses, values, &completed), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(completed, 0u);
+}
+
+TEST_F(TavlinSim, MemoryTransfersCheckArgumentsWithoutCrashing) {
+  StartWith(kTwoCameras);
+  CameraHandle camera = Open(1, AccessControl);
+  std::uint8_t buffer[600] = {};
+  EXPECT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 8, nullptr), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(WriteMemory(camera, DEFECT_TABLE_BASE, 8, nullptr, nullptr), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 544, buffer), STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(WriteMemory(camera, DEFECT_TABLE_BASE, 0, buffer, nullptr), STATUS_INVALID_ARGUMENT);
+  // A size far beyond the buffer must be refused before anything reads the bytes.
+  EXPECT_EQ(WriteMemory(camera, DEFECT_TABLE_BASE, 0x7FFFFFF8u, buffer, nullptr), STATUS_INVALID_ARGUMENT);
+}
+
+TEST_F(TavlinSim, WritesPersistAcrossStartupsAndReadBack) {
+  StartWith(kTwoCameras);
+  const std::vector<DefectRecord> records = PixelRecords(67);
+  CameraHandle camera = Open(1, AccessControl);
+  ASSERT_EQ(WriteTable(camera, records), STATUS_OK);
+  EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), 67u);
+  EXPECT_THAT(ReadFile(config_), HasSubstr("defect 462, 66, 1, 1"));
+  ASSERT_EQ(Shutdown(), STATUS_OK);
+
+  ASSERT_EQ(Startup(), STATUS_OK);
+  camera = Open(1, AccessObserve);
+  EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), 67u);
+  std::vector<std::uint8_t> image(544);
+  ASSERT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 536, image.data()), STATUS_OK);
+  ASSERT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE + 536, 8, image.data() + 536), STATUS_OK);
+  EXPECT_EQ(image, ImageOf(records));
+  CloseCamera(camera);
+
+  // Erase persists too.
+  camera = Open(1, AccessControl);
+  ASSERT_EQ(WriteTable(camera, {}), STATUS_OK);
+  ASSERT_EQ(Shutdown(), STATUS_OK);
+  ASSERT_EQ(Startup(), STATUS_OK);
+  EXPECT_EQ(Register(Open(1, AccessObserve), REG_DEFECT_COUNT), 0u);
+  EXPECT_THAT(ReadFile(config_), testing::Not(HasSubstr("defect")));
+}
+
+TEST_F(TavlinSim, RefusedWriteKeepsPreviousTableInCameraAndFile) {
+  StartWith(kTwoCameras);
+  CameraHandle camera = Open(2, AccessControl);  // 640 x 480, budget 32 units
+  const std::vector<DefectRecord> previous = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+  ASSERT_EQ(WriteTable(camera, previous), STATUS_OK);
+  const std::string saved = ReadFile(config_);
+  EXPECT_EQ(WriteTable(camera, {{639, 479, 1, 1}, {0, 480, 1, 1}}), STATUS_FORMAT_REFUSED);
+  EXPECT_EQ(WriteTable(camera, PixelRecords(9)), STATUS_FORMAT_REFUSED) << "9 pixels = 36 units";
+  EXPECT_EQ(ReadImage(camera, 24), ImageOf(previous));
+  EXPECT_EQ(ReadFile(config_), saved);
+}
+
+TEST_F(TavlinSim, MalformedDescriptionGivesNoCamerasAndNamesTheLine) {
+  testing::internal::CaptureStderr();
+  StartWith("camera 1\nend\ncamera 2\n  widht 5\nend\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::uint32_t count = 99;
+  ListCameras(nullptr, 0, &count, 180);
+  EXPECT_EQ(count, 0u);
+  const std::string expected = "Config error " + config_ + ":4: unknown camera field \"widht\"";
+  EXPECT_THAT(ReadLines(log_), testing::Contains(expected));
+  EXPECT_THAT(err, HasSubstr(config_ + ":4: unknown camera field"));
+
+  // Fixing the file brings the cameras.
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  WriteFile(config_, kTwoCameras);
+  EXPECT_GE(events_.WaitFor({1, 2}).count(), 0);
+  ListCameras(nullptr, 0, &count, 180);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(TavlinSim, EventsForStartAttachLockAndDetachReachCallbacksWithTheirContext) {
+  StartWith(kTwoCameras);
+  EventRecorder left;
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &left), STATUS_OK);
+  EXPECT_GE(events_.WaitFor({1, 1}).count(), 0);
+  EXPECT_GE(events_.WaitFor({1, 2}).count(), 0);
+
+  Camsim("attach 5 label=New width=100");
+  const auto latency = events_.WaitFor({1, 5});
+  EXPECT_GE(latency.count(), 0);
+  std::printf("attach seen after %lld ms\n", static_cast<long long>(latency.count()));
+  CameraHandle observer = Open(5, AccessObserve);
+  EXPECT_EQ(Register(observer, REG_SENSOR_WIDTH), 100u);
+
+  events_.Clear();
+  Camsim("lock 5");
+  EXPECT_GE(events_.WaitFor({1, 5}).count(), 0);
+  CameraInfoRecord records[3];
+  std::uint32_t count = 0;
+  ListCameras(records, 3, &count, 180);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(records[2].accessBits & AccessControl, 0u);
+  EXPECT_EQ(observer != nullptr && Register(observer, REG_SENSOR_WIDTH) == 100u, true) << "a lock keeps open handles";
+
+  Camsim("detach 5");
+  EXPECT_GE(left.WaitFor({2, 5}).count(), 0);
+  EXPECT_EQ(left.Events(), (std::vector<CameraEvent>{{2, 5}})) << "kind 2 only to the kind-2 callback";
+  std::uint32_t address = REG_SENSOR_WIDTH, value = 0;
+  EXPECT_EQ(ReadRegisters(observer, 1, &address, &value, nullptr), STATUS_NO_CAMERA);
+  EXPECT_EQ(CloseCamera(observer), STATUS_NO_CAMERA);
+
+  // Back again: old handles stay dead, the camera is usable.
+  events_.Clear();
+  Camsim("attach 5");
+  EXPECT_GE(events_.WaitFor({1, 5}).count(), 0);
+  std::uint8_t byte[8];
+  EXPECT_EQ(ReadMemory(observer, DEFECT_TABLE_BASE, 8, byte), STATUS_NO_CAMERA);
+  EXPECT_EQ(Register(Open(5, AccessObserve), REG_SENSOR_WIDTH), 100u);
+}
+
+TEST_F(TavlinSim, DetachInvalidatesHandlesAndReattachKeepsTheTable) {
+  StartWith(kTwoCameras);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
+  CameraHandle control = Open(1, AccessControl);
+  ASSERT_EQ(WriteTable(control, {{4, 4, 1, 1}}), STATUS_OK);
+  Camsim("detach 1");
+  ASSERT_GE(events_.WaitFor({2, 1}).count(), 0);
+  EXPECT_EQ(WriteTable(control, {{5, 5, 1, 1}}), STATUS_NO_CAMERA);
+  std::uint32_t count = 0;
+  ListCameras(nullptr, 0, &count, 180);
+  EXPECT_EQ(count, 1u);
+  Camsim("attach 1");
+  for (int i = 0; i < 100 && count != 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ListCameras(nullptr, 0, &count, 180);
+  }
+  ASSERT_EQ(count, 2u);
+  CameraHandle again = Open(1, AccessControl);  // the dead handle no longer holds control
+  EXPECT_EQ(ReadImage(again, 16), ImageOf({{4, 4, 1, 1}}));
+}
+
+// A callback that takes its time, so removal can race it.
+struct SlowCallback {
+  std::atomic<int> calls{0};
+  std::atomic<bool> running{false};
+  static void TAVLIN_CALL Callback(void* context, std::uint32_t, std::uint32_t, void*) {
+    auto* self = static_cast<SlowCallback*>(context);
+    self->running = true;
+    ++self->calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    self->running = false;
+  }
+};
+
+TEST_F(TavlinSim, AfterRemoveReturnsTheCallbackIsNeitherRunningNorCalled) {
+  StartWith(kTwoCameras);
+  SlowCallback slow;
+  ASSERT_EQ(AddCameraEventCallback(&SlowCallback::Callback, 1, &slow), STATUS_OK);
+  while (slow.calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(RemoveCameraEventCallback(&SlowCallback::Callback, 1), STATUS_OK);  // while it runs
+  EXPECT_FALSE(slow.running);
+  const int calls = slow.calls;
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  Camsim("attach 9");
+  ASSERT_GE(events_.WaitFor({1, 9}).count(), 0);
+  EXPECT_EQ(slow.calls, calls);
+  EXPECT_EQ(RemoveCameraEventCallback(&SlowCallback::Callback, 1), STATUS_INVALID_ARGUMENT) << "not registered";
+}
+
+TEST_F(TavlinSim, NoCallbackRunsOrStartsAfterShutdownReturns) {
+  StartWith(kTwoCameras);
+  SlowCallback slow;
+  ASSERT_EQ(AddCameraEventCallback(&SlowCallback::Callback, 1, &slow), STATUS_OK);
+  while (slow.calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(Shutdown(), STATUS_OK);
+  EXPECT_FALSE(slow.running);
+  const int calls = slow.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(slow.calls, calls);
+}
+
+// Removes itself (and its partner) from inside the call.
+struct SelfRemover {
+  std::atomic<int> calls{0};
+  std::atomic<std::uint32_t> status{99};
+  static void TAVLIN_CALL Callback(void* context, std::uint32_t, std::uint32_t, void*) {
+    auto* self = static_cast<SelfRemover*>(context);
+    ++self->calls;
+    self->status = RemoveCameraEventCallback(&SelfRemover::Callback, 1);
+  }
+};
+
+TEST_F(TavlinSim, CallbackMayRemoveItselfWithoutDeadlock) {
+  StartWith(kTwoCameras);  // two cameras: two kind-1 events at start
+  SelfRemover remover;
+  ASSERT_EQ(AddCameraEventCallback(&SelfRemover::Callback, 1, &remover), STATUS_OK);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  ASSERT_GE(events_.WaitFor({1, 2}).count(), 0);
+  EXPECT_EQ(remover.calls, 1) << "not called for the second camera";
+  EXPECT_EQ(remover.status, STATUS_OK);
+}
+
+TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
+  StartWith(std::string("fail ReadRegisters 2 status=6\nfail ReadMemory 2 every\n") + kTwoCameras);
+  CameraHandle camera = Open(1, AccessObserve);
+  std::uint32_t address = REG_DEFECT_COUNT, value = 0, completed = 9;
+  std::vector<std::uint32_t> registerStatuses, memoryStatuses;
+  std::uint8_t buffer[8];
+  for (int i = 0; i < 4; ++i) {
+    registerStatuses.push_back(ReadRegisters(camera, 1, &address, &value, &completed));
+    memoryStatuses.push_back(ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer));
+  }
+  EXPECT_EQ(registerStatuses, (std::vector<std::uint32_t>{0, 6, 0, 0}));
+  EXPECT_EQ(memoryStatuses, (std::vector<std::uint32_t>{0, 1, 1, 1}));
+
+  // Armed while running, through camsim; cleared again.
+  Camsim("fail OpenCamera 1 status=5");
+  CameraHandle handle = nullptr;
+  std::uint32_t status = STATUS_OK;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    status = OpenCamera(1, AccessObserve, &handle);
+    if (status != STATUS_OK) break;
+    CloseCamera(handle);
+  }
+  EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+  Camsim("clear-faults");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer), STATUS_OK);
+}
+
+TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {
+  StartWith(std::string("drop 1 1\n") + "camera 1\n  defect 3, 3, 1, 1\nend\n");
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
+  CameraHandle camera = Open(1, AccessControl);
+  const auto transfers = WriteTransfers(PixelRecords(67));
+  EXPECT_EQ(WriteMemory(camera, transfers[0].address, 536, transfers[0].bytes.data(), nullptr), STATUS_OK);
+  EXPECT_EQ(WriteMemory(camera, transfers[1].address, 16, transfers[1].bytes.data(), nullptr), STATUS_NO_CAMERA);
+  EXPECT_GE(events_.WaitFor({2, 1}).count(), 0);
+  const std::string file = ReadFile(config_);
+  EXPECT_THAT(file, HasSubstr("detached"));
+  EXPECT_THAT(file, testing::Not(HasSubstr("drop")));
+
+  Camsim("attach 1");
+  std::uint32_t count = 0;
+  for (int i = 0; i < 100 && count == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ListCameras(nullptr, 0, &count, 180);
+  }
+  EXPECT_EQ(ReadImage(Open(1, AccessObserve), 16), ImageOf({{3, 3, 1, 1}}));
+}
+
+TEST_F(TavlinSim, DelayHoldsEveryMemoryTransfer) {
+  StartWith("delay 40\ncamera 1\nend\n");
+  CameraHandle camera = Open(1, AccessControl);
+  std::uint8_t buffer[8];
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer), STATUS_OK);
+  EXPECT_EQ(WriteMemory(camera, DEFECT_TABLE_BASE, 8, DEFECT_END_MARKER, nullptr), STATUS_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+}
+
+TEST_F(TavlinSim, ConcurrentCamsimChangesAndLibraryWritesAreAllKept) {
+  StartWith(kTwoCameras);
+  CameraHandle camera = Open(1, AccessControl);
+  std::thread outside([&] {
+    for (int i = 0; i < 15; ++i) Camsim("attach " + std::to_string(100 + i));
+  });
+  std::vector<DefectRecord> last;
+  for (int i = 0; i < 15; ++i) {
+    last = PixelRecords(5, static_cast<std::uint16_t>(i));
+    ASSERT_EQ(WriteTable(camera, last), STATUS_OK);
+  }
+  outside.join();
+  SimDescription description;
+  SimParseError error;
+  ASSERT_TRUE(ParseSimDescription(ReadFile(config_), description, error)) << error.message;
+  for (int i = 0; i < 15; ++i) EXPECT_NE(description.FindCamera(100 + i), nullptr) << 100 + i;
+  ASSERT_NE(description.FindCamera(1), nullptr);
+  EXPECT_EQ(description.FindCamera(1)->table, last);
+}
+
+TEST_F(TavlinSim, CallLogLinesHaveTheDocumentedForm) {
+  StartWith("camera 1\n  capacity 0x100\nend\n");
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
+  CameraInfoRecord record;
+  std::uint32_t count = 0;
+  ListCameras(&record, 1, &count, 180);
+  CameraHandle observe = Open(1, AccessObserve);
+  CameraHandle control = Open(1, AccessControl);
+  const std::string h1 = std::to_string(reinterpret_cast<std::uintptr_t>(observe));
+  const std::string h2 = std::to_string(reinterpret_cast<std::uintptr_t>(control));
+  Register(observe, REG_DEFECT_CAPACITY);
+  const auto one = WriteTransfers({{5, 0x31, 1, 1}})[0];
+  WriteMemory(control, one.address, 16, one.bytes.data(), nullptr);
+  std::uint8_t image[16];
+  ReadMemory(observe, DEFECT_TABLE_BASE, 16, image);
+  const auto bad = WriteTransfers({{5000, 0, 1, 1}})[0];
+  WriteMemory(control, bad.address, 16, bad.bytes.data(), nullptr);
+  CloseCamera(observe);
+  CloseCamera(control);
+  RemoveCameraEventCallback(&EventRecorder::Callback, 1);
+  Shutdown();
+
+  EXPECT_EQ(ReadLines(log_),
+            (std::vector<std::string>{
+                "Startup -> 0",
+                "AddCameraEventCallback kind=1 -> 0",
+                "Event kind=1 id=1",
+                "ListCameras capacity=1 recordSize=180 -> 0 count=1",
+                "OpenCamera id=1 mode=2 -> 0 handle=" + h1,
+                "OpenCamera id=1 mode=4 -> 0 handle=" + h2,
+                "ReadRegisters handle=" + h1 + " count=1 addr=0x19100 -> 0 values=0x100",
+                "WriteMemory handle=" + h2 + " addr=0x19300 bytes=16 data=0005003100010001ffffffff00000000 -> 0",
+                "ReadMemory handle=" + h1 + " addr=0x19300 bytes=16 -> 0 data=0005003100010001ffffffff00000000",
+                "WriteMemory handle=" + h2 + " addr=0x19300 bytes=16 data=1388000000010001ffffffff00000000 -> 4",
+                "CloseCamera handle=" + h1 + " -> 0",
+                "CloseCamera handle=" + h2 + " -> 0",
+                "RemoveCameraEventCallback kind=1 -> 0",
+                "Shutdown -> 0",
+            }));
+}
+
+}  // namespace
