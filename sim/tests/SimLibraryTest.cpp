@@ -428,8 +428,11 @@ TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
   }
   EXPECT_EQ(status, STATUS_ACCESS_DENIED);
   Camsim("clear-faults");
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer), STATUS_OK);
+  for (int i = 0; i < 100 && status != STATUS_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    status = ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer);
+  }
+  EXPECT_EQ(status, STATUS_OK) << "faults cleared";
 }
 
 TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {
