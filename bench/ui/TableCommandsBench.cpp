@@ -55,9 +55,10 @@ void RunCommands(int entries, int delayMs) {
   NorrithSession::WaitUntil([&] { return session.Enabled(IDC_READ); }, std::chrono::seconds(10));
   session.Settle();
 
-  const std::size_t imageBytes = static_cast<std::size_t>(entries) * 8;
-  const std::size_t minimumRead = (imageBytes + 535) / 536;
-  const std::size_t minimumWrite = (imageBytes + 8 + 535) / 536;
+  // A read carries up to 67 records; a write up to 66 and the marker that
+  // every write transfer must end in.
+  const std::size_t minimumRead = (static_cast<std::size_t>(entries) + 66) / 67;
+  const std::size_t minimumWrite = (static_cast<std::size_t>(entries) + 65) / 66;
 
   std::size_t before = Transfers(session);
   const double readMs = TimeCommand(session, IDC_READ, 0);
