@@ -37,6 +37,10 @@ class CMainDlg : public CDialog {
   bool ParseDefectList(DefectTable& table);
   void ReportLineError(int line, int length, const char* message, const char* caption);
   void ShowCommunicationFailure();
+  // Opens the camera for a command's step; tells the user when it cannot.
+  bool OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera);
+  // False, told to the user, when m_camera no longer holds that camera.
+  bool StillTheCameraOf(std::uint32_t cameraId);
 
   CStatic m_status;
   CStatic m_limits;

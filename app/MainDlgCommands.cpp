@@ -39,15 +39,24 @@ void CMainDlg::ShowCommunicationFailure() {
   MessageBox("Could not communicate with the camera.", kCameraErrorCaption, MB_OK | MB_ICONERROR);
 }
 
+bool CMainDlg::OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera) {
+  if (m_cameraLibrary->Library().OpenCamera(cameraId, accessMode, camera) == STATUS_OK) return true;
+  ShowCommunicationFailure();
+  return false;
+}
+
+bool CMainDlg::StillTheCameraOf(std::uint32_t cameraId) {
+  if (m_camera.cameraId == cameraId) return true;
+  ShowCommunicationFailure();
+  return false;
+}
+
 void CMainDlg::DoRead() {
   if (!m_cameraLibrary) return;
   const CameraLibrary& library = m_cameraLibrary->Library();
 
   UniqueCameraHandle camera;
-  if (library.OpenCamera(m_camera.cameraId, AccessObserve, camera) != STATUS_OK) {
-    ShowCommunicationFailure();
-    return;
-  }
+  if (!OpenCameraForCommand(m_camera.cameraId, AccessObserve, camera)) return;
   DefectTable table;
   if (!ReadDefectTable(library, camera.Get(), table)) {
     ShowCommunicationFailure();
@@ -75,10 +84,7 @@ void CMainDlg::DoOverwrite() {
   std::uint32_t storedCount = 0;
   {
     UniqueCameraHandle camera;
-    if (library.OpenCamera(cameraId, AccessControl, camera) != STATUS_OK) {
-      ShowCommunicationFailure();
-      return;
-    }
+    if (!OpenCameraForCommand(cameraId, AccessControl, camera)) return;
     if (library.ReadRegister(camera.Get(), REG_DEFECT_COUNT, storedCount) != STATUS_OK) {
       ShowCommunicationFailure();
       return;
@@ -92,15 +98,9 @@ void CMainDlg::DoOverwrite() {
 
   // A detection while the question was up may have put another camera (or
   // none) in m_camera.
-  if (m_camera.cameraId != cameraId) {
-    ShowCommunicationFailure();
-    return;
-  }
+  if (!StillTheCameraOf(cameraId)) return;
   UniqueCameraHandle camera;
-  if (library.OpenCamera(m_camera.cameraId, AccessControl, camera) != STATUS_OK) {
-    ShowCommunicationFailure();
-    return;
-  }
+  if (!OpenCameraForCommand(m_camera.cameraId, AccessControl, camera)) return;
   const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
   if (status == STATUS_FORMAT_REFUSED) {
     MessageBox("Incorrect data format. Data not written.", kCameraErrorCaption, MB_OK | MB_ICONERROR);
@@ -119,17 +119,11 @@ void CMainDlg::DoErase() {
       IDYES) {
     return;
   }
-  if (m_camera.cameraId != cameraId) {
-    ShowCommunicationFailure();
-    return;
-  }
+  if (!StillTheCameraOf(cameraId)) return;
 
   {
     UniqueCameraHandle camera;
-    if (library.OpenCamera(m_camera.cameraId, AccessControl, camera) != STATUS_OK) {
-      ShowCommunicationFailure();
-      return;
-    }
+    if (!OpenCameraForCommand(m_camera.cameraId, AccessControl, camera)) return;
     if (!EraseDefectTable(library, camera.Get())) ShowCommunicationFailure();
   }
   m_defectEdit.Clear();

@@ -299,53 +299,49 @@ TEST_F(Commands, EraseOutcomes) {
 
 // ---- Detection while a box is up ---------------------------------------------
 
-TEST_F(Commands, DetectionRunsInsideTheConfirmationAndACameraThatLeftIsNotWritten) {
-  Start(CameraWith(Defects({"1, 1, 1, 1"})));
-  session_->SetEditText("2, 2, 1, 1\r\n");
-  auto click = session_->Click(IDC_OVERWRITE);
-  ASSERT_TRUE(click);
-  MessageBoxInfo question;
-  ASSERT_TRUE(session_->WaitForMessageBox(question));
+TEST_F(Commands, DetectionRunsInsideAConfirmationAndOnlyTheConfirmedCameraIsTouched) {
+  struct Case {
+    const char* name;
+    int button;
+    int yes;
+    std::vector<std::string> camsim;  // what happens while the question is up
+    std::string status;               // what the detection inside the box shows
+  };
+  const std::string other = "attach 2 label=Brimlet-Other width=4096 height=4096 capacity=256 support=4";
+  const Case cases[] = {
+      {"overwrite, camera left", IDC_OVERWRITE, IDOK, {"detach 1"}, "0 cameras found."},
+      {"overwrite, camera swapped", IDC_OVERWRITE, IDOK, {"detach 1", other}, "Brimlet-Other found.\n"},
+      {"erase, camera swapped", IDC_ERASE, IDYES, {"detach 1", other}, "Brimlet-Other found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(CameraWith(Defects({"1, 1, 1, 1"})));
+    session_->SetEditText("2, 2, 1, 1\r\n");
+    auto click = session_->Click(c.button);
+    ASSERT_TRUE(click);
+    MessageBoxInfo question;
+    ASSERT_TRUE(session_->WaitForMessageBox(question));
 
-  ASSERT_EQ(session_->RunCamsim("detach 1"), 0);
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Text(IDC_STATUS) == "0 cameras found."; }, 2s));
-  EXPECT_FALSE(session_->Enabled(IDC_OVERWRITE));
-  EXPECT_TRUE(::IsWindow(question.hwnd)) << "the question is still up";
+    for (const std::string& command : c.camsim) ASSERT_EQ(session_->RunCamsim(command), 0);
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Text(IDC_STATUS) == c.status; }, 2s));
+    EXPECT_TRUE(::IsWindow(question.hwnd)) << "the question is still up";
 
-  NorrithSession::Answer(question, IDOK);
-  MessageBoxInfo failure;
-  ASSERT_TRUE(NorrithSession::WaitUntil(
-      [&] { return session_->WaitForMessageBox(failure, 100ms) && failure.hwnd != question.hwnd; }));
-  EXPECT_EQ(failure.text, kCommunicationFailure);
-  NorrithSession::Answer(failure, IDOK);
-  ASSERT_TRUE(click->WaitDone());
-  EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
-}
-
-TEST_F(Commands, ACameraSwappedDuringTheConfirmationIsNeverWritten) {
-  Start(CameraWith(Defects({"1, 1, 1, 1"})));
-  session_->SetEditText("2, 2, 1, 1\r\n");
-  auto click = session_->Click(IDC_OVERWRITE);
-  ASSERT_TRUE(click);
-  MessageBoxInfo question;
-  ASSERT_TRUE(session_->WaitForMessageBox(question));
-
-  ASSERT_EQ(session_->RunCamsim("detach 1"), 0);
-  ASSERT_EQ(session_->RunCamsim("attach 2 label=Brimlet-Other width=4096 height=4096 capacity=256 support=4"), 0);
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Text(IDC_STATUS) == "Brimlet-Other found.\n"; }, 2s));
-
-  NorrithSession::Answer(question, IDOK);
-  MessageBoxInfo failure;
-  ASSERT_TRUE(NorrithSession::WaitUntil(
-      [&] { return session_->WaitForMessageBox(failure, 100ms) && failure.hwnd != question.hwnd; }));
-  EXPECT_EQ(failure.text, kCommunicationFailure);
-  NorrithSession::Answer(failure, IDOK);
-  ASSERT_TRUE(click->WaitDone());
-  EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
-  for (const LoggedCall& open : session_->CallsOf("OpenCamera")) {
-    if (open.Arg("id") == "2") {
-      EXPECT_EQ(open.Arg("mode"), "2") << "camera 2 was only observed";
+    NorrithSession::Answer(question, c.yes);
+    MessageBoxInfo failure;
+    ASSERT_TRUE(NorrithSession::WaitUntil(
+        [&] { return session_->WaitForMessageBox(failure, 100ms) && failure.hwnd != question.hwnd; }));
+    EXPECT_EQ(failure.text, kCommunicationFailure);
+    NorrithSession::Answer(failure, IDOK);
+    ASSERT_TRUE(click->WaitDone());
+    EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+    for (const LoggedCall& open : session_->CallsOf("OpenCamera")) {
+      if (open.Arg("id") == "2") {
+        EXPECT_EQ(open.Arg("mode"), "2") << "camera 2 was only observed";
+      }
     }
+    EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "2, 2, 1, 1\r\n");
+    EXPECT_EQ(session_->OpenHandles(), 0);
+    session_.reset();
   }
 }
 
