@@ -49,6 +49,8 @@ class CameraLibrary {
  public:
   explicit CameraLibrary(const CameraLibraryExports& exports) : exports_(exports) {}
 
+  const CameraLibraryExports& Exports() const { return exports_; }
+
   std::uint32_t Startup() const { return exports_.Startup(); }
   std::uint32_t Shutdown() const { return exports_.Shutdown(); }
   std::uint32_t AddCameraEventCallback(CameraEventCallback callback, std::uint32_t eventKind, void* context) const {

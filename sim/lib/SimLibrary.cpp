@@ -385,17 +385,20 @@ std::uint32_t SimLibrary::ReadRegisters(CameraHandle handle, std::uint32_t count
   return STATUS_OK;
 }
 
+std::uint32_t SimLibrary::WaitTransferDelay(std::unique_lock<std::mutex>& lock) {
+  if (delayMs_ == 0) return STATUS_OK;
+  const std::uint32_t delay = delayMs_;
+  lock.unlock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  lock.lock();
+  return started_ ? STATUS_OK : STATUS_NOT_STARTED;
+}
+
 std::uint32_t SimLibrary::ReadMemory(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
                                      void* buffer) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (const std::uint32_t status = EnterCall("ReadMemory")) return status;
-  if (delayMs_) {
-    const std::uint32_t delay = delayMs_;
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    lock.lock();
-    if (!started_) return STATUS_NOT_STARTED;
-  }
+  if (const std::uint32_t status = WaitTransferDelay(lock)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   if (const std::uint32_t status = ResolveLocked(handle, open, camera)) return status;
@@ -408,13 +411,7 @@ std::uint32_t SimLibrary::WriteMemory(CameraHandle handle, std::uint32_t address
   std::unique_lock<std::mutex> lock(mutex_);
   if (written) *written = 0;
   if (const std::uint32_t status = EnterCall("WriteMemory")) return status;
-  if (delayMs_) {
-    const std::uint32_t delay = delayMs_;
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    lock.lock();
-    if (!started_) return STATUS_NOT_STARTED;
-  }
+  if (const std::uint32_t status = WaitTransferDelay(lock)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   if (const std::uint32_t status = ResolveLocked(handle, open, camera)) return status;

@@ -70,6 +70,9 @@ class SimLibrary {
   // All *Locked members expect mutex_ held.
   std::uint32_t EnterCall(const char* operation);
   std::uint32_t ResolveLocked(CameraHandle handle, OpenHandle*& open, LiveCamera*& camera);
+  // Models the link's delay of one memory transfer, without holding the
+  // lock; STATUS_NOT_STARTED when the library was shut down meanwhile.
+  std::uint32_t WaitTransferDelay(std::unique_lock<std::mutex>& lock);
   void LoadDescriptionLocked();
   void ApplyContentLocked(const std::optional<std::string>& content);
   void ReconcileLocked(const SimDescription& next);

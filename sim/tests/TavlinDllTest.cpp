@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "camera/CameraAbi.h"
+#include "camera/CameraLibraryLoader.h"
 #include "sim/tests/SimTestSupport.h"
 #include "sim/tests/TableTransfers.h"
 
@@ -23,40 +25,15 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-struct TavlinDll {
-  HMODULE module = nullptr;
-  StartupFn Startup = nullptr;
-  ShutdownFn Shutdown = nullptr;
-  AddCameraEventCallbackFn AddCameraEventCallback = nullptr;
-  RemoveCameraEventCallbackFn RemoveCameraEventCallback = nullptr;
-  ListCamerasFn ListCameras = nullptr;
-  OpenCameraFn OpenCamera = nullptr;
-  CloseCameraFn CloseCamera = nullptr;
-  ReadRegistersFn ReadRegisters = nullptr;
-  ReadMemoryFn ReadMemory = nullptr;
-  WriteMemoryFn WriteMemory = nullptr;
-
-  template <typename Fn>
-  bool Resolve(Fn& fn, const char* name) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return fn != nullptr;
+// Tavlin.dll beside this test, loaded the way Norrith loads it.
+const CameraLibraryExports& Dll() {
+  static std::optional<LoadedCameraLibrary> loaded;
+  static const CameraLibraryExports none;
+  if (!loaded) {
+    std::string missingExport;
+    LoadedCameraLibrary::Load("Tavlin.dll", loaded, missingExport);
   }
-
-  bool Load() {
-    module = LoadLibraryA((ProgramFolder() + "Tavlin.dll").c_str());
-    return module && Resolve(Startup, "Startup") && Resolve(Shutdown, "Shutdown") &&
-           Resolve(AddCameraEventCallback, "AddCameraEventCallback") &&
-           Resolve(RemoveCameraEventCallback, "RemoveCameraEventCallback") && Resolve(ListCameras, "ListCameras") &&
-           Resolve(OpenCamera, "OpenCamera") && Resolve(CloseCamera, "CloseCamera") &&
-           Resolve(ReadRegisters, "ReadRegisters") && Resolve(ReadMemory, "ReadMemory") &&
-           Resolve(WriteMemory, "WriteMemory");
-  }
-};
-
-TavlinDll& Dll() {
-  static TavlinDll dll;
-  if (!dll.module) dll.Load();
-  return dll;
+  return loaded ? loaded->Library().Exports() : none;
 }
 
 // Runs camsim.exe from this folder; its exit code, or -1 if it did not end in time.
@@ -96,7 +73,7 @@ int RunCamsimExe(const std::string& arguments, std::string* output = nullptr) {
 class TavlinDllTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(Dll().module, nullptr) << "Tavlin.dll beside the test, with all ten exports";
+    ASSERT_TRUE(Dll().IsComplete()) << "Tavlin.dll beside the test, with all ten exports";
     WriteFile(config_, "camera 1\n  label Wine camera\nend\n");
     SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", config_.c_str());
     SetEnvironmentVariableA("TAVLIN_SIM_LOG", log_.c_str());
