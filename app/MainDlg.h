@@ -49,10 +49,12 @@ class CMainDlg : public CDialog {
   CButton m_readButton;
   CButton m_eraseButton;
   HICON m_hIcon;
-  CameraInfoRecord m_camera;
-  std::int32_t m_sensorWidth;
-  std::int32_t m_sensorHeight;
-  std::uint32_t m_capacityUnits;
+  // Zero until a detection fills them: a command forced through while the
+  // buttons are off must not read indeterminate values.
+  CameraInfoRecord m_camera{};
+  std::int32_t m_sensorWidth = 0;
+  std::int32_t m_sensorHeight = 0;
+  std::uint32_t m_capacityUnits = 0;
   // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
   std::optional<LoadedCameraLibrary> m_cameraLibrary;
 
