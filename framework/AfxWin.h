@@ -86,7 +86,6 @@ AFX_PMSG AfxPmsg(LRESULT (T::*handler)(WPARAM, LPARAM)) {
   {WM_QUERYDRAGICON, 0, 0, nullptr, AfxSig::hcur_v, AfxPmsg(&ThisClass::OnQueryDragIcon)},
 #define ON_COMMAND(id, handler) {WM_COMMAND, 0, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_BN_CLICKED(id, handler) {WM_COMMAND, BN_CLICKED, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
-#define ON_MESSAGE(message, handler) {(message), 0, 0, nullptr, AfxSig::l_wl, AfxPmsg(handler)},
 #define ON_REGISTERED_MESSAGE(variable, handler) {0, 0, 0, &(variable), AfxSig::l_wl, AfxPmsg(handler)},
 
 // ---- Command targets ----------------------------------------------------
@@ -122,9 +121,7 @@ class CWnd : public CCmdTarget {
   HWND Detach();
 
   void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
-  CString GetWindowText() const;
   BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
-  BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
   BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
   void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
   HWND SetFocus() { return ::SetFocus(m_hWnd); }

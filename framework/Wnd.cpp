@@ -1,19 +1,9 @@
-#include <vector>
-
 #include "framework/AfxWin.h"
 
 HWND CWnd::Detach() {
   HWND hWnd = m_hWnd;
   m_hWnd = nullptr;
   return hWnd;
-}
-
-CString CWnd::GetWindowText() const {
-  const int length = ::GetWindowTextLengthA(m_hWnd);
-  if (length <= 0) return CString();
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  const int copied = ::GetWindowTextA(m_hWnd, buffer.data(), length + 1);
-  return CString(buffer.data(), copied);
 }
 
 bool CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
