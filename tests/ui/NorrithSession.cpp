@@ -119,7 +119,7 @@ bool PendingClick::WaitDone(std::chrono::milliseconds timeout) {
   return NorrithSession::WaitUntil([this] { return done_->load(); }, timeout);
 }
 
-NorrithSession::NorrithSession(const std::string& description, LibraryPlacement placement) {
+void NorrithSession::MakeFolder() {
   char temp[MAX_PATH] = {};
   ::GetTempPathA(MAX_PATH, temp);
   folder_ = std::string(temp) + "norrith-ui-" + std::to_string(::GetCurrentProcessId()) + "-" +
@@ -128,10 +128,17 @@ NorrithSession::NorrithSession(const std::string& description, LibraryPlacement 
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
   ::CreateDirectoryA(folder_.c_str(), nullptr);
+  ::CreateDirectoryA(WorkFolder().c_str(), nullptr);
+  logPath_ = Join(folder_, "calls.log");
+}
+
+std::string NorrithSession::WorkFolder() const { return Join(folder_, "work"); }
+
+NorrithSession::NorrithSession(const std::string& description, LibraryPlacement placement) {
+  MakeFolder();
   const std::string programFolder = Join(folder_, "program");
-  const std::string workFolder = Join(folder_, "work");
+  const std::string workFolder = WorkFolder();
   ::CreateDirectoryA(programFolder.c_str(), nullptr);
-  ::CreateDirectoryA(workFolder.c_str(), nullptr);
 
   const std::string bin = ProgramFolder();
   const std::string exe = Join(programFolder, "Norrith.exe");
@@ -146,16 +153,24 @@ NorrithSession::NorrithSession(const std::string& description, LibraryPlacement 
   }
 
   descriptionPath_ = Join(folder_, "cameras.txt");
-  logPath_ = Join(folder_, "calls.log");
   EXPECT_TRUE(WriteFileAtomically(descriptionPath_, description));
+  ::SetEnvironmentVariableA("PATH", (bin + ";" + workFolder).c_str());  // a planted copy must stay unused
+  Start(exe);
+}
+
+NorrithSession::NorrithSession(const InstalledNorrith& installed) {
+  MakeFolder();
+  descriptionPath_ = installed.descriptionPath;
+  Start(Join(installed.programFolder, "Norrith.exe"));
+}
+
+void NorrithSession::Start(const std::string& exe) {
   ::SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", descriptionPath_.c_str());
   ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logPath_.c_str());
-  ::SetEnvironmentVariableA("PATH", (bin + ";" + workFolder).c_str());  // a planted copy must stay unused
-
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   std::string commandLine = "\"" + exe + "\"";
-  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, workFolder.c_str(),
+  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, WorkFolder().c_str(),
                         &startup, &process_)) {
     ADD_FAILURE() << "cannot start " << exe << ": error " << ::GetLastError();
     return;

@@ -57,12 +57,21 @@ class PendingClick {
 // lacking most exports beside it.
 enum class LibraryPlacement { Beside, Absent, WorkingFolderOnly, Incomplete };
 
+// A Norrith.exe already in its folder (an unpacked release, say), and the
+// simulated cameras' file it is to use.
+struct InstalledNorrith {
+  std::string programFolder;
+  std::string descriptionPath;
+};
+
 class NorrithSession {
  public:
   // Copies Norrith.exe into a folder of this session's own, writes
   // `description` as the simulated cameras' file there, then starts Norrith
   // and waits for its dialog.
   explicit NorrithSession(const std::string& description, LibraryPlacement placement = LibraryPlacement::Beside);
+  // Starts that Norrith.exe where it is, with whatever library lies beside it.
+  explicit NorrithSession(const InstalledNorrith& installed);
   ~NorrithSession();  // closes the dialog, or kills Norrith and fails
 
   bool Started() const { return dialog_ != nullptr; }
@@ -111,6 +120,11 @@ class NorrithSession {
   bool WaitForExit(std::chrono::milliseconds timeout = 10s);
 
  private:
+  // This session's own folder, fresh, with an empty working folder in it.
+  void MakeFolder();
+  std::string WorkFolder() const;
+  void Start(const std::string& exe);
+
   std::string folder_;
   std::string descriptionPath_;
   std::string logPath_;
