@@ -1,0 +1,124 @@
+// A production-line script measured under Wine: norrithctl lists 20
+// simulated cameras, then writes and verifies the largest table on each, with
+// a modelled 1 ms link delay per memory transfer. Prints the transfers used
+// against the least the image format allows, and the time spent outside the
+// library's transfers. Not a test: it asserts nothing.
+//
+//   norrithctl_bench [cameras] [entries]      (default 20 cameras, 8192 entries)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/ctl/CtlFolder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kDelayMs = 1;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string Description(int cameras, int entries) {
+  std::string text = "delay " + std::to_string(kDelayMs) + "\n";
+  for (int id = 1; id <= cameras; ++id) {
+    text += "camera " + std::to_string(id) + "\n  label Brimlet BX-" + std::to_string(id) +
+            "\n  width 4096\n  height 4096\n  support 4\n  capacity " + std::to_string(entries) + "\nend\n";
+  }
+  return text;
+}
+
+// Distinct pixels, a different set for each camera.
+std::string Table(int id, int entries) {
+  std::string text;
+  for (int i = 0; i < entries; ++i) {
+    text += std::to_string(id + i / 64) + ", " + std::to_string(100 + i % 64 * 3) + ", 1, 1\r\n";
+  }
+  return text;
+}
+
+struct WriteFigures {
+  std::size_t writes = 0;    // WriteMemory
+  std::size_t readBack = 0;  // ReadRegisters and ReadMemory after the last write
+  std::size_t memoryTransfers = 0;
+};
+
+WriteFigures Count(const std::vector<LoggedCall>& calls) {
+  WriteFigures figures;
+  bool written = false;
+  for (const LoggedCall& call : calls) {
+    if (call.function == "WriteMemory") {
+      ++figures.writes;
+      written = true;
+      figures.readBack = 0;
+    } else if (written && (call.function == "ReadRegisters" || call.function == "ReadMemory")) {
+      ++figures.readBack;
+    }
+    if (call.function == "WriteMemory" || call.function == "ReadMemory") ++figures.memoryTransfers;
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int cameras = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int entries = argc > 2 ? std::atoi(argv[2]) : 8192;
+  const std::size_t imageBytes = 8u * static_cast<std::size_t>(entries);
+  const std::size_t minimumWrites = (imageBytes + 527) / 528;
+  const std::size_t minimumReadBack = 1 + (imageBytes + 535) / 536;
+
+  CtlFolder folder(Description(cameras, entries));
+  for (int id = 1; id <= cameras; ++id) folder.WriteTextFile("table-" + std::to_string(id) + ".txt", Table(id, entries));
+
+  // The cost of starting a process under Wine, with no library at all.
+  auto start = Clock::now();
+  folder.Run("--help");
+  const double startMs = MillisecondsSince(start);
+
+  const auto script = Clock::now();
+  folder.ClearLog();
+  start = Clock::now();
+  const CtlResult listed = folder.Run("cameras");
+  const double listMs = MillisecondsSince(start);
+  if (listed.status != 0) {
+    std::printf("cameras failed (%d): %s\n", listed.status, listed.err.c_str());
+    return 1;
+  }
+
+  std::printf("norrithctl under Wine: %d cameras, %d entries each, %d ms per memory transfer\n", cameras, entries,
+              kDelayMs);
+  std::printf("  a process start alone (--help): %.1f ms;  cameras: %.1f ms\n", startMs, listMs);
+  std::printf("  %-6s %7s %7s %9s %9s %10s %12s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
+              "outside ms");
+  double totalWall = 0;
+  double totalOutside = 0;
+  std::size_t totalUsed = 0;
+  for (int id = 1; id <= cameras; ++id) {
+    folder.ClearLog();
+    start = Clock::now();
+    const CtlResult result =
+        folder.Run("write --camera " + std::to_string(id) + " table-" + std::to_string(id) + ".txt");
+    const double wallMs = MillisecondsSince(start);
+    if (result.status != 0) {
+      std::printf("  camera %d: write failed with %d: %s\n", id, result.status, result.err.c_str());
+      return 1;  // a production script stops at the first failure
+    }
+    const WriteFigures figures = Count(folder.Calls());
+    const double outsideMs = wallMs - static_cast<double>(figures.memoryTransfers) * kDelayMs;
+    std::printf("  %-6d %7zu %7zu %9zu %9zu %10.1f %12.1f\n", id, figures.writes, minimumWrites, figures.readBack,
+                minimumReadBack, wallMs, outsideMs);
+    totalWall += wallMs;
+    totalOutside += outsideMs;
+    totalUsed += figures.writes + figures.readBack;
+  }
+  std::printf("  script: %.1f ms wall; writes %.1f ms, of which %.1f ms outside the library's transfers "
+              "(%.1f ms per camera, %.1f ms of it starting the process)\n",
+              MillisecondsSince(script), totalWall, totalOutside, totalOutside / cameras, startMs);
+  std::printf("  transfers: %zu used, %zu the least possible\n", totalUsed,
+              static_cast<std::size_t>(cameras) * (minimumWrites + minimumReadBack));
+  return 0;
+}
