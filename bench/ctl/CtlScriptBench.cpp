@@ -1,8 +1,11 @@
-// A production-line script measured under Wine: norrithctl lists 20
+// A production-line script measured under Wine: norrithctl.exe lists 20
 // simulated cameras, then writes and verifies the largest table on each, with
 // a modelled 1 ms link delay per memory transfer. Prints the transfers used
-// against the least the image format allows, and the time spent outside the
-// library's transfers. Not a test: it asserts nothing.
+// against the least the image format allows, and the wall time beside the
+// link's: the rest is the process start under Wine, the simulated library's
+// own work (it parses its description file at start and saves it after each
+// write) and norrithctl's. bench/ctl_script_bench.cpp times the library's
+// calls in-process and so measures norrithctl's own share. Not a test.
 //
 //   norrithctl_bench [cameras] [entries]      (default 20 cameras, 8192 entries)
 #include <chrono>
@@ -92,8 +95,8 @@ int main(int argc, char** argv) {
   std::printf("norrithctl under Wine: %d cameras, %d entries each, %d ms per memory transfer\n", cameras, entries,
               kDelayMs);
   std::printf("  a process start alone (--help): %.1f ms;  cameras: %.1f ms\n", startMs, listMs);
-  std::printf("  %-6s %7s %7s %9s %9s %10s %12s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
-              "outside ms");
+  std::printf("  %-6s %7s %7s %9s %9s %10s %9s %10s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
+              "link ms", "rest ms");
   double totalWall = 0;
   double totalOutside = 0;
   std::size_t totalUsed = 0;
@@ -108,15 +111,16 @@ int main(int argc, char** argv) {
       return 1;  // a production script stops at the first failure
     }
     const WriteFigures figures = Count(folder.Calls());
-    const double outsideMs = wallMs - static_cast<double>(figures.memoryTransfers) * kDelayMs;
-    std::printf("  %-6d %7zu %7zu %9zu %9zu %10.1f %12.1f\n", id, figures.writes, minimumWrites, figures.readBack,
-                minimumReadBack, wallMs, outsideMs);
+    const double linkMs = static_cast<double>(figures.memoryTransfers) * kDelayMs;
+    const double outsideMs = wallMs - linkMs;
+    std::printf("  %-6d %7zu %7zu %9zu %9zu %10.1f %9.1f %10.1f\n", id, figures.writes, minimumWrites, figures.readBack,
+                minimumReadBack, wallMs, linkMs, outsideMs);
     totalWall += wallMs;
     totalOutside += outsideMs;
     totalUsed += figures.writes + figures.readBack;
   }
-  std::printf("  script: %.1f ms wall; writes %.1f ms, of which %.1f ms outside the library's transfers "
-              "(%.1f ms per camera, %.1f ms of it starting the process)\n",
+  std::printf("  script: %.1f ms wall; writes %.1f ms, of which %.1f ms beside the link's delay "
+              "(%.1f ms per camera; a bare process start takes %.1f ms)\n",
               MillisecondsSince(script), totalWall, totalOutside, totalOutside / cameras, startMs);
   std::printf("  transfers: %zu used, %zu the least possible\n", totalUsed,
               static_cast<std::size_t>(cameras) * (minimumWrites + minimumReadBack));
