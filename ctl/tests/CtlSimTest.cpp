@@ -431,6 +431,25 @@ TEST_F(CtlSim, EraseEmptiesTheTableAndChecksTheCount) {
   EXPECT_EQ(SavedTable(1).size(), 5u);
 }
 
+// A camera that answers the erase but keeps its table.
+std::uint32_t TAVLIN_CALL WriteMemoryIgnoringErase(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
+                                                   const void* bytes, std::uint32_t* written) {
+  if (byteCount == 8 && std::memcmp(bytes, DEFECT_END_MARKER, 8) == 0) return STATUS_OK;
+  return WriteMemory(handle, address, byteCount, bytes, written);
+}
+
+TEST_F(CtlSim, EraseThatLeavesEntriesFailsItsReadBack) {
+  WriteFile(config_, Camera(1, DefectLines(PixelRecords(5))));
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.WriteMemory = &WriteMemoryIgnoringErase;
+  CtlResult result = Run({"erase", "--yes"}, "", exports);
+  EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
+  EXPECT_EQ(result.err, "Camera 1: the read-back differs: the camera still holds 5 entries.\n");
+  result = Run({"erase", "--yes", "--no-verify"}, "", exports);
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
+  for (const Call& read : CallsOf("ReadRegisters")) EXPECT_NE(read.Arg("addr"), "0x19104") << "no read-back";
+}
+
 // ---- usage -------------------------------------------------------------------------
 
 TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
