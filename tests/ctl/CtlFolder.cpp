@@ -96,6 +96,18 @@ CtlFolder::~CtlFolder() {
 }
 
 std::unique_ptr<CtlProcess> CtlFolder::Start(const std::string& arguments, const std::string& input) const {
+  return StartProgram(Join(programFolder_, "norrithctl.exe"), arguments, input);
+}
+
+CtlResult CtlFolder::RunScript(const std::string& name) const {
+  char system[MAX_PATH] = {};
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  std::unique_ptr<CtlProcess> process = StartProgram(Join(system, "cmd.exe"), "/c " + name, "");
+  return process ? process->Wait(std::chrono::seconds(120)) : CtlResult{};
+}
+
+std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, const std::string& arguments,
+                                                    const std::string& input) const {
   const std::string run = std::to_string(++g_runNumber);
   const std::string inPath = Join(folder_, "in" + run + ".txt");
   const std::string outPath = Join(folder_, "out" + run + ".txt");
@@ -104,7 +116,8 @@ std::unique_ptr<CtlProcess> CtlFolder::Start(const std::string& arguments, const
 
   ::SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", descriptionPath_.c_str());
   ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logPath_.c_str());
-  ::SetEnvironmentVariableA("PATH", (ProgramFolder() + ";" + workFolder_).c_str());  // a planted copy stays unused
+  // A copy of the library planted in the working folder stays unused.
+  ::SetEnvironmentVariableA("PATH", (programFolder_ + ";" + ProgramFolder() + ";" + workFolder_).c_str());
 
   HANDLE in = InheritableFile(inPath, false);
   HANDLE out = InheritableFile(outPath, true);
@@ -115,7 +128,6 @@ std::unique_ptr<CtlProcess> CtlFolder::Start(const std::string& arguments, const
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  const std::string exe = Join(programFolder_, "norrithctl.exe");
   std::string commandLine = "\"" + exe + "\" " + arguments;
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,

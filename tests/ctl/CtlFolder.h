@@ -46,6 +46,8 @@ class CtlFolder {
   // `arguments` follow the program's name on its command line.
   std::unique_ptr<CtlProcess> Start(const std::string& arguments, const std::string& input = "") const;
   CtlResult Run(const std::string& arguments, const std::string& input = "") const;
+  // Runs a batch file of the working folder with cmd.exe; norrithctl is found on PATH.
+  CtlResult RunScript(const std::string& name) const;
 
   // A path in the folder the program runs in.
   std::string File(const std::string& name) const;
@@ -59,6 +61,9 @@ class CtlFolder {
   std::vector<DefectRecord> SavedTable(std::uint32_t cameraId) const;
 
  private:
+  std::unique_ptr<CtlProcess> StartProgram(const std::string& exe, const std::string& arguments,
+                                           const std::string& input) const;
+
   std::string folder_;
   std::string programFolder_;
   std::string workFolder_;

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "StrictJson.h"
 #include "app/resource.h"
 #include "tests/ctl/CtlFolder.h"
@@ -230,6 +233,43 @@ TEST(NorrithCtl, WritingOneOfThreeCamerasLeavesTheOtherTwoUntouched) {
   for (const LoggedCall& write : folder.CallsOf("WriteMemory"))
     EXPECT_THAT(handles, testing::Contains(write.Arg("handle")));
   ExpectCleanRun(folder);
+}
+
+// The README's script: the first ```bat block of the README beside this test.
+std::string ReadmeScript() {
+  std::ifstream in(ProgramFolder() + "\\README.md", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const std::size_t start = readme.find("```bat\n");
+  const std::size_t end = readme.find("```", start + 7);
+  if (start == std::string::npos || end == std::string::npos) return std::string();
+  std::string script;
+  for (const char c : readme.substr(start + 7, end - start - 7)) {
+    if (c == '\n') script += '\r';
+    script += c;
+  }
+  return script;
+}
+
+TEST(NorrithCtl, TheReadmesProductionLineScriptWritesEachCameraAndStopsAtTheFirstFailure) {
+  const std::string script = ReadmeScript();
+  ASSERT_FALSE(script.empty()) << "no script in the README";
+  CtlFolder folder(CameraBlock(3, "Brimlet A") + CameraBlock(5, "Brimlet B") + CameraBlock(8, "Brimlet C", 2048, 1536, 256, "  locked\n") +
+                   CameraBlock(9, "Brimlet D"));
+  folder.WriteTextFile("line.cmd", script);
+  ASSERT_TRUE(::CreateDirectoryA(folder.File("tables").c_str(), nullptr));
+  folder.WriteTextFile("tables\\3.txt", "1, 1, 1, 1\r\n");
+  folder.WriteTextFile("tables\\5.txt", "2, 2, 1, 1\r\n3, 3, 1, 1\r\n");
+  folder.WriteTextFile("tables\\8.txt", "4, 4, 1, 1\r\n");
+  folder.WriteTextFile("tables\\9.txt", "5, 5, 1, 1\r\n");
+  const CtlResult result = folder.RunScript("line.cmd");
+  EXPECT_EQ(result.status, 3) << result.err;
+  EXPECT_EQ(result.out, "Camera 3 written and verified.\r\nCamera 5 written and verified.\r\n");
+  EXPECT_THAT(result.err, HasSubstr("Camera 8: Brimlet C found. Another program has locked this camera.\n"));
+  EXPECT_EQ(folder.SavedTable(3), (std::vector<DefectRecord>{{1, 1, 1, 1}}));
+  EXPECT_EQ(folder.SavedTable(5), (std::vector<DefectRecord>{{2, 2, 1, 1}, {3, 3, 1, 1}}));
+  EXPECT_TRUE(folder.SavedTable(9).empty()) << "the script went on after a failure";
 }
 
 }  // namespace
