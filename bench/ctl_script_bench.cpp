@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScriptBenchSetup.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/StartedCameraLibrary.h"
 #include "sim/lib/TavlinExports.h"
@@ -22,7 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kDelayMs = 1;
 
 // Time spent inside the library, and its calls by kind.
 struct LibraryMeter {
@@ -107,29 +107,23 @@ Measured RunCommand(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int cameras = argc > 1 ? std::atoi(argv[1]) : 20;
-  const int entries = argc > 2 ? std::atoi(argv[2]) : 8192;
-  const std::size_t imageBytes = 8u * static_cast<std::size_t>(entries);
-  const std::size_t minimumWrites = (imageBytes + 527) / 528;
-  const std::size_t minimumReadBack = 1 + (imageBytes + 535) / 536;
+  const ScriptBenchSetup setup = ScriptBenchSetup::FromArguments(argc, argv);
+  const int cameras = setup.cameras;
+  const std::size_t minimumWrites = setup.MinimumWrites();
+  const std::size_t minimumReadBack = setup.MinimumReadBack();
 
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("ctl-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(folder);
-  std::ofstream description(folder / "cameras.txt");
-  description << "delay " << kDelayMs << "\n";
+  std::ofstream(folder / "cameras.txt", std::ios::binary) << setup.Description();
   for (int id = 1; id <= cameras; ++id) {
-    description << "camera " << id << "\n  label Brimlet BX-" << id
-                << "\n  width 4096\n  height 4096\n  support 4\n  capacity " << entries << "\nend\n";
-    std::ofstream table(folder / ("table-" + std::to_string(id) + ".txt"), std::ios::binary);
-    for (int i = 0; i < entries; ++i) table << id + i / 64 << ", " << 100 + i % 64 * 3 << ", 1, 1\r\n";
+    std::ofstream(folder / ScriptBenchSetup::TableName(id), std::ios::binary) << setup.Table(id);
   }
-  description.close();
   setenv("TAVLIN_SIM_CONFIG", (folder / "cameras.txt").string().c_str(), 1);
   unsetenv("TAVLIN_SIM_LOG");
 
-  std::printf("norrithctl in-process: %d cameras, %d entries each, %d ms per memory transfer\n", cameras, entries,
-              kDelayMs);
+  std::printf("norrithctl in-process: %d cameras, %d entries each, %d ms per memory transfer\n", cameras,
+              setup.entries, setup.delayMs);
   const Measured listed = RunCommand({"cameras"});
   std::printf("  cameras: %.1f ms wall, %.1f ms outside the library\n", listed.wallMs,
               listed.wallMs - listed.insideMs);
@@ -138,7 +132,7 @@ int main(int argc, char** argv) {
   double wall = 0, inside = 0;
   std::size_t used = 0;
   for (int id = 1; id <= cameras; ++id) {
-    const std::string file = (folder / ("table-" + std::to_string(id) + ".txt")).string();
+    const std::string file = (folder / ScriptBenchSetup::TableName(id)).string();
     const Measured m = RunCommand({"write", "--camera", std::to_string(id), file});
     if (m.status != 0) {
       std::printf("  camera %d: exit status %d; the script stops\n", id, m.status);

@@ -10,37 +10,18 @@
 //   norrithctl_bench [cameras] [entries]      (default 20 cameras, 8192 entries)
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/ScriptBenchSetup.h"
 #include "tests/ctl/CtlFolder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kDelayMs = 1;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string Description(int cameras, int entries) {
-  std::string text = "delay " + std::to_string(kDelayMs) + "\n";
-  for (int id = 1; id <= cameras; ++id) {
-    text += "camera " + std::to_string(id) + "\n  label Brimlet BX-" + std::to_string(id) +
-            "\n  width 4096\n  height 4096\n  support 4\n  capacity " + std::to_string(entries) + "\nend\n";
-  }
-  return text;
-}
-
-// Distinct pixels, a different set for each camera.
-std::string Table(int id, int entries) {
-  std::string text;
-  for (int i = 0; i < entries; ++i) {
-    text += std::to_string(id + i / 64) + ", " + std::to_string(100 + i % 64 * 3) + ", 1, 1\r\n";
-  }
-  return text;
 }
 
 struct WriteFigures {
@@ -68,14 +49,14 @@ WriteFigures Count(const std::vector<LoggedCall>& calls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int cameras = argc > 1 ? std::atoi(argv[1]) : 20;
-  const int entries = argc > 2 ? std::atoi(argv[2]) : 8192;
-  const std::size_t imageBytes = 8u * static_cast<std::size_t>(entries);
-  const std::size_t minimumWrites = (imageBytes + 527) / 528;
-  const std::size_t minimumReadBack = 1 + (imageBytes + 535) / 536;
+  const ScriptBenchSetup setup = ScriptBenchSetup::FromArguments(argc, argv);
+  const int cameras = setup.cameras;
+  const int delayMs = setup.delayMs;
+  const std::size_t minimumWrites = setup.MinimumWrites();
+  const std::size_t minimumReadBack = setup.MinimumReadBack();
 
-  CtlFolder folder(Description(cameras, entries));
-  for (int id = 1; id <= cameras; ++id) folder.WriteTextFile("table-" + std::to_string(id) + ".txt", Table(id, entries));
+  CtlFolder folder(setup.Description());
+  for (int id = 1; id <= cameras; ++id) folder.WriteTextFile(ScriptBenchSetup::TableName(id), setup.Table(id));
 
   // The cost of starting a process under Wine, with no library at all.
   auto start = Clock::now();
@@ -92,8 +73,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("norrithctl under Wine: %d cameras, %d entries each, %d ms per memory transfer\n", cameras, entries,
-              kDelayMs);
+  std::printf("norrithctl under Wine: %d cameras, %d entries each, %d ms per memory transfer\n", cameras,
+              setup.entries, delayMs);
   std::printf("  a process start alone (--help): %.1f ms;  cameras: %.1f ms\n", startMs, listMs);
   std::printf("  %-6s %7s %7s %9s %9s %10s %9s %10s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
               "link ms", "rest ms");
@@ -104,14 +85,14 @@ int main(int argc, char** argv) {
     folder.ClearLog();
     start = Clock::now();
     const CtlResult result =
-        folder.Run("write --camera " + std::to_string(id) + " table-" + std::to_string(id) + ".txt");
+        folder.Run("write --camera " + std::to_string(id) + " " + ScriptBenchSetup::TableName(id));
     const double wallMs = MillisecondsSince(start);
     if (result.status != 0) {
       std::printf("  camera %d: write failed with %d: %s\n", id, result.status, result.err.c_str());
       return 1;  // a production script stops at the first failure
     }
     const WriteFigures figures = Count(folder.Calls());
-    const double linkMs = static_cast<double>(figures.memoryTransfers) * kDelayMs;
+    const double linkMs = static_cast<double>(figures.memoryTransfers) * delayMs;
     const double outsideMs = wallMs - linkMs;
     std::printf("  %-6d %7zu %7zu %9zu %9zu %10.1f %9.1f %10.1f\n", id, figures.writes, minimumWrites, figures.readBack,
                 minimumReadBack, wallMs, linkMs, outsideMs);
