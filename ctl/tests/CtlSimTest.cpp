@@ -528,6 +528,38 @@ TEST_F(CtlSim, CamerasTellsEachCameraInTextAndJson) {
   EXPECT_EQ(fourth.at("state").text, "cannot be opened");
 }
 
+TEST_F(CtlSim, CamerasBeyondTheFirstListingAreListedToo) {
+  std::string description;
+  for (unsigned id = 1; id <= 70; ++id) description += Camera(id);
+  WriteFile(config_, description);
+  const CtlResult result = Run({"cameras"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  std::istringstream lines(result.out);
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) ids.push_back(line.substr(0, line.find('\t')));
+  ASSERT_EQ(ids.size(), 70u);
+  EXPECT_EQ(ids.front(), "1");
+  EXPECT_EQ(ids.back(), "70");
+}
+
+// A library that counts more cameras than any bench could hold.
+std::uint32_t TAVLIN_CALL ListCamerasBeyondReason(void*, std::uint32_t, std::uint32_t* count, std::uint32_t) {
+  *count = 0xFFFFFFFFu;
+  return STATUS_OK;
+}
+
+TEST_F(CtlSim, ACountBeyondReasonIsAFailedListing) {
+  WriteFile(config_, Camera(1));
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.ListCameras = &ListCamerasBeyondReason;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cameras"}, {"read"}}) {
+    const CtlResult result = Run(arguments, "", exports);
+    EXPECT_EQ(result.status, CTL_EXIT_NO_CAMERA);
+    EXPECT_EQ(result.err, "The cameras could not be listed.\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST_F(CtlSim, CamerasWithNoneListsNothing) {
   WriteFile(config_, "# none\n");
   CtlResult result = Run({"cameras", "--json"});
