@@ -55,14 +55,10 @@ BOOL CMainDlg::OnInitDialog() {
   m_overwriteButton.EnableWindow(FALSE);
   m_eraseButton.EnableWindow(FALSE);
 
-  CString status("Searching for a camera...");
-  if (load == CameraLibraryLoad::Missing) {
-    status.Format("The camera library %s could not be loaded.", kCameraLibraryFile);
-  } else if (load == CameraLibraryLoad::Incomplete) {
-    status.Format("The camera library %s could not be loaded: it lacks %s.", kCameraLibraryFile,
-                  missingExport.c_str());
-  }
-  m_status.SetWindowText(status);
+  const std::string status = load == CameraLibraryLoad::Loaded
+                                 ? std::string("Searching for a camera...")
+                                 : CameraLibraryLoadText(load, kCameraLibraryFile, missingExport);
+  m_status.SetWindowText(status.c_str());
 
   return TRUE;
 }

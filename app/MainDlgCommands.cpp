@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/MainDlg.h"
+#include "camera/CameraMessages.h"
 #include "camera/DefectTableImage.h"
 #include "defects/DefectListText.h"
 
@@ -36,7 +37,7 @@ void CMainDlg::OnBnClickedErase() {
 }
 
 void CMainDlg::ShowCommunicationFailure() {
-  MessageBox("Could not communicate with the camera.", kCameraErrorCaption, MB_OK | MB_ICONERROR);
+  MessageBox(COMMUNICATION_FAILURE_TEXT, kCameraErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 bool CMainDlg::OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera) {
@@ -103,7 +104,7 @@ void CMainDlg::DoOverwrite() {
   if (!OpenCameraForCommand(m_camera.cameraId, AccessControl, camera)) return;
   const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
   if (status == STATUS_FORMAT_REFUSED) {
-    MessageBox("Incorrect data format. Data not written.", kCameraErrorCaption, MB_OK | MB_ICONERROR);
+    MessageBox(WRITE_REFUSED_TEXT, kCameraErrorCaption, MB_OK | MB_ICONERROR);
   } else if (status != STATUS_OK) {
     ShowCommunicationFailure();
   }

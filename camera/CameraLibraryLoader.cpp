@@ -41,6 +41,16 @@ bool Resolve(HMODULE module, const char* name, Fn& fn, std::string& missing) {
 
 }  // namespace
 
+std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, const std::string& missingExport) {
+  switch (load) {
+    case CameraLibraryLoad::Missing: return std::string("The camera library ") + fileName + " could not be loaded.";
+    case CameraLibraryLoad::Incomplete:
+      return std::string("The camera library ") + fileName + " could not be loaded: it lacks " + missingExport + ".";
+    case CameraLibraryLoad::Loaded: break;
+  }
+  return std::string();
+}
+
 CameraLibraryLoad LoadedCameraLibrary::Load(const char* fileName, std::optional<LoadedCameraLibrary>& loaded,
                                             std::string& missingExport) {
   loaded.reset();

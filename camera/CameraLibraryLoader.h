@@ -31,6 +31,9 @@ class UniqueModule {
 
 enum class CameraLibraryLoad { Loaded, Missing, Incomplete };
 
+// What the user is told when the library could not be loaded; "" when it was.
+std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, const std::string& missingExport);
+
 class LoadedCameraLibrary {
  public:
   // Loads the library named `fileName` from the folder of the running

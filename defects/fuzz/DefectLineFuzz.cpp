@@ -11,6 +11,7 @@
 
 #include "defects/DefectListParser.h"
 #include "defects/DefectListText.h"
+#include "defects/DefectTextParser.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<DefectKey, std::uint32_t> charged;  // first cost of every position
   std::uint64_t total = 0;
   bool refused = false;
+  std::size_t lineNumber = 0;
+  DefectTextRefusal firstRefusal;
 
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -70,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
 
     const LineVerdict verdict = parser.ParseLine(line);
+    ++lineNumber;
+    if (IsRefusal(verdict) && firstRefusal.line == 0) firstRefusal = {lineNumber, verdict};
     Check(!IsRefusal(verdict) || !DescribeRefusal(verdict, limits).message.empty(), "refusal has a text");
 
     // What formatted input makes of the first 100 characters, trimmed.
@@ -120,6 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(verdict == expected, "verdict as the limits and budget say");
     if (IsRefusal(verdict)) refused = true;
+  }
+
+  // The whole text parsed at once stops at the same first refusal, or gives
+  // the same table; the CR of a CR LF break changes no verdict.
+  DefectTable whole;
+  DefectTextRefusal refusal;
+  const bool accepted = ParseDefectText(text, limits, whole, refusal);
+  Check(accepted == (firstRefusal.line == 0), "whole text refused exactly when a line is");
+  if (accepted) {
+    Check(FormatDefectList(whole) == FormatDefectList(table), "whole text gives the lines' table");
+  } else {
+    Check(refusal.line == firstRefusal.line && refusal.verdict == firstRefusal.verdict, "same first refusal");
   }
 
   // The table: one entry per charged position, all within the enforced limits.

@@ -331,9 +331,9 @@ int NorrithSession::RunCamsim(const std::string& arguments) const {
   return static_cast<int>(code);
 }
 
-std::vector<LoggedCall> NorrithSession::Calls() const {
+std::vector<LoggedCall> ReadLoggedCalls(const std::string& logPath) {
   std::vector<LoggedCall> calls;
-  std::istringstream lines(ReadWholeFile(logPath_));
+  std::istringstream lines(ReadWholeFile(logPath));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -346,12 +346,27 @@ std::vector<LoggedCall> NorrithSession::Calls() const {
   return calls;
 }
 
-std::vector<LoggedCall> NorrithSession::CallsOf(const std::string& function) const {
+int OpenHandlesIn(const std::vector<LoggedCall>& calls) {
+  int open = 0;
+  for (const LoggedCall& call : calls) {
+    if (call.function == "OpenCamera" && call.Status() == 0) ++open;
+    if (call.function == "CloseCamera") --open;
+  }
+  return open;
+}
+
+std::vector<LoggedCall> NorrithSession::Calls() const { return ReadLoggedCalls(logPath_); }
+
+std::vector<LoggedCall> CallsNamed(const std::vector<LoggedCall>& calls, const std::string& function) {
   std::vector<LoggedCall> matching;
-  for (LoggedCall& call : Calls()) {
-    if (call.function == function) matching.push_back(std::move(call));
+  for (const LoggedCall& call : calls) {
+    if (call.function == function) matching.push_back(call);
   }
   return matching;
+}
+
+std::vector<LoggedCall> NorrithSession::CallsOf(const std::string& function) const {
+  return CallsNamed(Calls(), function);
 }
 
 bool NorrithSession::WaitForCalls(const std::string& function, std::size_t count,
@@ -359,14 +374,7 @@ bool NorrithSession::WaitForCalls(const std::string& function, std::size_t count
   return WaitUntil([&] { return CallsOf(function).size() >= count; }, timeout);
 }
 
-int NorrithSession::OpenHandles() const {
-  int open = 0;
-  for (const LoggedCall& call : Calls()) {
-    if (call.function == "OpenCamera" && call.Status() == 0) ++open;
-    if (call.function == "CloseCamera") --open;
-  }
-  return open;
-}
+int NorrithSession::OpenHandles() const { return OpenHandlesIn(Calls()); }
 
 bool NorrithSession::CloseWithCloseBox() {
   ::PostMessageA(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -27,6 +27,13 @@ struct LoggedCall {
   long long Status() const;
 };
 
+// Every call in a call log of the simulated library, in order.
+std::vector<LoggedCall> ReadLoggedCalls(const std::string& logPath);
+// The calls of one function.
+std::vector<LoggedCall> CallsNamed(const std::vector<LoggedCall>& calls, const std::string& function);
+// Camera handles that the calls opened and did not close.
+int OpenHandlesIn(const std::vector<LoggedCall>& calls);
+
 // A message box owned by the dialog.
 struct MessageBoxInfo {
   HWND hwnd = nullptr;

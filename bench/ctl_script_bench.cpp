@@ -1,0 +1,155 @@
+// The production-line script of norrithctl in-process against the simulated
+// library: list 20 cameras, then write and verify the largest table on each,
+// with a modelled 1 ms per memory transfer. Every library call is timed, so
+// the time outside the library is measured, not inferred. Prints transfers
+// used against the least possible. Not a test: it asserts nothing.
+//
+//   ctl_script_bench [cameras] [entries]      (default 20 cameras, 8192 entries)
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/ScriptBenchSetup.h"
+#include "ctl/CtlCommand.h"
+#include "ctl/StartedCameraLibrary.h"
+#include "sim/lib/TavlinExports.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Time spent inside the library, and its calls by kind.
+struct LibraryMeter {
+  Clock::duration inside{};
+  std::size_t writes = 0;
+  std::size_t memoryReads = 0;
+  std::size_t readBackRegisters = 0;  // register reads after the first write
+} g_meter;
+
+template <typename Call>
+std::uint32_t Timed(Call call) {
+  const auto start = Clock::now();
+  const std::uint32_t status = call();
+  g_meter.inside += Clock::now() - start;
+  return status;
+}
+
+std::uint32_t TAVLIN_CALL TimedStartup() { return Timed([] { return Startup(); }); }
+std::uint32_t TAVLIN_CALL TimedShutdown() { return Timed([] { return Shutdown(); }); }
+std::uint32_t TAVLIN_CALL TimedList(void* records, std::uint32_t capacity, std::uint32_t* count,
+                                    std::uint32_t size) {
+  return Timed([&] { return ListCameras(records, capacity, count, size); });
+}
+std::uint32_t TAVLIN_CALL TimedOpen(std::uint32_t id, std::uint32_t mode, CameraHandle* handle) {
+  return Timed([&] { return OpenCamera(id, mode, handle); });
+}
+std::uint32_t TAVLIN_CALL TimedClose(CameraHandle handle) { return Timed([&] { return CloseCamera(handle); }); }
+std::uint32_t TAVLIN_CALL TimedRegisters(CameraHandle handle, std::uint32_t count, const std::uint32_t* addresses,
+                                         std::uint32_t* values, std::uint32_t* completed) {
+  if (g_meter.writes > 0) ++g_meter.readBackRegisters;
+  return Timed([&] { return ReadRegisters(handle, count, addresses, values, completed); });
+}
+std::uint32_t TAVLIN_CALL TimedRead(CameraHandle handle, std::uint32_t address, std::uint32_t bytes, void* buffer) {
+  ++g_meter.memoryReads;
+  return Timed([&] { return ReadMemory(handle, address, bytes, buffer); });
+}
+std::uint32_t TAVLIN_CALL TimedWrite(CameraHandle handle, std::uint32_t address, std::uint32_t bytes,
+                                     const void* data, std::uint32_t* written) {
+  ++g_meter.writes;
+  return Timed([&] { return WriteMemory(handle, address, bytes, data, written); });
+}
+
+CameraLibraryExports TimedExports() {
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.Startup = &TimedStartup;
+  exports.Shutdown = &TimedShutdown;
+  exports.ListCameras = &TimedList;
+  exports.OpenCamera = &TimedOpen;
+  exports.CloseCamera = &TimedClose;
+  exports.ReadRegisters = &TimedRegisters;
+  exports.ReadMemory = &TimedRead;
+  exports.WriteMemory = &TimedWrite;
+  return exports;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Measured {
+  int status;
+  double wallMs;
+  double insideMs;
+  LibraryMeter meter;
+};
+
+// One norrithctl command, as one process would run it: its own start and shut-down.
+Measured RunCommand(const std::vector<std::string>& arguments) {
+  g_meter = LibraryMeter{};
+  const auto start = Clock::now();
+  CameraLibrary library(TimedExports());
+  int status = 0;
+  {
+    StartedCameraLibrary access(library, "Tavlin.dll");
+    std::istringstream in;
+    std::ostringstream out, err;
+    CtlStreams io{in, out, err};
+    status = RunNorrithCtl(arguments, io, access);
+    if (status != 0) std::printf("  %s", err.str().c_str());
+  }
+  return {status, Ms(Clock::now() - start), Ms(g_meter.inside), g_meter};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ScriptBenchSetup setup = ScriptBenchSetup::FromArguments(argc, argv);
+  const int cameras = setup.cameras;
+  const std::size_t minimumWrites = setup.MinimumWrites();
+  const std::size_t minimumReadBack = setup.MinimumReadBack();
+
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ctl-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "cameras.txt", std::ios::binary) << setup.Description();
+  for (int id = 1; id <= cameras; ++id) {
+    std::ofstream(folder / ScriptBenchSetup::TableName(id), std::ios::binary) << setup.Table(id);
+  }
+  setenv("TAVLIN_SIM_CONFIG", (folder / "cameras.txt").string().c_str(), 1);
+  unsetenv("TAVLIN_SIM_LOG");
+
+  std::printf("norrithctl in-process: %d cameras, %d entries each, %d ms per memory transfer\n", cameras,
+              setup.entries, setup.delayMs);
+  const Measured listed = RunCommand({"cameras"});
+  std::printf("  cameras: %.1f ms wall, %.1f ms outside the library\n", listed.wallMs,
+              listed.wallMs - listed.insideMs);
+  std::printf("  %-6s %7s %7s %9s %9s %9s %10s %11s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
+              "library ms", "outside ms");
+  double wall = 0, inside = 0;
+  std::size_t used = 0;
+  for (int id = 1; id <= cameras; ++id) {
+    const std::string file = (folder / ScriptBenchSetup::TableName(id)).string();
+    const Measured m = RunCommand({"write", "--camera", std::to_string(id), file});
+    if (m.status != 0) {
+      std::printf("  camera %d: exit status %d; the script stops\n", id, m.status);
+      return 1;
+    }
+    // The write command reads memory only to read back.
+    const std::size_t readBack = m.meter.readBackRegisters + m.meter.memoryReads;
+    std::printf("  %-6d %7zu %7zu %9zu %9zu %9.1f %10.1f %11.1f\n", id, m.meter.writes, minimumWrites, readBack,
+                minimumReadBack, m.wallMs, m.insideMs, m.wallMs - m.insideMs);
+    wall += m.wallMs;
+    inside += m.insideMs;
+    used += m.meter.writes + readBack;
+  }
+  std::printf("  writes: %.1f ms wall, %.1f ms in the library, %.1f ms outside it (%.2f ms per camera)\n", wall,
+              inside, wall - inside, (wall - inside) / cameras);
+  std::printf("  transfers: %zu used, %zu the least possible\n", used,
+              static_cast<std::size_t>(cameras) * (minimumWrites + minimumReadBack));
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,26 @@
+// Detection of one listed camera: is it free, can it be opened, can it mask
+// defects, and what are its limits. The dialog and the console tool use it alike.
+#pragma once
+
+#include "camera/CameraLibrary.h"
+#include "defects/DefectListParser.h"
+
+enum class CameraCheck {
+  Ready,               // free, opened, masks defects; limits read
+  Locked,              // another program holds it; not opened
+  Unreachable,         // the observe open failed
+  NoDefectCorrection,  // opened, but the support test says no
+};
+
+// The support test on an open camera. A camera that cannot say that it masks
+// defects (a failed read) is taken as one that does not.
+bool HasDefectCorrection(const CameraLibrary& library, CameraHandle camera);
+
+// REG_DEFECT_CAPACITY (times 4, in capacity units), REG_SENSOR_WIDTH and
+// REG_SENSOR_HEIGHT, read in that order; each failed read gives 0.
+DefectLimits ReadDefectLimits(const CameraLibrary& library, CameraHandle camera);
+
+// Opens the listed camera with AccessObserve (unless it is locked), runs the
+// support test, reads the limits when it is ready, and closes it again.
+// `limits` is written only for Ready.
+CameraCheck CheckCamera(const CameraLibrary& library, const CameraInfoRecord& record, DefectLimits& limits);

@@ -1,0 +1,28 @@
+// norrithctl cameras [--json]: every listed camera with its registers and state.
+#include <ostream>
+
+#include "camera/CameraMessages.h"
+#include "ctl/CameraChoice.h"
+#include "ctl/CameraSurvey.h"
+#include "ctl/CtlArguments.h"
+#include "ctl/CtlExit.h"
+#include "ctl/CtlOutput.h"
+
+int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
+  ParsedArguments parsed;
+  std::string error;
+  if (!ParseArguments(arguments, {{"--json", false}}, parsed, error)) return UsageError(io, "cameras", error);
+  if (!parsed.positionals.empty()) return UsageError(io, "cameras", "Unexpected argument " + parsed.positionals[0] + ".");
+
+  const CameraLibrary* library = libraryAccess.Start(io.err);
+  if (library == nullptr) return CTL_EXIT_NO_CAMERA;
+  std::vector<CameraInfoRecord> records;
+  if (!ListCamerasOrTell(*library, io.err, records)) return CTL_EXIT_NO_CAMERA;
+  if (records.empty()) Tell(io.err, CameraCountText(0));
+
+  std::vector<CameraSurvey> cameras;
+  for (const CameraInfoRecord& record : records) cameras.push_back(SurveyCamera(*library, record));
+  io.out << (parsed.Has("--json") ? FormatSurveyJson(cameras) : FormatSurveyText(cameras));
+  io.out.flush();
+  return CTL_EXIT_SUCCESS;
+}

@@ -1,0 +1,12 @@
+// Exit statuses of norrithctl, for scripts to act on.
+#pragma once
+
+enum CtlExit : int {
+  CTL_EXIT_SUCCESS = 0,
+  CTL_EXIT_USAGE = 1,           // wrong usage
+  CTL_EXIT_REFUSED_INPUT = 2,   // a line of the table (or the input) refused
+  CTL_EXIT_NO_CAMERA = 3,       // no usable camera, or no library
+  CTL_EXIT_UNREACHABLE = 4,     // the camera could not be reached
+  CTL_EXIT_DATA_REFUSED = 5,    // the camera refused the data (status 4)
+  CTL_EXIT_VERIFY_FAILED = 6,   // the read-back differs from what was written
+};

@@ -1,0 +1,575 @@
+// norrithctl's commands in-process against the simulated camera library:
+// what reaches the camera (its call log and its saved table), what is said,
+// and the exit status.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "StrictJson.h"
+#include "ctl/CtlCommand.h"
+#include "ctl/CtlExit.h"
+#include "ctl/StartedCameraLibrary.h"
+#include "sim/lib/TavlinExports.h"
+#include "sim/model/SimDescription.h"
+#include "sim/tests/SimTestSupport.h"
+#include "sim/tests/TableTransfers.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+struct CtlResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Camera(unsigned id, const std::string& extra = "", unsigned capacity = 256, unsigned support = 4,
+                   const std::string& label = "") {
+  return "camera " + std::to_string(id) + "\n  label " + (label.empty() ? "Brimlet BX-" + std::to_string(id) : label) +
+         "\n  width 2048\n  height 1536\n  support " + std::to_string(support) + "\n  capacity " +
+         std::to_string(capacity) + "\n" + extra + "end\n";
+}
+
+std::string DefectLines(const std::vector<DefectRecord>& records) {
+  std::string lines;
+  for (const DefectRecord& r : records) {
+    lines += "  defect " + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+             std::to_string(r.height) + "\n";
+  }
+  return lines;
+}
+
+// The records as the table text a user writes, in the order given.
+std::string TableText(const std::vector<DefectRecord>& records) {
+  std::string text;
+  for (const DefectRecord& r : records) {
+    text += std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+            std::to_string(r.height) + "\r\n";
+  }
+  return text;
+}
+
+// Ordered as the camera's key orders them: x first, then y (all x < 32768 here).
+std::vector<DefectRecord> KeyOrdered(std::vector<DefectRecord> records) {
+  std::sort(records.begin(), records.end(), [](const DefectRecord& a, const DefectRecord& b) {
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  return records;
+}
+
+// One logged call: its function, its arguments by key, its status.
+struct Call {
+  std::string function;
+  std::string line;
+  std::string Arg(const std::string& key) const {
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+  }
+  long Status() const {
+    const std::size_t arrow = line.find("-> ");
+    return arrow == std::string::npos ? -1 : std::atol(line.c_str() + arrow + 3);
+  }
+};
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+class CtlSim : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TAVLIN_SIM_CONFIG", config_.c_str(), 1);
+    setenv("TAVLIN_SIM_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override {
+    EXPECT_EQ(OpenHandles(), 0) << "a camera handle was left open";
+    unsetenv("TAVLIN_SIM_CONFIG");
+    unsetenv("TAVLIN_SIM_LOG");
+  }
+
+  CtlResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
+                const CameraLibraryExports& exports = TavlinSimExports()) {
+    std::remove(log_.c_str());
+    CameraLibrary library(exports);
+    StartedCameraLibrary access(library, "Tavlin.dll");
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    CtlStreams io{in, out, err};
+    CtlResult result;
+    result.status = RunNorrithCtl(arguments, io, access);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  }
+
+  std::vector<Call> Calls() const {
+    std::vector<Call> calls;
+    for (const std::string& line : ReadLines(log_)) {
+      if (line.rfind("Event ", 0) == 0) continue;  // the event thread's lines
+      calls.push_back({line.substr(0, line.find(' ')), line});
+    }
+    return calls;
+  }
+  std::vector<Call> CallsOf(const std::string& function) const {
+    std::vector<Call> matching;
+    for (const Call& call : Calls())
+      if (call.function == function) matching.push_back(call);
+    return matching;
+  }
+  int OpenHandles() const {
+    int open = 0;
+    for (const Call& call : Calls()) {
+      if (call.function == "OpenCamera" && call.Status() == 0) ++open;
+      if (call.function == "CloseCamera") --open;
+    }
+    return open;
+  }
+  // The ids opened with AccessControl.
+  std::vector<std::string> ControlOpens() const {
+    std::vector<std::string> ids;
+    for (const Call& call : CallsOf("OpenCamera"))
+      if (call.Arg("mode") == "4") ids.push_back(call.Arg("id"));
+    return ids;
+  }
+
+  // The camera's table as the library saved it to the description file.
+  std::vector<DefectRecord> SavedTable(std::uint32_t id) const {
+    SimDescription description;
+    SimParseError error;
+    EXPECT_TRUE(ParseSimDescription(ReadFile(config_), description, error)) << error.message;
+    const SimCameraDescription* camera = description.FindCamera(id);
+    return camera ? camera->table : std::vector<DefectRecord>{};
+  }
+
+  ScratchFolder folder_;
+  std::string config_ = folder_.File("cameras.txt");
+  std::string log_ = folder_.File("calls.log");
+};
+
+// ---- write -------------------------------------------------------------------
+
+TEST_F(CtlSim, WriteSendsOverwritesTransfersThenReadsTheTableBack) {
+  const std::vector<DefectRecord> records = PixelRecords(140, 3);  // three write transfers
+  WriteFile(config_, Camera(1, "  defect 9, 9, 1, 1\n"));
+  const std::string table = folder_.File("table.txt");
+  WriteFile(table, TableText(records));
+
+  const CtlResult result = Run({"write", table});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(SavedTable(1), KeyOrdered(records));
+
+  // The transfers, built by hand: groups of 66 records, each ending in its marker.
+  const std::vector<Transfer> expected = WriteTransfers(KeyOrdered(records));
+  const std::vector<Call> writes = CallsOf("WriteMemory");
+  ASSERT_EQ(writes.size(), expected.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(std::strtoul(writes[i].Arg("addr").c_str(), nullptr, 16), expected[i].address) << i;
+    EXPECT_EQ(writes[i].Arg("data"), Hex(expected[i].bytes)) << i;
+  }
+  // Opened to check it, to write, to read back: observe, control, observe.
+  const std::vector<Call> opens = CallsOf("OpenCamera");
+  ASSERT_EQ(opens.size(), 3u);
+  EXPECT_EQ(opens[0].Arg("mode"), "2");
+  EXPECT_EQ(opens[1].Arg("mode"), "4");
+  EXPECT_EQ(opens[2].Arg("mode"), "2");
+  // The read-back: the count, then 1120 bytes in 536-byte reads.
+  const std::vector<Call> reads = CallsOf("ReadMemory");
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0].Arg("bytes"), "536");
+  EXPECT_EQ(reads[2].Arg("bytes"), "48");
+  // Startup first and Shutdown last; the cameras listed once.
+  const std::vector<Call> calls = Calls();
+  EXPECT_EQ(calls.front().function, "Startup");
+  EXPECT_EQ(calls.back().function, "Shutdown");
+  EXPECT_EQ(CallsOf("ListCameras").size(), 1u);
+  EXPECT_TRUE(CallsOf("AddCameraEventCallback").empty());
+}
+
+TEST_F(CtlSim, WriteFromStandardInputWithoutVerifyReadsNothingBack) {
+  WriteFile(config_, Camera(1));
+  const CtlResult result = Run({"write", "--no-verify", "-"}, "7, 7, 4, 4\n5, 49, 1, 1\n");
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{5, 49, 1, 1}, {7, 7, 4, 4}}));
+  EXPECT_TRUE(CallsOf("ReadMemory").empty());
+  // After the write only the close follows.
+  const std::vector<Call> calls = Calls();
+  const auto write = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.function == "WriteMemory"; });
+  ASSERT_NE(write, calls.end());
+  EXPECT_EQ((write + 1)->function, "CloseCamera");
+  EXPECT_EQ((write + 2)->function, "Shutdown");
+}
+
+TEST_F(CtlSim, RefusedLinesAreNamedByFileAndLineAndNothingIsWritten) {
+  struct Case {
+    std::string text;
+    std::string message;  // after "FILE:"
+  };
+  const Case cases[] = {
+      {"1, 1, 1, 1\r\n\r\n5000, 1, 1, 1\r\n", "3: Columns should be in the range [0, 2048)."},
+      {"1, 1, 1, 1\n\n\n1; 2; 3; 4\n", "4: Enter one defect per line, as \"x, y, width, height\"."},
+      {"  \t\n0, 1536, 1, 1", "2: Rows should be in the range [0, 1536)."},
+      {"0, 0, 0, 1\n", "1: Horizontal length should be in the range [1, 2048]."},
+      {"0, 0, 1, 1537\r\n", "1: Vertical length should be in the range [1, 1536]."},
+      // Capacity 2 is 8 units: two pixels fit, a third position does not.
+      {"1, 1, 1, 1\n2, 2, 1, 1\n1, 1, 1, 1\n3, 3, 1, 1\n", "4: Input data exceeds maximum capacity of the defect table."},
+  };
+  WriteFile(config_, Camera(1, "  defect 9, 9, 1, 1\n", 2));
+  const std::string table = folder_.File("lines.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteFile(table, c.text);
+    CtlResult result = Run({"write", table});
+    EXPECT_EQ(result.status, CTL_EXIT_REFUSED_INPUT);
+    EXPECT_EQ(result.err, table + ":" + c.message + "\n");
+    EXPECT_TRUE(ControlOpens().empty());
+    EXPECT_TRUE(CallsOf("WriteMemory").empty());
+
+    result = Run({"write", "-"}, c.text);
+    EXPECT_EQ(result.status, CTL_EXIT_REFUSED_INPUT);
+    EXPECT_EQ(result.err, "<stdin>:" + c.message + "\n");
+  }
+  EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{9, 9, 1, 1}}));
+}
+
+TEST_F(CtlSim, EmptyTableWritesNothingAndSaysSo) {
+  WriteFile(config_, Camera(1, "  defect 9, 9, 1, 1\n"));
+  const CtlResult result = Run({"write", "-"}, "\r\n   \r\n\t\r\n");
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
+  EXPECT_EQ(result.err, "Camera 1: the table is empty: nothing written.\n");
+  EXPECT_TRUE(ControlOpens().empty());
+  EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{9, 9, 1, 1}}));
+}
+
+TEST_F(CtlSim, WriteFailuresGiveTheirExitStatusAndText) {
+  struct Case {
+    const char* fault;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"fail WriteMemory 2 status=4\n", CTL_EXIT_DATA_REFUSED, "Camera 1: Incorrect data format. Data not written.\n"},
+      {"fail WriteMemory 1 status=6\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n"},
+      {"fail OpenCamera 2 status=5\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n"},
+      {"fail ReadMemory 1 status=6\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    WriteFile(config_, std::string(c.fault) + Camera(1));
+    const CtlResult result = Run({"write", "-"}, TableText(PixelRecords(70)));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(OpenHandles(), 0);
+  }
+}
+
+// ---- verify --------------------------------------------------------------------
+
+// A camera that keeps other entries than it was sent: the last record of
+// every completing write transfer loses one row of height.
+std::uint32_t TAVLIN_CALL WriteMemoryKeepingOtherEntries(CameraHandle handle, std::uint32_t address,
+                                                         std::uint32_t byteCount, const void* bytes,
+                                                         std::uint32_t* written) {
+  std::vector<std::uint8_t> altered(static_cast<const std::uint8_t*>(bytes),
+                                    static_cast<const std::uint8_t*>(bytes) + byteCount);
+  if (byteCount >= 16 && std::memcmp(altered.data() + byteCount - 8, DEFECT_END_MARKER, 8) == 0) {
+    altered[byteCount - 9] = 2;  // height of the last record: 1 becomes 2
+  }
+  return WriteMemory(handle, address, byteCount, altered.data(), written);
+}
+
+TEST_F(CtlSim, ReadBackThatDiffersNamesTheFirstDifferingEntry) {
+  WriteFile(config_, Camera(1));
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.WriteMemory = &WriteMemoryKeepingOtherEntries;
+  // 67 entries: the camera alters entry 67, the one that the last transfer carries.
+  const std::vector<DefectRecord> records = PixelRecords(67);
+  const std::vector<DefectRecord> ordered = KeyOrdered(records);
+  const CtlResult result = Run({"write", "-"}, TableText(records), exports);
+  EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
+  const DefectRecord& last = ordered.back();
+  const std::string xy = std::to_string(last.x) + ", " + std::to_string(last.y);
+  EXPECT_EQ(result.err, "Camera 1: the read-back differs at entry 67: written \"" + xy +
+                            ", 1, 1\", the camera holds \"" + xy + ", 1, 2\".\n");
+}
+
+// ---- choosing the camera -------------------------------------------------------
+
+TEST_F(CtlSim, CommandsRefuseCamerasAsTheDialogDoes) {
+  struct Case {
+    const char* name;
+    std::string description;
+    std::vector<std::string> cameraOption;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no camera", "# none\n", {}, CTL_EXIT_NO_CAMERA, "0 cameras found.\n"},
+      {"two cameras", Camera(1) + Camera(2), {}, CTL_EXIT_NO_CAMERA,
+       "2 cameras found.  Too many. Choose one with --camera ID.\n"},
+      {"not listed", Camera(1) + Camera(2), {"--camera", "3"}, CTL_EXIT_NO_CAMERA, "Camera 3 is not listed.\n"},
+      {"detached", Camera(1) + Camera(2, "  detached\n"), {"--camera", "2"}, CTL_EXIT_NO_CAMERA,
+       "Camera 2 is not listed.\n"},
+      {"locked", Camera(1) + Camera(2, "  locked\n"), {"--camera", "2"}, CTL_EXIT_NO_CAMERA,
+       "Camera 2: Brimlet BX-2 found. Another program has locked this camera.\n"},
+      {"no defect correction", Camera(5, "", 256, 0), {}, CTL_EXIT_NO_CAMERA,
+       "Camera 5: Brimlet BX-5 found. This camera does not have defect correction.\n"},
+      {"open fails", "fail OpenCamera 1 status=6\n" + Camera(1), {}, CTL_EXIT_UNREACHABLE,
+       "Camera 1: Brimlet BX-1 found. Failed to communicate with the camera.\n"},
+      {"listing fails", "fail ListCameras 1 status=1\n" + Camera(1), {}, CTL_EXIT_NO_CAMERA,
+       "The cameras could not be listed.\n"},
+      {"library does not start", "fail Startup 1 status=1\n" + Camera(1), {}, CTL_EXIT_NO_CAMERA,
+       "The camera library Tavlin.dll could not be started.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(config_, c.description);
+    for (const char* command : {"read", "write", "erase"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> arguments{command};
+      arguments.insert(arguments.end(), c.cameraOption.begin(), c.cameraOption.end());
+      if (std::string(command) == "write") arguments.push_back("-");
+      if (std::string(command) == "erase") arguments.push_back("--yes");
+      const CtlResult result = Run(arguments, "1, 1, 1, 1\n");
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(ControlOpens().empty());
+    }
+  }
+}
+
+// Before the write's open, camera 1 leaves and camera 2 arrives: the single
+// listed camera is now another one.
+std::string g_config;
+std::string g_swapped;
+std::uint32_t TAVLIN_CALL OpenCameraAfterTheListChanged(std::uint32_t id, std::uint32_t mode, CameraHandle* handle) {
+  if (mode == AccessControl) {
+    WriteFile(g_config, g_swapped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the library looks every 25 ms
+  }
+  return OpenCamera(id, mode, handle);
+}
+
+TEST_F(CtlSim, TheChosenCameraIsTheOnlyOneWrittenWhateverTheListDoes) {
+  WriteFile(config_, Camera(1, "  defect 1, 1, 1, 1\n") + Camera(2, "  detached\n  defect 2, 2, 1, 1\n"));
+  g_config = config_;
+  g_swapped = Camera(1, "  detached\n  defect 1, 1, 1, 1\n") + Camera(2, "  defect 2, 2, 1, 1\n");
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.OpenCamera = &OpenCameraAfterTheListChanged;
+  const CtlResult result = Run({"write", "-"}, "7, 7, 1, 1\n", exports);
+  EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
+  EXPECT_EQ(result.err, "Camera 1: Could not communicate with the camera.\n");
+  EXPECT_EQ(ControlOpens(), std::vector<std::string>{"1"});
+  EXPECT_TRUE(CallsOf("WriteMemory").empty());
+  EXPECT_EQ(SavedTable(2), (std::vector<DefectRecord>{{2, 2, 1, 1}}));
+}
+
+// ---- read and erase ---------------------------------------------------------------
+
+TEST_F(CtlSim, ReadPrintsTheTableAsTheDialogsBoxHoldsIt) {
+  WriteFile(config_, Camera(1, "") + Camera(2, DefectLines({{10, 20, 3, 1}, {5, 49, 1, 1}, {40000, 1, 1, 1},
+                                                           {5, 2, 2, 2}, {10, 20, 4, 4}})));
+  CtlResult result = Run({"read", "--camera", "2"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.out, "40000, 1, 1, 1\r\n5, 2, 2, 2\r\n5, 49, 1, 1\r\n10, 20, 4, 4\r\n");
+  EXPECT_EQ(result.err, "");
+  for (const Call& open : CallsOf("OpenCamera")) EXPECT_EQ(open.Arg("mode"), "2");
+
+  const std::string file = folder_.File("read.txt");
+  result = Run({"read", "--camera", "2", "-o", file});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(ReadFile(file), "40000, 1, 1, 1\r\n5, 2, 2, 2\r\n5, 49, 1, 1\r\n10, 20, 4, 4\r\n");
+
+  result = Run({"read", "--camera", "1"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(CtlSim, FailedReadWritesNoFile) {
+  WriteFile(config_, "fail ReadMemory 1 status=6\n" + Camera(1, "  defect 1, 1, 1, 1\n"));
+  const std::string file = folder_.File("read.txt");
+  const CtlResult result = Run({"read", "-o", file});
+  EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
+  EXPECT_EQ(result.err, "Camera 1: Could not communicate with the camera.\n");
+  EXPECT_FALSE(std::ifstream(file).good());
+}
+
+TEST_F(CtlSim, EraseEmptiesTheTableAndChecksTheCount) {
+  WriteFile(config_, Camera(1, DefectLines(PixelRecords(5))));
+  CtlResult result = Run({"erase", "--yes"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_TRUE(SavedTable(1).empty());
+  const std::vector<Call> writes = CallsOf("WriteMemory");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].Arg("data"), "ffffffff00000000");
+  const std::vector<Call> registers = CallsOf("ReadRegisters");
+  EXPECT_EQ(registers.back().Arg("addr"), "0x19104");
+  EXPECT_EQ(registers.back().Arg("values"), "0x0");
+
+  WriteFile(config_, "fail WriteMemory 1 status=6\n" + Camera(1, DefectLines(PixelRecords(5))));
+  result = Run({"erase", "--yes", "--no-verify"});
+  EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
+  EXPECT_EQ(SavedTable(1).size(), 5u);
+}
+
+// A camera that answers the erase but keeps its table.
+std::uint32_t TAVLIN_CALL WriteMemoryIgnoringErase(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
+                                                   const void* bytes, std::uint32_t* written) {
+  if (byteCount == 8 && std::memcmp(bytes, DEFECT_END_MARKER, 8) == 0) return STATUS_OK;
+  return WriteMemory(handle, address, byteCount, bytes, written);
+}
+
+TEST_F(CtlSim, EraseThatLeavesEntriesFailsItsReadBack) {
+  WriteFile(config_, Camera(1, DefectLines(PixelRecords(5))));
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.WriteMemory = &WriteMemoryIgnoringErase;
+  CtlResult result = Run({"erase", "--yes"}, "", exports);
+  EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
+  EXPECT_EQ(result.err, "Camera 1: the read-back differs: the camera still holds 5 entries.\n");
+  result = Run({"erase", "--yes", "--no-verify"}, "", exports);
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
+  for (const Call& read : CallsOf("ReadRegisters")) EXPECT_NE(read.Arg("addr"), "0x19104") << "no read-back";
+}
+
+// ---- usage -------------------------------------------------------------------------
+
+TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
+  WriteFile(config_, Camera(1, DefectLines(PixelRecords(5))));
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"bogus"},
+      {"cameras", "extra"},
+      {"cameras", "--camera", "1"},
+      {"read", "--camera"},
+      {"read", "--camera", "0"},
+      {"read", "--camera", "4294967296"},
+      {"read", "--camera", "0x10"},
+      {"read", "file.txt"},
+      {"write"},
+      {"write", "a.txt", "b.txt"},
+      {"write", "--camera", "1", "--camera", "1", "-"},
+      {"erase"},
+      {"erase", "--camera", "1"},
+      {"erase", "--yes", "--force"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const CtlResult result = Run(arguments);
+    EXPECT_EQ(result.status, CTL_EXIT_USAGE);
+    EXPECT_THAT(result.err, HasSubstr("usage: norrithctl "));
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(Calls().empty()) << "the library was used";
+  }
+  EXPECT_EQ(SavedTable(1).size(), 5u);
+  const CtlResult help = Run({"--help"});
+  EXPECT_EQ(help.status, CTL_EXIT_SUCCESS);
+  EXPECT_THAT(help.out, HasSubstr("usage: norrithctl write [--camera ID] [--no-verify] FILE|-"));
+}
+
+// ---- cameras -----------------------------------------------------------------------
+
+TEST_F(CtlSim, CamerasTellsEachCameraInTextAndJson) {
+  WriteFile(config_, "fail OpenCamera 4 status=6\n" + Camera(1, DefectLines(PixelRecords(3))) +
+                         Camera(2, "  locked\n", 64, 4, "Brimlet \"BX\" \xE9t\xE9") + Camera(3, "", 16, 0) +
+                         Camera(4));
+  CtlResult result = Run({"cameras"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.out,
+            "1\tBrimlet BX-1\t2048\t1536\t256\t3\tready\r\n"
+            "2\tBrimlet \"BX\" \xE9t\xE9\t2048\t1536\t64\t0\tlocked by another program\r\n"
+            "3\tBrimlet BX-3\t2048\t1536\t16\t0\tno defect correction\r\n"
+            "4\tBrimlet BX-4\t-\t-\t-\t-\tcannot be opened\r\n");
+  for (const Call& open : CallsOf("OpenCamera")) EXPECT_EQ(open.Arg("mode"), "2");
+
+  result = Run({"cameras", "--json"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ParseStrictJson(result.out, json, error)) << error << "\n" << result.out;
+  ASSERT_EQ(json.kind, JsonValue::Array);
+  ASSERT_EQ(json.items.size(), 4u);
+  const char* keys[] = {"id", "label", "width", "height", "capacity", "count", "state"};
+  for (const JsonValue& item : json.items) {
+    ASSERT_EQ(item.kind, JsonValue::Object);
+    EXPECT_EQ(item.members.size(), 7u);
+    for (const char* key : keys) EXPECT_EQ(item.members.count(key), 1u) << key;
+  }
+  const auto& second = json.items[1].members;
+  EXPECT_EQ(second.at("id").text, "2");
+  EXPECT_EQ(second.at("label").text, "Brimlet \"BX\" \xC3\xA9t\xC3\xA9");  // Latin-1 é as UTF-8
+  EXPECT_EQ(second.at("capacity").text, "64");
+  EXPECT_EQ(second.at("state").text, "locked by another program");
+  const auto& first = json.items[0].members;
+  EXPECT_EQ(first.at("width").text, "2048");
+  EXPECT_EQ(first.at("count").text, "3");
+  EXPECT_EQ(first.at("state").text, "ready");
+  const auto& fourth = json.items[3].members;
+  EXPECT_EQ(fourth.at("width").kind, JsonValue::Null);
+  EXPECT_EQ(fourth.at("count").kind, JsonValue::Null);
+  EXPECT_EQ(fourth.at("state").text, "cannot be opened");
+}
+
+TEST_F(CtlSim, CamerasBeyondTheFirstListingAreListedToo) {
+  std::string description;
+  for (unsigned id = 1; id <= 70; ++id) description += Camera(id);
+  WriteFile(config_, description);
+  const CtlResult result = Run({"cameras"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  std::istringstream lines(result.out);
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) ids.push_back(line.substr(0, line.find('\t')));
+  ASSERT_EQ(ids.size(), 70u);
+  EXPECT_EQ(ids.front(), "1");
+  EXPECT_EQ(ids.back(), "70");
+}
+
+// A library that counts more cameras than any bench could hold.
+std::uint32_t TAVLIN_CALL ListCamerasBeyondReason(void*, std::uint32_t, std::uint32_t* count, std::uint32_t) {
+  *count = 0xFFFFFFFFu;
+  return STATUS_OK;
+}
+
+TEST_F(CtlSim, ACountBeyondReasonIsAFailedListing) {
+  WriteFile(config_, Camera(1));
+  CameraLibraryExports exports = TavlinSimExports();
+  exports.ListCameras = &ListCamerasBeyondReason;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cameras"}, {"read"}}) {
+    const CtlResult result = Run(arguments, "", exports);
+    EXPECT_EQ(result.status, CTL_EXIT_NO_CAMERA);
+    EXPECT_EQ(result.err, "The cameras could not be listed.\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(CtlSim, CamerasWithNoneListsNothing) {
+  WriteFile(config_, "# none\n");
+  CtlResult result = Run({"cameras", "--json"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ParseStrictJson(result.out, json, error)) << error;
+  EXPECT_EQ(json.kind, JsonValue::Array);
+  EXPECT_TRUE(json.items.empty());
+  EXPECT_EQ(result.err, "0 cameras found.\n");
+}
+
+}  // namespace

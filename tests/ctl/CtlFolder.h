@@ -1,0 +1,72 @@
+// Runs norrithctl.exe as a script would: from a folder of its own beside the
+// simulated camera library, with its standard input, output and error in
+// files, against a description file and call log of this folder's own.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/model/SimCamera.h"
+#include "tests/ui/NorrithSession.h"
+
+struct CtlResult {
+  int status = -1;  // -1: it did not end in time
+  std::string out;  // byte for byte
+  std::string err;  // with CR LF read as LF
+};
+
+// A started norrithctl.exe.
+class CtlProcess {
+ public:
+  CtlProcess(PROCESS_INFORMATION process, std::string outPath, std::string errPath)
+      : process_(process), outPath_(std::move(outPath)), errPath_(std::move(errPath)) {}
+  ~CtlProcess();
+  CtlProcess(const CtlProcess&) = delete;
+  CtlProcess& operator=(const CtlProcess&) = delete;
+
+  // Waits for it to end (killing it when it does not) and collects its output.
+  CtlResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+ private:
+  PROCESS_INFORMATION process_;
+  std::string outPath_;
+  std::string errPath_;
+};
+
+class CtlFolder {
+ public:
+  explicit CtlFolder(const std::string& description, LibraryPlacement placement = LibraryPlacement::Beside);
+  ~CtlFolder();  // removes the folder unless the test failed
+
+  // `arguments` follow the program's name on its command line.
+  std::unique_ptr<CtlProcess> Start(const std::string& arguments, const std::string& input = "") const;
+  CtlResult Run(const std::string& arguments, const std::string& input = "") const;
+  // Runs a batch file of the working folder with cmd.exe; norrithctl is found on PATH.
+  CtlResult RunScript(const std::string& name) const;
+
+  // A path in the folder the program runs in.
+  std::string File(const std::string& name) const;
+  void WriteTextFile(const std::string& name, const std::string& text) const;
+  void RewriteDescription(const std::string& description) const;
+
+  std::vector<LoggedCall> Calls() const { return ReadLoggedCalls(logPath_); }
+  std::vector<LoggedCall> CallsOf(const std::string& function) const { return CallsNamed(Calls(), function); }
+  void ClearLog() const;
+  // The camera's table as the library saved it to the description file.
+  std::vector<DefectRecord> SavedTable(std::uint32_t cameraId) const;
+
+ private:
+  std::unique_ptr<CtlProcess> StartProgram(const std::string& exe, const std::string& arguments,
+                                           const std::string& input) const;
+
+  std::string folder_;
+  std::string programFolder_;
+  std::string workFolder_;
+  std::string descriptionPath_;
+  std::string logPath_;
+};

@@ -1,0 +1,275 @@
+// norrithctl.exe under Wine, run as a script runs it, against the simulated
+// Tavlin.dll: its call log, its saved camera file and its faults.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "StrictJson.h"
+#include "app/resource.h"
+#include "tests/ctl/CtlFolder.h"
+#include "tests/ui/SimCameras.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+// n distinct single pixels inside 2048 x 1536, written in reverse key order.
+std::string PixelTable(int n) {
+  std::string text;
+  for (int i = n; i-- > 0;) text += std::to_string(i / 40) + ", " + std::to_string(i % 40 * 7) + ", 1, 1\r\n";
+  return text;
+}
+
+std::string Defects(const std::string& table) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < table.size()) {
+    const std::size_t end = table.find("\r\n", start);
+    lines += "  defect " + table.substr(start, end - start) + "\n";
+    start = end + 2;
+  }
+  return lines;
+}
+
+// What one WriteMemory carried: its address, size and bytes, not its handle.
+std::vector<std::string> Transfers(const std::vector<LoggedCall>& writes) {
+  std::vector<std::string> transfers;
+  for (const LoggedCall& w : writes) transfers.push_back(w.Arg("addr") + " " + w.Arg("bytes") + " " + w.Arg("data"));
+  return transfers;
+}
+
+// Every run: Startup first, Shutdown last, no handle left open.
+void ExpectCleanRun(const CtlFolder& folder) {
+  const std::vector<LoggedCall> calls = folder.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().function, "Startup");
+  EXPECT_EQ(calls.back().function, "Shutdown");
+  EXPECT_EQ(OpenHandlesIn(calls), 0) << "a camera handle was left open";
+  EXPECT_TRUE(CallsNamed(calls, "AddCameraEventCallback").empty());
+}
+
+TEST(NorrithCtl, LibraryMissingOrIncompleteIsTold) {
+  struct Case {
+    LibraryPlacement placement;
+    const char* err;
+  };
+  for (const Case& c : {Case{LibraryPlacement::Absent, "The camera library Tavlin.dll could not be loaded.\n"},
+                        Case{LibraryPlacement::WorkingFolderOnly, "The camera library Tavlin.dll could not be loaded.\n"},
+                        Case{LibraryPlacement::Incomplete,
+                             "The camera library Tavlin.dll could not be loaded: it lacks AddCameraEventCallback.\n"}}) {
+    CtlFolder folder(CameraBlock(1), c.placement);
+    for (const char* arguments : {"cameras", "read", "erase --yes"}) {
+      SCOPED_TRACE(arguments);
+      const CtlResult result = folder.Run(arguments);
+      EXPECT_EQ(result.status, 3);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(folder.Calls().empty());
+    // Wrong usage is told before the library is looked for.
+    EXPECT_EQ(folder.Run("erase").status, 1);
+  }
+}
+
+TEST(NorrithCtl, EachCommandsMainPath) {
+  CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, Defects("5, 49, 1, 1\r\n40000, 1, 1, 1\r\n")) +
+                   CameraBlock(2, "Brimlet BX-640", 640, 480, 64, "  locked\n"));
+
+  CtlResult result = folder.Run("cameras");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "1\tBrimlet BX-2048\t2048\t1536\t256\t2\tready\r\n"
+            "2\tBrimlet BX-640\t640\t480\t64\t0\tlocked by another program\r\n");
+  ExpectCleanRun(folder);
+
+  // The JSON is read by a strict parser, not compared as text.
+  result = folder.Run("cameras --json");
+  EXPECT_EQ(result.status, 0) << result.err;
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ParseStrictJson(result.out, json, error)) << error << "\n" << result.out;
+  ASSERT_EQ(json.kind, JsonValue::Array);
+  ASSERT_EQ(json.items.size(), 2u);
+  const auto& first = json.items[0].members;
+  EXPECT_EQ(first.at("id").text, "1");
+  EXPECT_EQ(first.at("label").text, "Brimlet BX-2048");
+  EXPECT_EQ(first.at("width").text, "2048");
+  EXPECT_EQ(first.at("height").text, "1536");
+  EXPECT_EQ(first.at("capacity").text, "256");
+  EXPECT_EQ(first.at("count").text, "2");
+  EXPECT_EQ(first.at("state").text, "ready");
+  EXPECT_EQ(json.items[1].members.at("state").text, "locked by another program");
+
+  // Read: byte for byte what the dialog's box holds, CR LF included.
+  result = folder.Run("read --camera 1");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "40000, 1, 1, 1\r\n5, 49, 1, 1\r\n");
+  EXPECT_EQ(result.err, "");
+  for (const LoggedCall& open : folder.CallsOf("OpenCamera")) EXPECT_EQ(open.Arg("mode"), "2");
+  ExpectCleanRun(folder);
+  result = folder.Run("read --camera 1 -o saved.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+
+  // What was read goes back as it is, from a file and from standard input.
+  folder.WriteTextFile("table.txt", "7, 7, 4, 4\r\n\r\n5, 49, 1, 1\r\n");
+  result = folder.Run("write --camera 1 table.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{5, 49, 1, 1}, {7, 7, 4, 4}}));
+  ExpectCleanRun(folder);
+  result = folder.Run("write --camera 1 -", "5, 49, 1, 1\n40000, 1, 1, 1\n");
+  EXPECT_EQ(result.status, 2) << "x 40000 is past the sensor";
+  EXPECT_EQ(result.err, "<stdin>:2: Columns should be in the range [0, 2048).\n");
+
+  result = folder.Run("erase --camera 1 --yes");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(folder.SavedTable(1).empty());
+  EXPECT_EQ(folder.CallsOf("ReadRegisters").back().Arg("addr"), "0x19104");
+  ExpectCleanRun(folder);
+}
+
+TEST(NorrithCtl, WriteSendsTheSameTransfersAsTheDialogsOverwrite) {
+  const std::string table = PixelTable(140);  // three transfers, the last partly filled
+  const std::string description = CameraBlock(1);
+
+  std::vector<std::string> dialog;
+  {
+    NorrithSession session(description);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session.Enabled(IDC_READ); }));
+    ASSERT_TRUE(session.Settle());
+    session.SetEditText(table);
+    ASSERT_TRUE(session.ClickQuietly(IDC_OVERWRITE));  // an empty camera: no question
+    dialog = Transfers(session.CallsOf("WriteMemory"));
+  }
+  ASSERT_EQ(dialog.size(), 3u);
+
+  CtlFolder folder(description);
+  folder.WriteTextFile("table.txt", table);
+  const CtlResult result = folder.Run("write table.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Transfers(folder.CallsOf("WriteMemory")), dialog);
+  EXPECT_EQ(folder.SavedTable(1).size(), 140u);
+  ExpectCleanRun(folder);
+}
+
+TEST(NorrithCtl, EachExitStatus) {
+  struct Case {
+    const char* name;
+    std::string description;
+    const char* arguments;
+    std::string input;
+    int status;
+    const char* err;
+  };
+  const std::string ready = CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n");
+  const Case cases[] = {
+      {"written", ready, "write -", "2, 2, 2, 2\n", 0, ""},
+      {"no such option", ready, "write --force -", "2, 2, 2, 2\n", 1, "Unknown option --force.\nusage: norrithctl write [--camera ID] [--no-verify] FILE|-\n"},
+      {"refused line", ready, "write -", "2, 2, 2, 2\n2, 2, 2\n", 2,
+       "<stdin>:2: Enter one defect per line, as \"x, y, width, height\".\n"},
+      {"two cameras", ready + CameraBlock(2), "write -", "2, 2, 2, 2\n", 3,
+       "2 cameras found.  Too many. Choose one with --camera ID.\n"},
+      {"no defect correction", CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n", 0), "read",
+       "", 3,
+       "Camera 1: Brimlet BX-2048 found. This camera does not have defect correction.\n"},
+      {"write transfer fails", "fail WriteMemory 1 status=6\n" + ready, "write -", "2, 2, 2, 2\n", 4,
+       "Camera 1: Could not communicate with the camera.\n"},
+      {"camera refuses the data", "fail WriteMemory 1 status=4\n" + ready, "write -", "2, 2, 2, 2\n", 5,
+       "Camera 1: Incorrect data format. Data not written.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CtlFolder folder(c.description);
+    const CtlResult result = folder.Run(c.arguments, c.input);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(OpenHandlesIn(folder.Calls()), 0);
+    const std::vector<DefectRecord> written{{2, 2, 2, 2}};
+    const std::vector<DefectRecord> kept{{1, 1, 1, 1}};
+    EXPECT_EQ(folder.SavedTable(1), c.status == 0 ? written : kept);
+  }
+}
+
+// The camera's table is changed behind the tool's back between the write and
+// the read-back: the slow link gives the time, the file change does the rest.
+TEST(NorrithCtl, ReadBackFailsWhenTheCameraKeepsOtherEntries) {
+  const std::string before = CameraBlock(1);
+  const std::string changed = CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 2, 2, 2, 2\n  defect 3, 4, 1, 1\n");
+  CtlFolder folder("delay 1500\n" + before);
+  folder.WriteTextFile("table.txt", "2, 2, 2, 2\r\n3, 3, 1, 1\r\n");
+  std::unique_ptr<CtlProcess> process = folder.Start("write table.txt");
+  ASSERT_TRUE(process);
+  // The write is done (and saved) once it is logged; the read-back then waits on the link.
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !folder.CallsOf("WriteMemory").empty(); }, std::chrono::seconds(30)));
+  folder.RewriteDescription("delay 1500\n" + changed);
+  const CtlResult result = process->Wait();
+  EXPECT_EQ(result.status, 6);
+  EXPECT_EQ(result.err,
+            "Camera 1: the read-back differs at entry 2: written \"3, 3, 1, 1\", the camera holds \"3, 4, 1, 1\".\n");
+  ExpectCleanRun(folder);
+}
+
+TEST(NorrithCtl, WritingOneOfThreeCamerasLeavesTheOtherTwoUntouched) {
+  CtlFolder folder(CameraBlock(1, "Brimlet A", 2048, 1536, 256, "  defect 1, 1, 1, 1\n") +
+                   CameraBlock(2, "Brimlet B", 640, 480, 64, "  defect 2, 2, 1, 1\n") +
+                   CameraBlock(3, "Brimlet C", 2048, 1536, 256, "  defect 3, 3, 1, 1\n"));
+  folder.WriteTextFile("b.txt", PixelTable(60));
+  const CtlResult result = folder.Run("write --camera 2 b.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(folder.SavedTable(2).size(), 60u);
+  EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{1, 1, 1, 1}}));
+  EXPECT_EQ(folder.SavedTable(3), (std::vector<DefectRecord>{{3, 3, 1, 1}}));
+  // Only camera 2 was opened at all, and every transfer went through its handles.
+  std::vector<std::string> handles;
+  for (const LoggedCall& open : folder.CallsOf("OpenCamera")) {
+    EXPECT_EQ(open.Arg("id"), "2");
+    handles.push_back(open.Arg("handle"));
+  }
+  for (const LoggedCall& write : folder.CallsOf("WriteMemory"))
+    EXPECT_THAT(handles, testing::Contains(write.Arg("handle")));
+  ExpectCleanRun(folder);
+}
+
+// The README's script: the first ```bat block of the README beside this test.
+std::string ReadmeScript() {
+  std::ifstream in(ProgramFolder() + "\\README.md", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const std::size_t start = readme.find("```bat\n");
+  const std::size_t end = readme.find("```", start + 7);
+  if (start == std::string::npos || end == std::string::npos) return std::string();
+  std::string script;
+  for (const char c : readme.substr(start + 7, end - start - 7)) {
+    if (c == '\n') script += '\r';
+    script += c;
+  }
+  return script;
+}
+
+TEST(NorrithCtl, TheReadmesProductionLineScriptWritesEachCameraAndStopsAtTheFirstFailure) {
+  const std::string script = ReadmeScript();
+  ASSERT_FALSE(script.empty()) << "no script in the README";
+  CtlFolder folder(CameraBlock(3, "Brimlet A") + CameraBlock(5, "Brimlet B") + CameraBlock(8, "Brimlet C", 2048, 1536, 256, "  locked\n") +
+                   CameraBlock(9, "Brimlet D"));
+  folder.WriteTextFile("line.cmd", script);
+  ASSERT_TRUE(::CreateDirectoryA(folder.File("tables").c_str(), nullptr));
+  folder.WriteTextFile("tables\\3.txt", "1, 1, 1, 1\r\n");
+  folder.WriteTextFile("tables\\5.txt", "2, 2, 1, 1\r\n3, 3, 1, 1\r\n");
+  folder.WriteTextFile("tables\\8.txt", "4, 4, 1, 1\r\n");
+  folder.WriteTextFile("tables\\9.txt", "5, 5, 1, 1\r\n");
+  const CtlResult result = folder.RunScript("line.cmd");
+  EXPECT_EQ(result.status, 3) << result.err;
+  EXPECT_EQ(result.out, "Camera 3 written and verified.\r\nCamera 5 written and verified.\r\n");
+  EXPECT_THAT(result.err, HasSubstr("Camera 8: Brimlet C found. Another program has locked this camera.\n"));
+  EXPECT_EQ(folder.SavedTable(3), (std::vector<DefectRecord>{{1, 1, 1, 1}}));
+  EXPECT_EQ(folder.SavedTable(5), (std::vector<DefectRecord>{{2, 2, 1, 1}, {3, 3, 1, 1}}));
+  EXPECT_TRUE(folder.SavedTable(9).empty()) << "the script went on after a failure";
+}
+
+}  // namespace
