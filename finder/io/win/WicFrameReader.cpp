@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "finder/io/FrameSize.h"
@@ -47,6 +48,17 @@ std::string PixelFormatName(const WICPixelFormatGUID& format) {
   return "an unnamed pixel format";
 }
 
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool BigEndianTiff(const std::string& path) {
+  char head[4] = {};
+  std::ifstream(path, std::ios::binary).read(head, sizeof head);
+  return head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == '*';
+}
+
 class WicFrameReader : public FrameReader {
  public:
   // The source is the frame itself or a converter over it.
@@ -88,18 +100,23 @@ class WicFrameReader : public FrameReader {
     } else if (IsEqualGUID(pixelFormat, GUID_WICPixelFormat8bppGray)) {
       bytesPerSample_ = 1;
     } else {
-      // Converting to 16-bit grey is refused by some implementations, and
-      // other formats carry no more than 8 bits of grey anyway.
+      // Other formats become 32-bit BGRA, and grey is taken here: Wine's
+      // converter maps 24-bit grey to 8-bit grey through a gamma curve (155
+      // becomes 205), refuses 16-bit sources to 8-bit grey, and refuses
+      // 16-bit grey as a target; BGRA works from every format it decodes.
       hr = factory_->CreateFormatConverter(converter_.Receive());
       if (SUCCEEDED(hr))
-        hr = converter_->Initialize(frame_.Get(), GUID_WICPixelFormat8bppGray, WICBitmapDitherTypeNone, nullptr, 0.0,
+        hr = converter_->Initialize(frame_.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                     WICBitmapPaletteTypeCustom);
       if (FAILED(hr))
-        return Fail("unsupported format: " + PixelFormatName(pixelFormat) + " pixels cannot be converted to grey (" +
+        return Fail("unsupported format: " + PixelFormatName(pixelFormat) + " pixels cannot be converted (" +
                         Hex(hr) + ")",
                     error);
-      bytesPerSample_ = 1;
+      bytesPerSample_ = 4;
     }
+    // Wine's TIFF decoder hands over the samples of a big-endian 16-bit file
+    // without swapping them to the machine's order.
+    swapBytes_ = bytesPerSample_ == 2 && RunningUnderWine() && BigEndianTiff(path);
     format_.width = width;
     format_.height = height;
     format_.maxValue = bytesPerSample_ == 2 ? 65535 : 255;
@@ -122,8 +139,18 @@ class WicFrameReader : public FrameReader {
       error_ = "row " + std::to_string(rowsRead_) + " cannot be decoded (" + Hex(hr) + ")";
       return false;
     }
-    // WIC lays 16-bit samples in the machine's order, least significant first.
-    DecodeLittleEndianRow(bytes_.data(), format_.width, bytesPerSample_, row);
+    if (bytesPerSample_ == 4) {
+      for (std::uint32_t x = 0; x < format_.width; ++x) {
+        const unsigned b = bytes_[4 * x], g = bytes_[4 * x + 1], r = bytes_[4 * x + 2];
+        // Grey stays exact; colour is weighted by its luminance.
+        row[x] = static_cast<std::uint16_t>(r == g && g == b ? r : (299 * r + 587 * g + 114 * b + 500) / 1000);
+      }
+    } else {
+      // WIC lays 16-bit samples in the machine's order, least significant first.
+      DecodeLittleEndianRow(bytes_.data(), format_.width, bytesPerSample_, row);
+      if (swapBytes_)
+        for (std::uint32_t x = 0; x < format_.width; ++x) row[x] = static_cast<std::uint16_t>(row[x] << 8 | row[x] >> 8);
+    }
     ++rowsRead_;
     return true;
   }
@@ -140,7 +167,8 @@ class WicFrameReader : public FrameReader {
   ComRef<IWICBitmapDecoder> decoder_;
   ComRef<IWICBitmapFrameDecode> frame_;
   ComRef<IWICFormatConverter> converter_;
-  std::uint32_t bytesPerSample_ = 1;
+  std::uint32_t bytesPerSample_ = 1;  // 1 or 2 grey, 4 converted BGRA
+  bool swapBytes_ = false;
   std::vector<unsigned char> bytes_;
   std::uint32_t rowsRead_ = 0;
 };

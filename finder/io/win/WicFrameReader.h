@@ -1,7 +1,7 @@
 // Frame files decoded by the system's imaging component (WIC): TIFF, PNG,
 // BMP. 16-bit and 8-bit grey frames are read as they are; any other pixel
-// format is converted to 8-bit grey. A reader must be used on the thread
-// that opened it.
+// format is converted to 8 bits per channel and read as grey (full scale 255).
+// A reader must be used on the thread that opened it.
 #pragma once
 
 #include <memory>
