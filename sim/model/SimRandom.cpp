@@ -1,5 +1,6 @@
 #include "sim/model/SimRandom.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -56,15 +57,15 @@ double SimLog(double x) {
     m *= 2.0;
     --exponent;
   }
-  // ln m = 2 atanh(s) with |s| <= 0.172: the series is done to double precision in 12 terms.
+  // ln m = 2 atanh(s) with |s| <= 0.172: 12 terms of the series reach double
+  // precision. Horner's rule over rounded reciprocals: no division per term.
+  static const double kOdd[12] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                  1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
   const double s = (m - 1.0) / (m + 1.0);
   const double s2 = s * s;
-  double term = s;
-  double sum = 0.0;
-  for (int k = 0; k < 12; ++k) {
-    sum += term / (2 * k + 1);
-    term *= s2;
-  }
+  double series = kOdd[11];
+  for (int k = 10; k >= 0; --k) series = series * s2 + kOdd[k];
+  const double sum = s * series;
   return 2.0 * sum + exponent * kLn2;
 }
 
@@ -93,9 +94,14 @@ double SimPoisson(SimRandom& random, double mean, double expMinusMean) {
   double p = expMinusMean;
   double cdf = p;
   int k = 0;
+  static const auto reciprocals = [] {
+    std::array<double, 201> table{};
+    for (int i = 1; i <= 200; ++i) table[i] = 1.0 / i;  // correctly rounded, so the same everywhere
+    return table;
+  }();
   while (u > cdf && k < 200) {
     ++k;
-    p *= mean / k;
+    p *= mean * reciprocals[k];
     cdf += p;
   }
   return k;
