@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "sim/camsim/SensorFrames.h"
 #include "sim/model/DescriptionFile.h"
 
 namespace {
@@ -12,7 +13,8 @@ const char kUsage[] =
     "       camsim [--file F] detach|lock|unlock|show <id>\n"
     "       camsim [--file F] fail <operation> <n> [every] [status=<s>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
-    "The file is --file F, else the one TAVLIN_SIM_CONFIG names.\n";
+    "       camsim [--file F] frames <id> [--dark N] [--flat N] --out DIR\n"
+    "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
   std::string text;
@@ -76,6 +78,63 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
   for (const DefectRecord& r : camera.table) out << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "\n";
 }
 
+constexpr std::uint32_t kMaxFrames = 10000;
+
+// frames <id> [--dark N] [--flat N] --out DIR: the camera's sensor frames and truth.txt.
+int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
+  std::string error;
+  std::uint32_t id = 0;
+  if (words.size() < 2 || !ParseCameraId(words[1], id, error)) {
+    err << (error.empty() ? std::string(kUsage) : "camsim: " + error + "\n");
+    return 1;
+  }
+  std::uint32_t counts[2] = {0, 0};
+  std::string folder;
+  for (std::size_t i = 2; i < words.size(); i += 2) {
+    const std::string& option = words[i];
+    if ((option != "--dark" && option != "--flat" && option != "--out") || i + 1 >= words.size()) {
+      err << kUsage;
+      return 1;
+    }
+    const std::string& value = words[i + 1];
+    if (option == "--out") {
+      folder = value;
+      continue;
+    }
+    const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long count = digits ? std::stoul(value) : kMaxFrames + 1ul;
+    if (count > kMaxFrames) {
+      err << "camsim: " << option << " takes a number of frames from 0 to " << kMaxFrames << "\n";
+      return 1;
+    }
+    counts[option == "--flat" ? 1 : 0] = static_cast<std::uint32_t>(count);
+  }
+  if (folder.empty()) {
+    err << "camsim: frames needs --out DIR\n";
+    return 1;
+  }
+  SimDescription description = DefaultSimDescription();
+  if (!file.empty() && !LoadDescriptionFile(file, description, error)) {
+    err << "camsim: " << error << "\n";
+    return 1;
+  }
+  const SimCameraDescription* camera = description.FindCamera(id);
+  if (!camera) {
+    err << "camsim: no camera " << id << (file.empty() ? " built in" : " in " + file) << "\n";
+    return 1;
+  }
+  SimSensor sensor;
+  if (!sensor.Build(camera->sensor, camera->settings.width, camera->settings.height, error)) {
+    err << "camsim: camera " << id << ": " << error << "\n";
+    return 1;
+  }
+  if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error)) {
+    err << "camsim: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 using Change = std::function<bool(SimDescription&, std::string&)>;
 
 // The camera's change, for commands on one existing camera.
@@ -105,6 +164,7 @@ int RunCamsim(const std::vector<std::string>& args, const std::string& environme
     err << kUsage;
     return 1;
   }
+  if (words[0] == "frames") return Frames(words, file, err);
   if (file.empty()) {
     err << "camsim: no description file: give --file F or set TAVLIN_SIM_CONFIG\n";
     return 1;

@@ -4,7 +4,9 @@
 //                     | detach <id> | lock <id> | unlock <id>
 //                     | fail <operation> <n> [every] [status=<s>] | drop <id> <k>
 //                     | clear-faults | delay <ms> | show <id>
-// The file is --file F, else TAVLIN_SIM_CONFIG.
+//                     | frames <id> [--dark N] [--flat N] --out DIR
+// The file is --file F, else TAVLIN_SIM_CONFIG; frames without either use
+// the built-in camera.
 #pragma once
 
 #include <ostream>

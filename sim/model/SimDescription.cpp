@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "sim/model/SimSensorDescription.h"
+
 namespace {
 
 const char* const kOperations[] = {"Startup",    "Shutdown",      "AddCameraEventCallback", "RemoveCameraEventCallback",
@@ -155,6 +157,7 @@ class Parser {
       return true;
     }
     if (keyword == "defect") return Defect(rest);
+    if (keyword == "sensor") return Sensor(rest);
     if (keyword == "label") {
       if (!Once(keyword)) return false;
       if (rest.size() > CAMERA_LABEL_BYTES) return Fail("label longer than 64 bytes");
@@ -185,6 +188,13 @@ class Parser {
     }
     if (keyword == "camera") return Fail("\"camera\" inside camera " + std::to_string(camera.settings.id) + " (missing \"end\")");
     return Fail("unknown camera field \"" + keyword + "\"");
+  }
+
+  bool Sensor(const std::string& rest) {
+    const std::vector<std::string> words = SplitWords(rest);
+    if (!words.empty() && !Once("sensor " + words[0])) return false;
+    std::string message;
+    return ParseSensorStatement(words, camera_->sensor, message) || Fail(message);
   }
 
   bool Defect(const std::string& rest) {
@@ -276,6 +286,7 @@ std::string FormatSimDescription(const SimDescription& description) {
     out << "  capacity " << s.capacity << '\n';
     out << "  " << (s.locked ? "locked" : "free") << '\n';
     out << "  " << (camera.attached ? "attached" : "detached") << '\n';
+    out << FormatSensorStatements(camera.sensor, "  ");
     if (camera.plantedCount) out << "  count " << *camera.plantedCount << '\n';
     for (const DefectRecord& r : camera.table)
       out << "  defect " << r.x << ", " << r.y << ", " << r.width << ", " << r.height << '\n';

@@ -11,6 +11,7 @@
 //     attached | detached
 //     count <n>                                  plants REG_DEFECT_COUNT until a write completes
 //     defect <x>, <y>, <width>, <height>         one table record, in image order
+//     sensor <figure> <value>                    the image sensor's model (SimSensorDescription.h)
 //   end
 //
 // Numbers are decimal or 0x-hex. Omitted camera fields take the default camera's values.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "sim/model/SimCamera.h"
+#include "sim/model/SimSensor.h"
 
 // The ten library operations faults can name.
 bool IsSimOperationName(const std::string& name);
@@ -51,10 +53,11 @@ struct SimCameraDescription {
   bool attached = true;
   std::optional<std::uint32_t> plantedCount;
   std::vector<DefectRecord> table;
+  SimSensorSettings sensor;
 
   friend bool operator==(const SimCameraDescription& a, const SimCameraDescription& b) {
     return a.settings == b.settings && a.attached == b.attached && a.plantedCount == b.plantedCount &&
-           a.table == b.table;
+           a.table == b.table && a.sensor == b.sensor;
   }
 };
 

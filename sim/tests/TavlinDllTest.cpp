@@ -175,10 +175,10 @@ TEST_F(TavlinDllTest, TableWrittenInOneStartupIsReadBackInTheNext) {
 }
 
 TEST_F(TavlinDllTest, CamsimRefusesMalformedDescriptionNamingFileAndLine) {
-  WriteFile(config_, "camera 1\n  sensor 5\nend\n");
+  WriteFile(config_, "camera 1\n  colour 5\nend\n");
   std::string output;
   EXPECT_EQ(Camsim("lock 1", &output), 1);
-  EXPECT_THAT(output, testing::HasSubstr(config_ + ":2: unknown camera field \"sensor\""));
+  EXPECT_THAT(output, testing::HasSubstr(config_ + ":2: unknown camera field \"colour\""));
 }
 
 }  // namespace

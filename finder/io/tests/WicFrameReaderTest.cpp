@@ -1,0 +1,105 @@
+// Frame files through WIC under Wine, each checked against the same image
+// read as PGM by our own reader. The image files are made by
+// data/make-frames.sh with ImageMagick.
+#include "finder/io/FrameFile.h"
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "finder/io/tests/FrameFileTestSupport.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+// The data folder is copied beside the test program.
+std::string DataFile(const std::string& name) {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length);
+  folder.resize(folder.find_last_of("\\/") + 1);
+  return folder + "frame-data\\" + name;
+}
+
+ReadFrame Open(const std::string& path) {
+  std::string error;
+  auto reader = OpenFrameFile(path, nullptr, error);
+  return ReadWhole(std::move(reader), error);
+}
+
+struct WicCase {
+  const char* file;
+  const char* reference;  // the PGM it was made from
+  std::uint32_t maxValue;
+  int tolerance;          // largest difference from the reference
+};
+
+class WicFrames : public testing::TestWithParam<WicCase> {};
+
+TEST_P(WicFrames, ReadAsTheSameImageAsPgm) {
+  const WicCase& c = GetParam();
+  const ReadFrame reference = Open(DataFile(c.reference));
+  ASSERT_EQ(reference.error, "");
+  const ReadFrame frame = Open(DataFile(c.file));
+  ASSERT_EQ(frame.error, "") << c.file;
+  EXPECT_EQ(frame.format.width, 37u);
+  EXPECT_EQ(frame.format.height, 23u);
+  EXPECT_EQ(frame.format.maxValue, c.maxValue);
+  ASSERT_EQ(frame.samples.size(), reference.samples.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < frame.samples.size(); ++i)
+    largest = std::max(largest, std::abs(int{frame.samples[i]} - int{reference.samples[i]}));
+  EXPECT_LE(largest, c.tolerance) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WicFrames,
+    testing::Values(WicCase{"grey16.png", "grey16.pgm", 65535, 0}, WicCase{"grey16-none.tif", "grey16.pgm", 65535, 0},
+                    WicCase{"grey16-lzw.tif", "grey16.pgm", 65535, 0},
+                    WicCase{"grey16-deflate.tif", "grey16.pgm", 65535, 0},
+                    WicCase{"grey16-msb.tif", "grey16.pgm", 65535, 0}, WicCase{"grey8.png", "grey8.pgm", 255, 0},
+                    WicCase{"grey8-none.tif", "grey8.pgm", 255, 0}, WicCase{"grey8-lzw.tif", "grey8.pgm", 255, 0},
+                    WicCase{"grey8-deflate.tif", "grey8.pgm", 255, 0},
+                    // Colour and palette images are read as 8-bit grey; grey
+                    // stays exact, and 48-bit colour keeps its high bytes (Wine
+                    // cuts them off; rounding would be within 1).
+                    WicCase{"rgb24.bmp", "grey8.pgm", 255, 0}, WicCase{"palette8.bmp", "grey8.pgm", 255, 0},
+                    WicCase{"rgb48.png", "grey16-high.pgm", 255, 1}),
+    [](const testing::TestParamInfo<WicCase>& info) {
+      std::string name = info.param.file;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST(WicFrameFile, RefusesWhatItCannotDecode) {
+  const std::string folder = DataFile("");
+  std::ifstream png(DataFile("grey16.png"), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << png.rdbuf();
+  const std::string half = bytes.str().substr(0, bytes.str().size() / 2);
+  const std::string truncated = DataFile("truncated.png");
+  std::ofstream(truncated, std::ios::binary) << half;
+  const std::string broken = DataFile("broken.tif");
+  std::ofstream(broken, std::ios::binary) << std::string("II*\0\x08\0\0\0garbage", 15);
+
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  for (const Case& c : {Case{DataFile("two-pages.tif"), "it holds 2 images; give one frame per file"},
+                        Case{truncated, "cannot be decoded"}, Case{broken, "cannot be decoded"}}) {
+    const ReadFrame frame = Open(c.path);
+    EXPECT_THAT(frame.error, HasSubstr(c.message)) << c.path;
+  }
+  DeleteFileA(truncated.c_str());
+  DeleteFileA(broken.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "sim/camsim/SensorFrames.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "defects/DefectListParser.h"
+#include "defects/DefectListText.h"
+#include "finder/io/PgmWriter.h"
+#include "sim/model/DescriptionFile.h"
+
+namespace {
+
+bool WriteFrame(const SimSensor& sensor, SimFrameKind kind, std::uint32_t frame, const std::string& path,
+                std::string& error) {
+  PgmWriter writer;
+  std::vector<std::uint16_t> row(sensor.Width());
+  std::string fault;
+  bool written = writer.Open(path, {sensor.Width(), sensor.Height(), 65535}, fault);
+  for (std::uint32_t y = 0; written && y < sensor.Height(); ++y) {
+    sensor.Row(kind, frame, y, row.data());
+    written = writer.WriteRow(row.data(), fault);
+  }
+  if (written) written = writer.Close(fault);
+  if (!written) error = path + ": " + fault;
+  return written;
+}
+
+}  // namespace
+
+bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::uint32_t flatFrames,
+                       const std::string& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = folder + ": cannot create the folder (" + ec.message() + ")";
+    return false;
+  }
+  for (const bool flat : {false, true}) {
+    const std::uint32_t count = flat ? flatFrames : darkFrames;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s-%03u.pgm", flat ? "flat" : "dark", static_cast<unsigned>(i + 1));
+      const std::string path = (std::filesystem::path(folder) / name).string();
+      if (!WriteFrame(sensor, flat ? SimFrameKind::Flat : SimFrameKind::Dark, i, path, error)) return false;
+    }
+  }
+
+  // Entries are checked as the dialog checks them; the budget is left to the finder.
+  const DefectLimits limits{static_cast<std::int32_t>(sensor.Width()), static_cast<std::int32_t>(sensor.Height()),
+                            0xFFFFFFFFu};
+  DefectTable truth;
+  DefectListParser parser(limits, truth);
+  for (const auto& keyed : sensor.Truth()) {
+    std::string line = FormatDefectLine(keyed.second);
+    line.resize(line.size() - 2);  // the line break
+    parser.ParseLine(line);
+  }
+  const std::string path = (std::filesystem::path(folder) / "truth.txt").string();
+  return WriteTextFileAtomically(path, FormatDefectList(truth), error);
+}

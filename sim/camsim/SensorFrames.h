@@ -1,0 +1,14 @@
+// Writes a simulated sensor's frames and the table of its planted defects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/model/SimSensor.h"
+
+// folder/dark-001.pgm ... and folder/flat-001.pgm ... as 16-bit PGM, each
+// streamed row by row, and folder/truth.txt: the planted defects in the
+// table's text form, those that fit the limits of the camera. Creates the
+// folder. False, with error naming the file, at the first fault.
+bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::uint32_t flatFrames,
+                       const std::string& folder, std::string& error);

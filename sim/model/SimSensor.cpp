@@ -1,0 +1,252 @@
+#include "sim/model/SimSensor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kKindNames[kSimDefectKinds] = {"hot",   "dead",    "bright", "stuck",          "noisy",
+                                                 "cluster", "column", "partial-column", "row", "partial-row"};
+
+constexpr double kFullScale = 65535.0;
+constexpr std::int64_t kMargin = 2;  // clear pixels around each defect, so none touch
+constexpr int kPlacementAttempts = 20000;
+
+// Purposes of the random streams.
+enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames };
+
+// Touching pixels of a cluster, within its bounding rectangle; every one
+// reaches all four sides of it, so the rectangle is the cluster's entry.
+struct ClusterShape {
+  std::int32_t width, height;
+  int cells;
+  std::int32_t at[5][2];
+};
+const ClusterShape kShapes[] = {
+    {2, 1, 2, {{0, 0}, {1, 0}}},                          // pair
+    {1, 2, 2, {{0, 0}, {0, 1}}},                          // pair
+    {2, 2, 2, {{0, 0}, {1, 1}}},                          // diagonal pair
+    {2, 2, 2, {{1, 0}, {0, 1}}},                          // diagonal pair
+    {2, 2, 3, {{0, 0}, {1, 0}, {0, 1}}},                  // corner
+    {2, 2, 4, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},          // block
+    {3, 1, 3, {{0, 0}, {1, 0}, {2, 0}}},                  // short line
+    {3, 2, 4, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},          // T
+    {3, 3, 5, {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}}},  // plus
+};
+
+bool Overlap(const DefectEntry& a, const DefectEntry& b, std::int64_t margin) {
+  return std::int64_t{a.x} - margin < std::int64_t{b.x} + b.width && std::int64_t{b.x} < std::int64_t{a.x} + a.width + margin &&
+         std::int64_t{a.y} - margin < std::int64_t{b.y} + b.height && std::int64_t{b.y} < std::int64_t{a.y} + a.height + margin;
+}
+
+bool Contains(const DefectEntry& area, std::int32_t x, std::int32_t y) {
+  return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+bool IsLine(SimDefectKind kind) {
+  return kind == SimDefectKind::Column || kind == SimDefectKind::PartialColumn || kind == SimDefectKind::Row ||
+         kind == SimDefectKind::PartialRow;
+}
+
+bool IsVertical(SimDefectKind kind) { return kind == SimDefectKind::Column || kind == SimDefectKind::PartialColumn; }
+
+}  // namespace
+
+const char* SimDefectKindName(SimDefectKind kind) { return kKindNames[static_cast<int>(kind)]; }
+
+bool operator==(const SimSensorSettings& a, const SimSensorSettings& b) {
+  return a.seed == b.seed && a.offset == b.offset && a.dsnu == b.dsnu && a.columnNoise == b.columnNoise &&
+         a.readNoise == b.readNoise && a.dark == b.dark && a.gain == b.gain && a.prnuPercent == b.prnuPercent &&
+         a.flatPercent == b.flatPercent && a.falloffPercent == b.falloffPercent &&
+         std::equal(std::begin(a.counts), std::end(a.counts), std::begin(b.counts)) &&
+         a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh;
+}
+
+bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height,
+                      std::string& error) {
+  settings_ = settings;
+  width_ = width;
+  height_ = height;
+  pixels_.clear();
+  lines_.clear();
+  planted_.clear();
+  if (width == 0 || height == 0 || width > 65535 || height > 65535) {
+    error = "the sensor is " + std::to_string(width) + " x " + std::to_string(height) +
+            "; frames need 1 to 65535 on each side";
+    return false;
+  }
+  if (settings.gain <= 0) {
+    error = "the gain must be above 0";
+    return false;
+  }
+  noiseUnit_ = std::sqrt(settings.readNoise * settings.readNoise + settings.dark * settings.gain);
+  darkUnit_ = std::sqrt(settings.dsnu * settings.dsnu + noiseUnit_ * noiseUnit_);
+  centreSignal_ = settings.flatPercent / 100 * kFullScale - settings.offset - settings.dark;
+  if (centreSignal_ <= 0) {
+    error = "the flat level is not above the dark level (offset and dark signal)";
+    return false;
+  }
+  const double prnu = settings.prnuPercent / 100 * centreSignal_;
+  flatUnit_ = std::sqrt(darkUnit_ * darkUnit_ + prnu * prnu + centreSignal_ * settings.gain);
+  if (!(darkUnit_ > 0)) {
+    error = "the sensor has no noise to measure defect strengths in";
+    return false;
+  }
+
+  SimRandom columns(settings.seed, kColumnPattern, 0, 0);
+  columnOffsets_.resize(width);
+  for (float& offset : columnOffsets_) offset = static_cast<float>(columns.Normal() * settings.columnNoise);
+
+  // Lines first: they are the longest to fit.
+  SimRandom random(settings.seed, kPlacement, 0, 0);
+  for (SimDefectKind kind : {SimDefectKind::Column, SimDefectKind::PartialColumn, SimDefectKind::Row,
+                             SimDefectKind::PartialRow, SimDefectKind::Cluster, SimDefectKind::Hot, SimDefectKind::Dead,
+                             SimDefectKind::Bright, SimDefectKind::Stuck, SimDefectKind::Noisy}) {
+    for (std::uint32_t i = 0; i < settings.Count(kind); ++i)
+      if (!Place(random, kind, error)) return false;
+  }
+  std::sort(pixels_.begin(), pixels_.end());
+  return true;
+}
+
+bool SimSensor::Fits(const DefectEntry& entry, bool line) const {
+  for (const SimPlantedDefect& other : planted_) {
+    const bool otherLine = IsLine(other.kind);
+    // Lines across each other may cross, as on real sensors, if neither
+    // starts on the other (each keeps its own table position).
+    if (line && otherLine && (entry.width == 1) != (other.entry.width == 1)) {
+      if (Contains(other.entry, entry.x, entry.y) || Contains(entry, other.entry.x, other.entry.y)) return false;
+      continue;
+    }
+    if (Overlap(entry, other.entry, kMargin)) return false;
+  }
+  return true;
+}
+
+bool SimSensor::Place(SimRandom& random, SimDefectKind kind, std::string& error) {
+  const auto w = static_cast<std::int32_t>(width_), h = static_cast<std::int32_t>(height_);
+  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+    const double strength =
+        settings_.strengthLow + (settings_.strengthHigh - settings_.strengthLow) * random.Uniform();
+    DefectEntry entry;
+    const ClusterShape* shape = nullptr;
+    if (IsLine(kind)) {
+      const bool vertical = IsVertical(kind);
+      const std::int32_t along = vertical ? h : w, across = vertical ? w : h;
+      std::int32_t length = along, start = 0;
+      if (kind == SimDefectKind::PartialColumn || kind == SimDefectKind::PartialRow) {
+        // From 8 pixels (or a sixteenth) to half the line: longer than any cluster, shorter than the whole.
+        const std::int32_t shortest = std::max(8, along / 16), longest = along / 2;
+        if (longest < shortest) break;
+        length = shortest + static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(longest - shortest + 1)));
+        start = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(along - length + 1)));
+      }
+      const auto at = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(across)));
+      entry = vertical ? DefectEntry{at, start, 1, length} : DefectEntry{start, at, length, 1};
+    } else {
+      std::int32_t sw = 1, sh = 1;
+      if (kind == SimDefectKind::Cluster) {
+        shape = &kShapes[random.Below(sizeof kShapes / sizeof kShapes[0])];
+        sw = shape->width;
+        sh = shape->height;
+        if (sw > w || sh > h) continue;
+      }
+      entry.x = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(w - sw + 1)));
+      entry.y = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(h - sh + 1)));
+      entry.width = sw;
+      entry.height = sh;
+    }
+    if (!Fits(entry, IsLine(kind))) continue;
+
+    const double plantedStrength = kind == SimDefectKind::Stuck ? 0 : strength;
+    planted_.push_back({kind, entry, plantedStrength});
+    if (IsLine(kind)) {
+      const double sign = random.Below(2) ? 1.0 : -1.0;
+      const bool vertical = IsVertical(kind);
+      lines_.push_back({vertical, static_cast<std::uint32_t>(vertical ? entry.x : entry.y),
+                        static_cast<std::uint32_t>(vertical ? entry.y : entry.x),
+                        static_cast<std::uint32_t>(vertical ? entry.y + entry.height : entry.x + entry.width),
+                        sign * strength * darkUnit_});
+      return true;
+    }
+    PixelEffect effect;
+    SimDefectKind effectKind = kind;
+    if (kind == SimDefectKind::Cluster) effectKind = random.Below(2) ? SimDefectKind::Hot : SimDefectKind::Dead;
+    switch (effectKind) {
+      case SimDefectKind::Hot: effect.darkExtra = strength * darkUnit_; break;
+      case SimDefectKind::Dead: effect.response = std::max(0.0, 1 - strength * flatUnit_ / centreSignal_); break;
+      case SimDefectKind::Bright: effect.response = 1 + strength * flatUnit_ / centreSignal_; break;
+      case SimDefectKind::Noisy: effect.extraNoise = noiseUnit_ * std::sqrt(std::max(0.0, strength * strength - 1)); break;
+      case SimDefectKind::Stuck: {
+        // At either end of the scale, or anywhere above the black level.
+        const std::uint32_t where = random.Below(3);
+        effect.stuck = where == 0   ? 0
+                       : where == 1 ? 65535
+                                    : static_cast<int>(settings_.offset + random.Uniform() * (kFullScale - settings_.offset));
+        break;
+      }
+      default: break;
+    }
+    const int cells = shape ? shape->cells : 1;
+    for (int i = 0; i < cells; ++i) {
+      effect.x = static_cast<std::uint32_t>(entry.x + (shape ? shape->at[i][0] : 0));
+      effect.y = static_cast<std::uint32_t>(entry.y + (shape ? shape->at[i][1] : 0));
+      pixels_.push_back(effect);
+    }
+    return true;
+  }
+  error = "cannot place " + std::to_string(settings_.Count(kind)) + " " + SimDefectKindName(kind) +
+          " defects apart from the others on a " + std::to_string(width_) + " x " + std::to_string(height_) +
+          " sensor";
+  return false;
+}
+
+DefectTable SimSensor::Truth() const {
+  DefectTable table;
+  for (const SimPlantedDefect& defect : planted_) table.Store(defect.entry);
+  return table;
+}
+
+void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std::uint16_t* out) const {
+  const SimSensorSettings& s = settings_;
+  const bool flat = kind == SimFrameKind::Flat;
+  SimRandom fixed(s.seed, kFixedPattern, y, 0);
+  SimRandom temporal(s.seed, flat ? kFlatFrames : kDarkFrames, frame, y);
+
+  std::vector<double> level(columnOffsets_.begin(), columnOffsets_.end());
+  for (double& l : level) l += s.offset;
+  for (const LineEffect& line : lines_) {
+    if (line.vertical && y >= line.from && y < line.to) level[line.at] += line.offset;
+    if (!line.vertical && y == line.at)
+      for (std::uint32_t x = line.from; x < line.to; ++x) level[x] += line.offset;
+  }
+  PixelEffect first;
+  first.y = y;
+  first.x = 0;
+  auto effect = std::lower_bound(pixels_.begin(), pixels_.end(), first);
+
+  const double darkElectrons = s.dark / s.gain;
+  const double darkExp = SimExpNegative(std::min(darkElectrons, 30.0));
+  const double cx = width_ / 2.0, cy = height_ / 2.0;
+  const double corner2 = cx * cx + cy * cy;
+  const double dy = y + 0.5 - cy;
+  for (std::uint32_t x = 0; x < width_; ++x) {
+    // Both fixed patterns are drawn for every pixel so that each stays where it is.
+    const double dsnu = fixed.Normal() * s.dsnu;
+    const double prnu = fixed.Normal() * s.prnuPercent / 100;
+    const PixelEffect* e = effect != pixels_.end() && effect->y == y && effect->x == x ? &*effect++ : nullptr;
+
+    double value = level[x] + dsnu + temporal.Normal() * s.readNoise;
+    if (e && e->darkExtra > 0) value += SimPoisson(temporal, (s.dark + e->darkExtra) / s.gain) * s.gain;
+    else value += SimPoisson(temporal, darkElectrons, darkExp) * s.gain;
+    if (e && e->extraNoise > 0) value += temporal.Normal() * e->extraNoise;
+    if (flat) {
+      const double dx = x + 0.5 - cx;
+      const double light = centreSignal_ * (1 - s.falloffPercent / 100 * (dx * dx + dy * dy) / corner2) * (1 + prnu) *
+                           (e ? e->response : 1.0);
+      value += SimPoisson(temporal, std::max(0.0, light) / s.gain) * s.gain;
+    }
+    if (e && e->stuck >= 0) value = e->stuck;
+    out[x] = value <= 0 ? 0 : value >= kFullScale ? 65535 : static_cast<std::uint16_t>(value + 0.5);
+  }
+}

@@ -1,0 +1,114 @@
+// The simulated camera's image sensor: the linear sensor model and planted
+// defects, giving dark and flat frames row by row, the same for the same seed.
+//
+// A sample, in DN of the 16-bit output (full scale 65535, one DN per step):
+//   offset + column offset (fixed per column) + DSNU (fixed per pixel)
+//   + dark signal with its shot noise + read noise (temporal)
+//   + in flat frames: light x fall-off x (1 + PRNU, fixed per pixel), with its
+//     shot noise
+// rounded and clipped to 0..65535. Shot noise counts electrons: a signal of
+// S DN has variance S x gain (gain in DN per electron).
+//
+// Defect strengths are in units of the sensor's noise:
+//   dark unit  = one dark frame's spread about the local level:
+//                sqrt(dsnu^2 + read^2 + dark x gain)
+//   flat unit  = one flat frame's spread at the centre:
+//                sqrt(dark unit^2 + (prnu x S)^2 + S x gain), S the light there
+//   noise unit = the temporal spread of a dark sample: sqrt(read^2 + dark x gain)
+// hot: dark signal + k dark units (with its shot noise); dead: response
+// lowered by k flat units (none left at most); bright: raised by k flat
+// units; noisy: temporal spread k noise units; stuck: one value in every
+// frame; columns and rows, whole or partial: offset by k dark units, either
+// sign, in dark and flat alike; clusters: 2 to 5 touching hot or dead pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "defects/DefectTable.h"
+#include "sim/model/SimRandom.h"
+
+enum class SimDefectKind { Hot, Dead, Bright, Stuck, Noisy, Cluster, Column, PartialColumn, Row, PartialRow };
+constexpr int kSimDefectKinds = 10;
+
+// "hot", "dead", ..., "partial-column", "partial-row": the description's names.
+const char* SimDefectKindName(SimDefectKind kind);
+
+struct SimSensorSettings {
+  std::uint64_t seed = 1;
+  double offset = 2000;       // DN
+  double dsnu = 10;           // DN, per-pixel fixed spread of the dark level
+  double columnNoise = 5;     // DN, per-column fixed spread of the dark level
+  double readNoise = 20;      // DN, temporal
+  double dark = 50;           // DN, mean dark signal per frame
+  double gain = 6.5;          // DN per electron: full scale is about 10,000 electrons
+  double prnuPercent = 1;     // per-pixel fixed spread of the response
+  double flatPercent = 50;    // the flat's mean at the centre, of full scale
+  double falloffPercent = 25; // light lost in the corners, falling smoothly from the centre
+  std::uint32_t counts[kSimDefectKinds] = {40, 20, 8, 8, 12, 10, 2, 3, 1, 2};  // by SimDefectKind
+  double strengthLow = 10;    // each defect's strength is drawn from low to high
+  double strengthHigh = 40;
+
+  std::uint32_t& Count(SimDefectKind kind) { return counts[static_cast<int>(kind)]; }
+  std::uint32_t Count(SimDefectKind kind) const { return counts[static_cast<int>(kind)]; }
+
+  friend bool operator==(const SimSensorSettings& a, const SimSensorSettings& b);
+  friend bool operator!=(const SimSensorSettings& a, const SimSensorSettings& b) { return !(a == b); }
+};
+
+struct SimPlantedDefect {
+  SimDefectKind kind;
+  DefectEntry entry;  // its table entry: the rectangle around it
+  double strength;    // in the noise units above; 0 for stuck pixels
+};
+
+enum class SimFrameKind { Dark, Flat };
+
+class SimSensor {
+ public:
+  // Plants the defects apart from each other. False, with error, when the
+  // figures are unusable or the defects do not fit on the sensor.
+  bool Build(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height, std::string& error);
+
+  std::uint32_t Width() const { return width_; }
+  std::uint32_t Height() const { return height_; }
+  const std::vector<SimPlantedDefect>& Planted() const { return planted_; }
+  // The planted defects as a table: their entries by position.
+  DefectTable Truth() const;
+
+  double DarkUnit() const { return darkUnit_; }
+  double FlatUnit() const { return flatUnit_; }
+  double NoiseUnit() const { return noiseUnit_; }
+  double CentreSignal() const { return centreSignal_; }  // the light at the centre, DN
+
+  // Row y of dark or flat frame number `frame` (width samples). Any frame and
+  // row, in any order, from any thread.
+  void Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std::uint16_t* out) const;
+
+ private:
+  struct PixelEffect {
+    std::uint32_t y, x;
+    double darkExtra = 0;   // DN of dark signal, with its shot noise
+    double response = 1;    // factor on the light
+    double extraNoise = 0;  // DN, temporal
+    int stuck = -1;         // the value of a stuck pixel
+    bool operator<(const PixelEffect& other) const { return y != other.y ? y < other.y : x < other.x; }
+  };
+  struct LineEffect {
+    bool vertical;
+    std::uint32_t at, from, to;  // column (or row) at, rows (or columns) from..to-1
+    double offset;
+  };
+
+  bool Place(SimRandom& random, SimDefectKind kind, std::string& error);
+  bool Fits(const DefectEntry& entry, bool line) const;
+
+  SimSensorSettings settings_;
+  std::uint32_t width_ = 0, height_ = 0;
+  double darkUnit_ = 0, flatUnit_ = 0, noiseUnit_ = 0, centreSignal_ = 0;
+  std::vector<float> columnOffsets_;
+  std::vector<PixelEffect> pixels_;  // sorted by row, then column
+  std::vector<LineEffect> lines_;
+  std::vector<SimPlantedDefect> planted_;
+};
