@@ -18,7 +18,9 @@ foreach(case IN LISTS _cases)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${SCRATCH}/build -G "Unix Makefiles" ${_args_${case}}
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(FIND "${err}" "${_message_${case}}" at)
+  # CMake wraps long messages: compare with the line breaks undone.
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${err}")
+  string(FIND "${flat}" "${_message_${case}}" at)
   if(result EQUAL 0 OR at EQUAL -1 OR EXISTS ${SCRATCH}/build/Makefile)
     message(SEND_ERROR "${case}: configure gave ${result}, generated: ${out}\n${err}")
     math(EXPR _failures "${_failures} + 1")
