@@ -40,9 +40,10 @@ bool ReadEnabled(HWND dialog) { return ::IsWindowEnabled(::GetDlgItem(dialog, ID
 // GetWindowTextLength does not reach another process's edit box; the message does.
 bool BoxFilled(HWND dialog) { return ::SendMessageA(::GetDlgItem(dialog, IDC_DEFECT_EDIT), WM_GETTEXTLENGTH, 0, 0) > 0; }
 
-// Sends the button's click to the dialog and waits for its handler; false if
-// it never ends (a message box waiting for an answer). BM_CLICK is not used:
-// on a display its mouse messages lose the button's capture.
+// Sends the button's command to the dialog, as the button itself would, and
+// waits for its handler; false if it never ends (a message box waiting for an
+// answer). No mouse messages are involved, so nothing depends on the pointer
+// or on capture on the virtual display.
 bool Click(HWND dialog, int id) {
   DWORD_PTR ignored = 0;
   const WPARAM command = MAKEWPARAM(id, BN_CLICKED);
