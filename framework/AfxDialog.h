@@ -1,6 +1,8 @@
 // Modal dialogs on a dialog resource, with data exchange binding controls.
 #pragma once
 
+#include <vector>
+
 #include "framework/AfxWin.h"
 
 class CDataExchange {
@@ -28,6 +30,8 @@ class CDialog : public CWnd {
   virtual void DoDataExchange(CDataExchange*) {}
   virtual void OnOK();
   virtual void OnCancel();
+  // F1 (WM_HELP) becomes the ID_HELP command, which the application handles.
+  LRESULT OnHelpInfo(WPARAM, LPARAM);
 
   DECLARE_MESSAGE_MAP()
 
@@ -36,9 +40,9 @@ class CDialog : public CWnd {
 
   UINT m_templateId;
   CWnd* m_pParentWnd;
-  // Controls bound by DDX_Control, released when the window goes.
+  bool m_centreOnInit = false;  // the template places the dialog at 0, 0
+  // Controls bound by DDX_Control, as many as the dialog has, released when
+  // the window goes.
   friend void DDX_Control(CDataExchange*, int, CWnd&);
-  static constexpr int kMaxBoundControls = 32;
-  CWnd* m_boundControls[kMaxBoundControls] = {};
-  int m_boundCount = 0;
+  std::vector<CWnd*> m_boundControls;
 };

@@ -87,6 +87,7 @@ AFX_PMSG AfxPmsg(LRESULT (T::*handler)(WPARAM, LPARAM)) {
 #define ON_COMMAND(id, handler) {WM_COMMAND, 0, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_BN_CLICKED(id, handler) {WM_COMMAND, BN_CLICKED, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_REGISTERED_MESSAGE(variable, handler) {0, 0, 0, &(variable), AfxSig::l_wl, AfxPmsg(handler)},
+#define ON_WM_HELPINFO() {WM_HELP, 0, 0, nullptr, AfxSig::l_wl, AfxPmsg(&ThisClass::OnHelpInfo)},
 
 // ---- Command targets ----------------------------------------------------
 

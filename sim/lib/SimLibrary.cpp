@@ -44,9 +44,16 @@ SimLibrary& SimLibrary::Instance() {
   return *instance;
 }
 
-std::uint32_t SimLibrary::EnterCall(const char* operation) {
+std::uint32_t SimLibrary::EnterCall(const FaultCall& call) {
   if (!started_) return STATUS_NOT_STARTED;
-  return faults_.OnCall(operation);
+  return faults_.OnCall(call);
+}
+
+std::optional<std::uint32_t> SimLibrary::CameraOfLocked(CameraHandle handle) const {
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
+  auto entry = value <= 0xFFFFFFFFu ? handles_.find(static_cast<std::uint32_t>(value)) : handles_.end();
+  if (entry == handles_.end()) return std::nullopt;
+  return entry->second.cameraId;
 }
 
 // ---- start and stop ----
@@ -325,7 +332,7 @@ std::uint32_t SimLibrary::ListCameras(void* records, std::uint32_t capacity, std
 std::uint32_t SimLibrary::OpenCamera(std::uint32_t cameraId, std::uint32_t mode, CameraHandle* handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (handle) *handle = nullptr;
-  if (const std::uint32_t status = EnterCall("OpenCamera")) return status;
+  if (const std::uint32_t status = EnterCall(FaultCall{"OpenCamera", cameraId, {}, 0, 0})) return status;
   if (!handle || (mode != AccessObserve && mode != AccessControl)) return STATUS_INVALID_ARGUMENT;
   auto live = cameras_.find(cameraId);
   if (live == cameras_.end()) return STATUS_NO_CAMERA;
@@ -358,7 +365,8 @@ std::uint32_t SimLibrary::ResolveLocked(CameraHandle handle, OpenHandle*& open, 
 
 std::uint32_t SimLibrary::CloseCamera(CameraHandle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const std::uint32_t status = EnterCall("CloseCamera")) return status;
+  if (const std::uint32_t status = EnterCall(FaultCall{"CloseCamera", CameraOfLocked(handle), {}, 0, 0}))
+    return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   const std::uint32_t status = ResolveLocked(handle, open, camera);
@@ -373,7 +381,9 @@ std::uint32_t SimLibrary::ReadRegisters(CameraHandle handle, std::uint32_t count
                                         std::uint32_t* values, std::uint32_t* completed) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (completed) *completed = 0;
-  if (const std::uint32_t status = EnterCall("ReadRegisters")) return status;
+  FaultCall call{"ReadRegisters", CameraOfLocked(handle), {}, 0, 0};
+  if (addresses) call.registers.assign(addresses, addresses + count);
+  if (const std::uint32_t status = EnterCall(call)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   if (const std::uint32_t status = ResolveLocked(handle, open, camera)) return status;
@@ -397,7 +407,8 @@ std::uint32_t SimLibrary::WaitTransferDelay(std::unique_lock<std::mutex>& lock) 
 std::uint32_t SimLibrary::ReadMemory(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
                                      void* buffer) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (const std::uint32_t status = EnterCall("ReadMemory")) return status;
+  if (const std::uint32_t status = EnterCall(FaultCall{"ReadMemory", CameraOfLocked(handle), {}, address, byteCount}))
+    return status;
   if (const std::uint32_t status = WaitTransferDelay(lock)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
@@ -410,7 +421,8 @@ std::uint32_t SimLibrary::WriteMemory(CameraHandle handle, std::uint32_t address
                                       const void* bytes, std::uint32_t* written) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (written) *written = 0;
-  if (const std::uint32_t status = EnterCall("WriteMemory")) return status;
+  if (const std::uint32_t status = EnterCall(FaultCall{"WriteMemory", CameraOfLocked(handle), {}, address, byteCount}))
+    return status;
   if (const std::uint32_t status = WaitTransferDelay(lock)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;

@@ -68,7 +68,10 @@ class SimLibrary {
   };
 
   // All *Locked members expect mutex_ held.
-  std::uint32_t EnterCall(const char* operation);
+  std::uint32_t EnterCall(const char* operation) { return EnterCall(FaultCall{operation, {}, {}, 0, 0}); }
+  std::uint32_t EnterCall(const FaultCall& call);
+  // The camera a handle was opened on, known or not; for aiming faults.
+  std::optional<std::uint32_t> CameraOfLocked(CameraHandle handle) const;
   std::uint32_t ResolveLocked(CameraHandle handle, OpenHandle*& open, LiveCamera*& camera);
   // Models the link's delay of one memory transfer, without holding the
   // lock; STATUS_NOT_STARTED when the library was shut down meanwhile.

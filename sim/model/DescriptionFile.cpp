@@ -1,8 +1,5 @@
 #include "sim/model/DescriptionFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,32 +8,14 @@
 #include <thread>
 
 #if defined(_WIN32)
-#include <io.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
-
-namespace {
-
-int CreateExclusive(const std::string& path) {
-#if defined(_WIN32)
-  return _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
-#else
-  return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-#endif
-}
-
-void CloseFd(int fd) {
-#if defined(_WIN32)
-  _close(fd);
-#else
-  close(fd);
-#endif
-}
-
-}  // namespace
 
 FileReadResult ReadTextFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -76,26 +55,55 @@ bool WriteTextFileAtomically(const std::string& path, const std::string& text, s
 
 DescriptionLock::DescriptionLock(const std::string& descriptionPath) : lockPath_(descriptionPath + ".lock") {}
 
+#if defined(_WIN32)
+
 DescriptionLock::~DescriptionLock() {
-  if (fd_ < 0) return;
-  CloseFd(fd_);
-  std::error_code ec;
-  fs::remove(lockPath_, ec);
+  if (!file_) return;
+  if (held_) {
+    OVERLAPPED whole = {};
+    UnlockFileEx(file_, 0, 1, 0, &whole);
+  }
+  CloseHandle(file_);
 }
+
+bool DescriptionLock::TryLock() {
+  if (!file_) {
+    HANDLE file = CreateFileA(lockPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    file_ = file;
+  }
+  OVERLAPPED whole = {};
+  held_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole) != 0;
+  return held_;
+}
+
+#else
+
+DescriptionLock::~DescriptionLock() {
+  if (fd_ >= 0) close(fd_);  // releases the lock
+}
+
+bool DescriptionLock::TryLock() {
+  if (fd_ < 0) {
+    fd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+  }
+  // flock, not fcntl: it also keeps two writers in one process apart.
+  held_ = flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  return held_;
+}
+
+#endif
 
 bool DescriptionLock::Acquire(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    fd_ = CreateExclusive(lockPath_);
-    if (fd_ >= 0) return true;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+  while (!TryLock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // Nobody holds the lock this long: its owner died while holding it.
-  std::error_code ec;
-  fs::remove(lockPath_, ec);
-  fd_ = CreateExclusive(lockPath_);
-  return fd_ >= 0;
+  return true;
 }
 
 std::string DescribeParseError(const std::string& path, const SimParseError& error) {

@@ -1,6 +1,6 @@
 // The description file on disk: reading, atomic replacement, and the lock
-// file that every writer (the library and camsim) holds for a
-// read-modify-write, so neither loses the other's change.
+// that every writer (the library and camsim) holds for a read-modify-write,
+// so neither loses the other's change.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,10 @@ FileReadResult ReadTextFile(const std::string& path, std::string& text);
 // Writes a temporary file beside path and renames it over path.
 bool WriteTextFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
-// Holds "<path>.lock", created exclusively; released when it goes.
+// The operating system's exclusive lock on "<path>.lock" (flock, LockFileEx),
+// released when this goes or when its process ends in any way, so a writer
+// that dies never blocks the others. The lock file itself stays: deleting it
+// could let two writers lock two different files.
 class DescriptionLock {
  public:
   explicit DescriptionLock(const std::string& descriptionPath);
@@ -23,13 +26,19 @@ class DescriptionLock {
   DescriptionLock(const DescriptionLock&) = delete;
   DescriptionLock& operator=(const DescriptionLock&) = delete;
 
-  // Waits for the lock; a lock file older than the wait is taken as left by
-  // a crashed writer and removed.
-  bool Acquire(int timeoutMs = 3000);
+  // Waits for the lock; false when another writer still holds it at the end.
+  bool Acquire(int timeoutMs = 10000);
 
  private:
+  bool TryLock();
+
   std::string lockPath_;
+#if defined(_WIN32)
+  void* file_ = nullptr;  // HANDLE
+#else
   int fd_ = -1;
+#endif
+  bool held_ = false;
 };
 
 // "<path>:<line>: <message>", or "<path>: <message>" for line 0.

@@ -1,5 +1,6 @@
 #include "sim/model/FaultPlan.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -22,6 +23,17 @@ std::vector<Armed> Rearm(std::vector<Armed> old, const std::vector<Rule>& rules)
   return armed;
 }
 
+bool Matches(const SimFailRule& rule, const FaultCall& call) {
+  if (rule.operation != call.operation) return false;
+  if (rule.cameraId && call.cameraId != rule.cameraId) return false;
+  if (rule.reg && std::find(call.registers.begin(), call.registers.end(), *rule.reg) == call.registers.end())
+    return false;
+  if (rule.address &&
+      (*rule.address < call.address || std::uint64_t{*rule.address} >= std::uint64_t{call.address} + call.byteCount))
+    return false;
+  return true;
+}
+
 }  // namespace
 
 void FaultPlan::Arm(const std::vector<SimFailRule>& failRules, const std::vector<SimDropRule>& dropRules) {
@@ -29,10 +41,10 @@ void FaultPlan::Arm(const std::vector<SimFailRule>& failRules, const std::vector
   drops_ = Rearm(std::move(drops_), dropRules);
 }
 
-std::uint32_t FaultPlan::OnCall(const std::string& operation) {
+std::uint32_t FaultPlan::OnCall(const FaultCall& call) {
   std::uint32_t status = STATUS_OK;
   for (ArmedFail& armed : fails_) {
-    if (armed.rule.operation != operation) continue;
+    if (!Matches(armed.rule, call)) continue;
     if (armed.calls < 0xFFFFFFFFu) ++armed.calls;
     const bool hit = armed.calls == armed.rule.nth || (armed.rule.every && armed.calls > armed.rule.nth);
     if (hit && status == STATUS_OK) status = armed.rule.status;

@@ -4,17 +4,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/model/SimDescription.h"
 
+// One library call as fail rules see it: what it is aimed at.
+struct FaultCall {
+  std::string operation;
+  std::optional<std::uint32_t> cameraId;  // the camera named or behind the handle, when known
+  std::vector<std::uint32_t> registers;   // ReadRegisters: the addresses read
+  std::uint32_t address = 0;              // ReadMemory/WriteMemory: the bytes transferred
+  std::uint32_t byteCount = 0;
+};
+
 class FaultPlan {
  public:
   void Arm(const std::vector<SimFailRule>& failRules, const std::vector<SimDropRule>& dropRules);
 
-  // Counts one call of the operation; the status it must fail with, or 0.
-  std::uint32_t OnCall(const std::string& operation);
+  // Counts one call with every rule it matches; the status it must fail with, or 0.
+  std::uint32_t OnCall(const FaultCall& call);
+  std::uint32_t OnCall(const std::string& operation) { return OnCall(FaultCall{operation, {}, {}, 0, 0}); }
 
   // Counts one accepted write transfer to the camera; true when the camera
   // must leave now. The rule that fired is disarmed and returned in fired.

@@ -120,8 +120,37 @@ class Parser {
     return Fail("unknown statement \"" + keyword + "\"");
   }
 
+  // camera=, register= or address=, once each, on an operation that has one.
+  bool Qualifier(const std::string& word, SimFailRule& rule) {
+    const std::size_t equals = word.find('=');
+    const std::string key = word.substr(0, equals);
+    const std::string value = word.substr(equals + 1);
+    const std::string& op = rule.operation;
+    const bool memory = op == "ReadMemory" || op == "WriteMemory";
+    std::optional<std::uint32_t>* field = nullptr;
+    bool applies = false;
+    if (key == "camera") {
+      field = &rule.cameraId;
+      applies = memory || op == "ReadRegisters" || op == "OpenCamera" || op == "CloseCamera";
+    } else if (key == "register") {
+      field = &rule.reg;
+      applies = op == "ReadRegisters";
+    } else {
+      field = &rule.address;
+      applies = memory;
+    }
+    if (!applies) return Fail("\"" + key + "=\" does not apply to " + op);
+    if (field->has_value()) return Fail("\"" + key + "=\" given twice in \"fail\"");
+    std::uint32_t number;
+    if (!Number(value, key.c_str(), number)) return false;
+    *field = number;
+    return true;
+  }
+
   bool FailRule(const std::vector<std::string>& words) {
-    if (words.size() < 2 || words.size() > 4) return Fail("\"fail\" takes an operation, a call number, [every], [status=<s>]");
+    if (words.size() < 2 || words.size() > 7)
+      return Fail("\"fail\" takes an operation, a call number, [every], [status=<s>], [camera=<id>], [register=<a>], "
+                  "[address=<a>]");
     SimFailRule rule;
     rule.operation = words[0];
     if (!IsSimOperationName(rule.operation)) return Fail("unknown operation \"" + rule.operation + "\"");
@@ -133,6 +162,9 @@ class Parser {
       } else if (words[i].rfind("status=", 0) == 0) {
         if (!Number(words[i].substr(7), "status", rule.status)) return false;
         if (rule.status == 0) return Fail("a failing call needs a status other than 0");
+      } else if (words[i].rfind("camera=", 0) == 0 || words[i].rfind("register=", 0) == 0 ||
+                 words[i].rfind("address=", 0) == 0) {
+        if (!Qualifier(words[i], rule)) return false;
       } else {
         return Fail("unexpected \"" + words[i] + "\" in \"fail\"");
       }
@@ -272,8 +304,11 @@ std::string FormatSimDescription(const SimDescription& description) {
   if (description.headerComments.empty()) out << "# Simulated cameras for Tavlin.dll (see sim/README.md)\n";
   if (description.delayMs) out << "delay " << description.delayMs << '\n';
   for (const SimFailRule& rule : description.failRules) {
-    out << "fail " << rule.operation << ' ' << rule.nth << (rule.every ? " every" : "") << " status=" << rule.status
-        << '\n';
+    out << "fail " << rule.operation << ' ' << rule.nth << (rule.every ? " every" : "") << " status=" << rule.status;
+    if (rule.cameraId) out << " camera=" << *rule.cameraId;
+    if (rule.reg) out << " register=" << Hex(*rule.reg);
+    if (rule.address) out << " address=" << Hex(*rule.address);
+    out << '\n';
   }
   for (const SimDropRule& rule : description.dropRules) out << "drop " << rule.cameraId << ' ' << rule.afterWrites << '\n';
   for (const SimCameraDescription& camera : description.cameras) {

@@ -2,7 +2,8 @@
 //
 //   # comment (whole lines only)
 //   delay <ms>                                   every memory transfer waits this long
-//   fail <Operation> <n> [every] [status=<s>]    the n-th call (or every call from it) fails
+//   fail <Operation> <n> [every] [status=<s>]    the n-th call (or every call from it) fails;
+//        [camera=<id>] [register=<a>] [address=<a>]  counting only calls aimed at these
 //   drop <cameraId> <k>                          the camera leaves after its k-th write transfer
 //   camera <id>
 //     label <text>                               rest of the line, at most 64 bytes
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/model/SimCamera.h"
@@ -28,14 +30,24 @@
 // The ten library operations faults can name.
 bool IsSimOperationName(const std::string& name);
 
+// Only calls that match every qualifier given count towards n, so a rule
+// stays on the register, memory or camera it names whatever else is called.
 struct SimFailRule {
+  SimFailRule() = default;
+  SimFailRule(std::string op, std::uint32_t n, bool everyCall, std::uint32_t failStatus)
+      : operation(std::move(op)), nth(n), every(everyCall), status(failStatus) {}
+
   std::string operation;
   std::uint32_t nth = 1;
   bool every = false;  // also every later call
   std::uint32_t status = STATUS_FAILURE;
+  std::optional<std::uint32_t> cameraId;  // camera=<id>: calls on that camera
+  std::optional<std::uint32_t> reg;       // register=<a>: ReadRegisters calls that read it
+  std::optional<std::uint32_t> address;   // address=<a>: memory transfers that cover that byte
 
   friend bool operator==(const SimFailRule& a, const SimFailRule& b) {
-    return a.operation == b.operation && a.nth == b.nth && a.every == b.every && a.status == b.status;
+    return a.operation == b.operation && a.nth == b.nth && a.every == b.every && a.status == b.status &&
+           a.cameraId == b.cameraId && a.reg == b.reg && a.address == b.address;
   }
 };
 

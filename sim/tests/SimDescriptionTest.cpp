@@ -11,6 +11,8 @@ const char kExample[] =
     "# Two cameras on the bench\n"
     "delay 5\n"
     "fail WriteMemory 2 every status=6\n"
+    "fail ReadRegisters 1 register=0x19104 camera=7 status=3\n"
+    "fail ReadMemory 3 address=0x19308\n"
     "drop 7 1\n"
     "\n"
     "camera 7\n"
@@ -34,8 +36,12 @@ TEST(SimDescription, ParsesEveryStatementAndDefaultsOmittedFields) {
   ASSERT_TRUE(ParseSimDescription(kExample, d, error)) << error.line << ": " << error.message;
   EXPECT_EQ(d.headerComments, std::vector<std::string>{"# Two cameras on the bench"});
   EXPECT_EQ(d.delayMs, 5u);
-  ASSERT_EQ(d.failRules.size(), 1u);
-  EXPECT_EQ(d.failRules[0], (SimFailRule{"WriteMemory", 2, true, 6}));
+  SimFailRule aimedAtRegister{"ReadRegisters", 1, false, 3};
+  aimedAtRegister.cameraId = 7;
+  aimedAtRegister.reg = 0x19104;
+  SimFailRule aimedAtMemory{"ReadMemory", 3, false, 1};
+  aimedAtMemory.address = 0x19308;
+  EXPECT_EQ(d.failRules, (std::vector<SimFailRule>{{"WriteMemory", 2, true, 6}, aimedAtRegister, aimedAtMemory}));
   EXPECT_EQ(d.dropRules, (std::vector<SimDropRule>{{7, 1}}));
   ASSERT_EQ(d.cameras.size(), 2u);
   const SimCameraDescription& a = d.cameras[0];
@@ -64,7 +70,7 @@ TEST(SimDescription, FormatParsesBackToTheSameDescription) {
   ASSERT_TRUE(ParseSimDescription(FormatSimDescription(d), again, error)) << error.line << ": " << error.message;
   EXPECT_EQ(again.headerComments, d.headerComments);
   EXPECT_EQ(again.delayMs, d.delayMs);
-  EXPECT_EQ(again.failRules.size(), 1u);
+  EXPECT_EQ(again.failRules, d.failRules);
   EXPECT_EQ(again.dropRules, d.dropRules);
   EXPECT_EQ(again.cameras.size(), 2u);
   EXPECT_EQ(again.cameras[0], d.cameras[0]);
@@ -110,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"fail OpenCamera 0\n", 1, "at least 1"},
                     BadText{"fail OpenCamera 1 status=0\n", 1, "other than 0"},
                     BadText{"fail OpenCamera 1 sometimes\n", 1, "unexpected"},
+                    BadText{"fail OpenCamera 1 register=0x19000\n", 1, "\"register=\" does not apply to OpenCamera"},
+                    BadText{"fail ReadRegisters 1 address=0x19300\n", 1, "\"address=\" does not apply to ReadRegisters"},
+                    BadText{"fail ListCameras 1 camera=1\n", 1, "\"camera=\" does not apply to ListCameras"},
+                    BadText{"fail ReadMemory 1 address=8 address=16\n", 1, "\"address=\" given twice"},
+                    BadText{"fail ReadRegisters 1 register=count\n", 1, "bad register \"count\""},
+                    BadText{"fail OpenCamera 1 camera=\n", 1, "bad camera \"\""},
                     BadText{"drop 1 0\n", 1, "at least 1"},
                     BadText{"delay\n", 1, "milliseconds"}),
     [](const testing::TestParamInfo<BadText>& info) { return "Case" + std::to_string(info.index); });
@@ -125,6 +137,48 @@ TEST(FaultPlan, FailsTheNthCallOrEveryCallFromIt) {
   EXPECT_EQ(reads, (std::vector<std::uint32_t>{0, 6, 0, 0, 0}));
   EXPECT_EQ(opens, (std::vector<std::uint32_t>{0, 0, 5, 5, 5}));
   EXPECT_EQ(plan.OnCall("ReadMemory"), 0u);
+}
+
+// A rule aimed at a register, a memory byte or a camera counts only the calls
+// aimed there: reordering the other calls cannot move it.
+TEST(FaultPlan, AimedRulesCountOnlyTheCallsAimedAtTheirTarget) {
+  SimFailRule countRegister{"ReadRegisters", 2, false, 6};
+  countRegister.reg = REG_DEFECT_COUNT;
+  SimFailRule tableStart{"WriteMemory", 1, true, 4};
+  tableStart.address = DEFECT_TABLE_BASE + 8;
+  SimFailRule secondCamera{"OpenCamera", 1, false, 5};
+  secondCamera.cameraId = 2;
+  const auto reads = [](std::vector<std::uint32_t> registers) {
+    return FaultCall{"ReadRegisters", 1, std::move(registers), 0, 0};
+  };
+  const auto write = [](std::uint32_t address, std::uint32_t bytes) {
+    return FaultCall{"WriteMemory", 1, {}, address, bytes};
+  };
+  struct Step {
+    FaultCall call;
+    std::uint32_t status;
+  };
+  const std::vector<std::vector<Step>> orders = {
+      {{reads({REG_DEFECT_COUNT}), 0}, {reads({REG_SENSOR_WIDTH}), 0}, {reads({REG_SENSOR_HEIGHT, REG_DEFECT_COUNT}), 6},
+       {reads({REG_DEFECT_COUNT}), 0}},
+      {{reads({REG_SENSOR_WIDTH}), 0}, {reads({REG_DEFECT_COUNT}), 0}, {reads({REG_SENSOR_HEIGHT}), 0},
+       {reads({REG_DEFECT_SUPPORT}), 0}, {reads({REG_DEFECT_COUNT}), 6}},
+      {{write(DEFECT_TABLE_BASE + 16, 520), 0}, {write(DEFECT_TABLE_BASE, 8), 0}, {write(DEFECT_TABLE_BASE + 8, 8), 4},
+       {write(DEFECT_TABLE_BASE, 16), 4}, {FaultCall{"ReadMemory", 1, {}, DEFECT_TABLE_BASE, 16}, 0}},
+      {{FaultCall{"OpenCamera", 1, {}, 0, 0}, 0}, {FaultCall{"OpenCamera", std::nullopt, {}, 0, 0}, 0},
+       {FaultCall{"OpenCamera", 2, {}, 0, 0}, 5}, {FaultCall{"OpenCamera", 2, {}, 0, 0}, 0}},
+  };
+  for (std::size_t order = 0; order < orders.size(); ++order) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    FaultPlan plan;
+    plan.Arm({countRegister, tableStart, secondCamera}, {});
+    std::vector<std::uint32_t> statuses, expected;
+    for (const Step& step : orders[order]) {
+      statuses.push_back(plan.OnCall(step.call));
+      expected.push_back(step.status);
+    }
+    EXPECT_EQ(statuses, expected);
+  }
 }
 
 TEST(FaultPlan, RearmingKeepsCountsOfRulesStillDescribed) {

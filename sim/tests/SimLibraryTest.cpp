@@ -435,6 +435,31 @@ TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
   EXPECT_EQ(status, STATUS_OK) << "faults cleared";
 }
 
+TEST_F(TavlinSim, AimedFailRulesHitTheirRegisterTransferAndCameraOnly) {
+  StartWith(std::string("fail ReadRegisters 1 register=0x19104 camera=2 status=6\n"
+                        "fail WriteMemory 1 address=0x19308 status=4\n") +
+            kTwoCameras);
+  CameraHandle left = Open(1, AccessControl);
+  CameraHandle right = Open(2, AccessObserve);
+  EXPECT_EQ(Register(left, REG_DEFECT_COUNT), 0u) << "another camera's count";
+  EXPECT_EQ(Register(right, REG_SENSOR_WIDTH), 640u);
+  const std::uint32_t both[] = {REG_SENSOR_HEIGHT, REG_DEFECT_COUNT};
+  std::uint32_t values[2] = {7, 7}, completed = 9;
+  EXPECT_EQ(ReadRegisters(right, 2, both, values, &completed), 6u) << "a read that takes in the count";
+  EXPECT_EQ(completed, 0u);
+  EXPECT_EQ(Register(right, REG_DEFECT_COUNT), 0u) << "only the first such read fails";
+
+  // An erase (8 bytes at the base) misses 0x19308; the first transfer of two
+  // records and the end marker covers it and fails, the same one again passes.
+  const std::vector<std::uint8_t> erase = ImageOf({});
+  const std::vector<std::uint8_t> image = ImageOf({{1, 1, 1, 1}, {2, 2, 1, 1}});
+  std::vector<std::uint32_t> statuses;
+  statuses.push_back(WriteMemory(left, DEFECT_TABLE_BASE, 8, erase.data(), nullptr));
+  for (int i = 0; i < 2; ++i) statuses.push_back(WriteMemory(left, DEFECT_TABLE_BASE, 24, image.data(), nullptr));
+  EXPECT_EQ(statuses, (std::vector<std::uint32_t>{0, 4, 0}));
+  EXPECT_EQ(Register(left, REG_DEFECT_COUNT), 2u);
+}
+
 TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {
   StartWith(std::string("drop 1 1\n") + "camera 1\n  defect 3, 3, 1, 1\nend\n");
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);

@@ -8,11 +8,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "camera/CameraAbi.h"
 #include "camera/CameraLibraryLoader.h"
+#include "sim/model/DescriptionFile.h"
 #include "sim/tests/SimTestSupport.h"
 #include "sim/tests/TableTransfers.h"
 
@@ -179,6 +182,29 @@ TEST_F(TavlinDllTest, CamsimRefusesMalformedDescriptionNamingFileAndLine) {
   std::string output;
   EXPECT_EQ(Camsim("lock 1", &output), 1);
   EXPECT_THAT(output, testing::HasSubstr(config_ + ":2: unknown camera field \"colour\""));
+}
+
+// Two camsim processes write while this one holds the lock longer than the
+// wait a lock file once allowed: neither overtakes it, and once it is
+// released both changes land.
+TEST_F(TavlinDllTest, TwoCamsimProcessesWaitForAHeldLockAndBothChangesLand) {
+  auto lock = std::make_unique<DescriptionLock>(config_);
+  ASSERT_TRUE(lock->Acquire(0));
+  int codes[2] = {-3, -3};
+  std::thread second([&] { codes[0] = Camsim("attach 2"); });
+  std::thread third([&] { codes[1] = Camsim("attach 3"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_THAT(ReadFile(config_), testing::Not(testing::HasSubstr("camera 2"))) << "written under a held lock";
+  EXPECT_THAT(ReadFile(config_), testing::Not(testing::HasSubstr("camera 3"))) << "written under a held lock";
+  lock.reset();
+  second.join();
+  third.join();
+  EXPECT_EQ(codes[0], 0);
+  EXPECT_EQ(codes[1], 0);
+  SimDescription description;
+  std::string error;
+  ASSERT_TRUE(LoadDescriptionFile(config_, description, error)) << error;
+  for (std::uint32_t id : {1u, 2u, 3u}) EXPECT_NE(description.FindCamera(id), nullptr) << "camera " << id << " lost";
 }
 
 }  // namespace

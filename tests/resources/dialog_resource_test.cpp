@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/NorrithVersion.h"
+
 namespace {
 
 constexpr WORD kMainDialog = 102;  // IDD_MAIN
@@ -63,7 +65,7 @@ TEST_F(MainDialogTemplate, HeaderDescribesFixedCaptionedAppWindow)
     EXPECT_EQ(dialog.cy, 398);
     EXPECT_EQ(dialog.menu.kind, NameOrOrdinal::Kind::None);
     EXPECT_EQ(dialog.windowClass.kind, NameOrOrdinal::Kind::None);
-    EXPECT_EQ(dialog.title, "Norrith 1.0.0.4");
+    EXPECT_EQ(dialog.title, NORRITH_CAPTION);
     ASSERT_TRUE(dialog.hasFont);
     EXPECT_EQ(dialog.pointSize, 8);
     EXPECT_EQ(dialog.weight, 0);
@@ -121,7 +123,7 @@ TEST_F(MainDialogTemplate, DialogManagerCreatesTheControls)
 
     char text[256] = {};
     GetWindowTextA(dialogWindow.window, text, sizeof text);
-    EXPECT_STREQ(text, "Norrith 1.0.0.4");
+    EXPECT_STREQ(text, NORRITH_CAPTION);
 
     std::vector<HWND> children;
     for (HWND child = GetWindow(dialogWindow.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))

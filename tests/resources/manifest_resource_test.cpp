@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/NorrithVersion.h"
+
 namespace {
 
 constexpr WORD kProcessManifest = 1;
@@ -43,6 +45,15 @@ protected:
     NorrithImage image;
     std::string xml;
 };
+
+TEST_F(ManifestResource, NamesNorrithAtTheProjectVersion)
+{
+    const std::string tag = StartTag(xml, "assemblyIdentity");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(Attribute(tag, "name"), "Norrith");
+    EXPECT_EQ(Attribute(tag, "version"), NORRITH_VERSION_TEXT);
+    EXPECT_EQ(Attribute(tag, "type"), "win32");
+}
 
 TEST_F(ManifestResource, RunsAsInvokerWithoutUiAccess)
 {

@@ -6,9 +6,13 @@
 
 #include <cstring>
 
+#include "app/NorrithVersion.h"
+
 namespace {
 
 constexpr WORD kVersionInfo = 1;
+constexpr DWORD kVersionMS = (NORRITH_VERSION_MAJOR << 16) | NORRITH_VERSION_MINOR;
+constexpr DWORD kVersionLS = (NORRITH_VERSION_PATCH << 16) | NORRITH_VERSION_TWEAK;
 
 class VersionResource : public ::testing::Test {
 protected:
@@ -25,7 +29,7 @@ protected:
     VersionNode root;
 };
 
-TEST_F(VersionResource, FixedInfoIsApplicationVersion1004)
+TEST_F(VersionResource, FixedInfoIsTheProjectVersion)
 {
     ASSERT_FALSE(root.isText);
     ASSERT_EQ(root.value.size(), sizeof(VS_FIXEDFILEINFO));
@@ -40,10 +44,10 @@ TEST_F(VersionResource, FixedInfoIsApplicationVersion1004)
     const Field fields[] = {
         {"dwSignature", info.dwSignature, 0xFEEF04BD},
         {"dwStrucVersion", info.dwStrucVersion, 0x00010000},
-        {"dwFileVersionMS", info.dwFileVersionMS, 0x00010000},
-        {"dwFileVersionLS", info.dwFileVersionLS, 0x00000004},
-        {"dwProductVersionMS", info.dwProductVersionMS, 0x00010000},
-        {"dwProductVersionLS", info.dwProductVersionLS, 0x00000004},
+        {"dwFileVersionMS", info.dwFileVersionMS, kVersionMS},
+        {"dwFileVersionLS", info.dwFileVersionLS, kVersionLS},
+        {"dwProductVersionMS", info.dwProductVersionMS, kVersionMS},
+        {"dwProductVersionLS", info.dwProductVersionLS, kVersionLS},
         {"dwFileFlagsMask", info.dwFileFlagsMask, 0x3F},
         {"dwFileFlags", info.dwFileFlags, 0},
         {"dwFileOS", info.dwFileOS, VOS_NT_WINDOWS32},
@@ -67,8 +71,8 @@ TEST_F(VersionResource, OneUsEnglishUnicodeStringTable)
         const char* value;  // nullptr: any non-empty text
     };
     const Entry entries[] = {
-        {"FileVersion", "1.0.0.4"},
-        {"ProductVersion", "1.0.0.4"},
+        {"FileVersion", NORRITH_VERSION_TEXT},
+        {"ProductVersion", NORRITH_VERSION_TEXT},
         {"ProductName", "Norrith"},
         {"OriginalFilename", "Norrith.exe"},
         {"FileDescription", nullptr},

@@ -109,8 +109,8 @@ TEST_F(Commands, ReadFailuresKeepTheBoxText) {
     int openWhileBoxUp;
   };
   for (const Case& c : {Case{"open fails", "fail OpenCamera 2 status=6\n", 0},
-                        Case{"table read fails", "fail ReadMemory 1 status=6\n", 1},
-                        Case{"count read fails", "fail ReadRegisters 5 status=6\n", 1}}) {
+                        Case{"table read fails", "fail ReadMemory 1 address=0x19300 status=6\n", 1},
+                        Case{"count read fails", "fail ReadRegisters 1 register=0x19104 status=6\n", 1}}) {
     SCOPED_TRACE(c.name);
     Start(CameraWith(Defects({"1, 1, 1, 1"}), c.faults));
     session_->SetEditText("kept\r\n");
@@ -208,10 +208,10 @@ TEST_F(Commands, OverwriteFailuresAreToldApartAndShownWithTheCameraOpen) {
     int openWhileBoxUp;
   };
   const Case cases[] = {
-      {"write refused", "fail WriteMemory 1 status=4\n", "Incorrect data format. Data not written.", 1},
-      {"write fails", "fail WriteMemory 1 status=6\n", kCommunicationFailure, 1},
+      {"write refused", "fail WriteMemory 1 address=0x19300 status=4\n", "Incorrect data format. Data not written.", 1},
+      {"write fails", "fail WriteMemory 1 address=0x19300 status=6\n", kCommunicationFailure, 1},
       {"first open fails", "fail OpenCamera 2 status=5\n", kCommunicationFailure, 0},
-      {"count read fails", "fail ReadRegisters 5 status=6\n", kCommunicationFailure, 1},
+      {"count read fails", "fail ReadRegisters 1 register=0x19104 status=6\n", kCommunicationFailure, 1},
       {"second open fails", "fail OpenCamera 3 status=5\n", kCommunicationFailure, 0},
   };
   for (const Case& c : cases) {
@@ -267,7 +267,7 @@ TEST_F(Commands, EraseOutcomes) {
   };
   const Case cases[] = {
       {"erased", "", false, true, ""},
-      {"erase fails: still cleared", "fail WriteMemory 1 status=6\n", true, false, ""},
+      {"erase fails: still cleared", "fail WriteMemory 1 address=0x19300 status=6\n", true, false, ""},
       {"open fails: text kept", "fail OpenCamera 2 status=5\n", true, false, "kept\r\n"},
   };
   for (const Case& c : cases) {
@@ -346,7 +346,7 @@ TEST_F(Commands, DetectionRunsInsideAConfirmationAndOnlyTheConfirmedCameraIsTouc
 }
 
 TEST_F(Commands, DetectionDuringAFailureBoxOpensBesideTheCommandsHandle) {
-  Start(CameraWith(Defects({"1, 1, 1, 1"}), "fail ReadMemory 1 status=6\n"));
+  Start(CameraWith(Defects({"1, 1, 1, 1"}), "fail ReadMemory 1 address=0x19300 status=6\n"));
   auto click = session_->Click(IDC_READ);
   ASSERT_TRUE(click);
   MessageBoxInfo failure;

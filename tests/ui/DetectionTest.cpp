@@ -42,11 +42,11 @@ TEST(Detection, EachOutcomeShowsItsStatusButtonsLimitsAndCameraUse) {
        "Brimlet BX-2048 found.\nFailed to communicate with the camera.", false, "", 1},
       {"no defect correction", CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "", 0),
        "Brimlet BX-2048 found.\nThis camera does not have defect correction.", false, "", 1},
-      {"support read fails", "fail ReadRegisters 1 status=1\n" + CameraBlock(1),
+      {"support read fails", "fail ReadRegisters 1 register=0x19000 status=1\n" + CameraBlock(1),
        "Brimlet BX-2048 found.\nThis camera does not have defect correction.", false, "", 1},
       {"ready", CameraBlock(1), "Brimlet BX-2048 found.\n", true, kLimits256, 1},
-      {"ready, capacity read fails", "fail ReadRegisters 2 status=1\n" + CameraBlock(1), "Brimlet BX-2048 found.\n",
-       true,
+      {"ready, capacity read fails", "fail ReadRegisters 1 register=0x19100 status=1\n" + CameraBlock(1),
+       "Brimlet BX-2048 found.\n", true,
        "Camera Brimlet BX-2048 is limited to \n0 pixel / 0 column / 0 cluster mask entries or combination thereof",
        1},
   };
@@ -118,7 +118,7 @@ TEST(Detection, EveryLinkEventGivesOneDetection) {
 }
 
 TEST(Detection, FailedWidthReadRefusesEveryColumnLater) {
-  NorrithSession session("fail ReadRegisters 3 status=1\n" + CameraBlock(1));
+  NorrithSession session("fail ReadRegisters 1 register=0x11024 status=1\n" + CameraBlock(1));
   ASSERT_TRUE(session.Started());
   AwaitDetection(session);
   ASSERT_TRUE(ButtonsEnabled(session));

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/NorrithVersion.h"
+
 namespace {
 
-constexpr char kDialogCaption[] = "Norrith 1.0.0.4";
+constexpr char kDialogCaption[] = NORRITH_CAPTION;
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 

@@ -57,6 +57,27 @@ TEST(Startup, ReturnInTheEditBoxInsertsALineBreakAndKeepsTheDialog) {
   EXPECT_FALSE(session.WaitForExit(std::chrono::milliseconds(200)));
 }
 
+TEST(Startup, F1ShowsThePlainNoHelpBoxAndKeepsTheDialog) {
+  NorrithSession session(NoCameras());
+  ASSERT_TRUE(session.Started());
+  ASSERT_EQ(session.Focus(), session.Item(IDC_DEFECT_EDIT));
+  ::SetForegroundWindow(session.Dialog());
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_F1;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  ASSERT_EQ(::SendInput(2, keys, sizeof(INPUT)), 2u);
+  MessageBoxInfo box;
+  ASSERT_TRUE(session.WaitForMessageBox(box)) << "F1 showed nothing";
+  EXPECT_EQ(box.text, "No help is installed for Norrith.");
+  EXPECT_EQ(box.caption, "Norrith");
+  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  NorrithSession::Answer(box, IDOK);
+  ASSERT_TRUE(session.Settle());
+  EXPECT_FALSE(session.AnyMessageBox());
+  EXPECT_TRUE(::IsWindow(session.Dialog()));
+}
+
 TEST(Startup, EscapeEndsTheDialogAfterRemovingCallbacksAndShuttingDown) {
   NorrithSession session(CameraBlock(1));
   ASSERT_TRUE(session.Started());
