@@ -28,7 +28,10 @@ struct Segment {
   bool strong;
 };
 
-// Follows one line, one sign, pixel by pixel, and reports its segments.
+// Follows one line, one sign, pixel by pixel, and reports its segments. A
+// bridged gap at either end is dropped with its lone flagged pixel when
+// that piece's mean is under half the segment's: a line crossing nearby,
+// not this one going on.
 class SegmentTracker {
  public:
   void Step(std::int32_t position, double value, double flagLevel, std::vector<Segment>& out,
@@ -39,8 +42,16 @@ class SegmentTracker {
         start_ = position;
         running_ = 0;
         flagged_ = 0;
+        last_ = -1;
+        atLast_ = 0;
       }
       running_ += value;
+      if (flagged_ == 1) {
+        second_ = position;
+        beforeSecond_ = running_ - value;
+      }
+      previous_ = last_;
+      atPrevious_ = atLast_;
       last_ = position;
       atLast_ = running_;
       ++flagged_;
@@ -52,21 +63,34 @@ class SegmentTracker {
 
   void Close(std::vector<Segment>& out, const LineDetection& line, const SegmentTest& test) {
     if (start_ < 0) return;
-    const std::int32_t length = last_ - start_ + 1;
-    const double z = atLast_ / length / test.SpreadOf(length);
-    if (length >= MIN_LINE_SEGMENT && 2 * flagged_ > length && z > test.sigma) {
-      Segment found{line, atLast_ / length >= test.sigma * test.spread};
-      found.line.start = start_;
+    std::int32_t first = start_, last = last_, flagged = flagged_;
+    double sum = atLast_;
+    const double mean = sum / (last - first + 1);
+    if (flagged >= 2 && second_ - first > 1 && beforeSecond_ / (second_ - first) < mean / 2) {
+      sum -= beforeSecond_;
+      first = second_;
+      --flagged;
+    }
+    if (flagged >= 2 && last - previous_ > 1 && (atLast_ - atPrevious_) / (last - previous_) < mean / 2) {
+      sum -= atLast_ - atPrevious_;
+      last = previous_;
+      --flagged;
+    }
+    start_ = -1;
+    const std::int32_t length = last - first + 1;
+    const double z = sum / length / test.SpreadOf(length);
+    if (length >= MIN_LINE_SEGMENT && 2 * flagged > length && z > test.sigma) {
+      Segment found{line, sum / length >= test.sigma * test.spread};
+      found.line.start = first;
       found.line.length = length;
       found.line.severity = static_cast<float>(z);
       out.push_back(found);
     }
-    start_ = -1;
   }
 
  private:
-  std::int32_t start_ = -1, last_ = -1, flagged_ = 0;
-  double running_ = 0, atLast_ = 0;
+  std::int32_t start_ = -1, last_ = -1, flagged_ = 0, second_ = -1, previous_ = -1;
+  double running_ = 0, atLast_ = 0, beforeSecond_ = 0, atPrevious_ = 0;
 };
 
 void MarkLine(const LineDetection& line, std::uint32_t width, PixelMarks& marks) {
@@ -114,19 +138,25 @@ void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::
 // at least what a mean of that many pixels spreads by.
 struct LineProfile {
   std::vector<float> offsets;
-  std::vector<bool> usable;
-  double spread = 0;
-  double excess = 0;  // the part of the spread that is the lines' own (fixed pattern)
+  std::vector<float> spreads;  // each line's, from its own count of pixels
+  double spread = 0;           // a typical line's
+  double excess = 0;           // the part of the spread that is the lines' own (fixed pattern)
 };
+
+// A mean of n residuals spreads by spread / sqrt(n); subtracting the median
+// of the neighbours' means adds about pi / 2 / 8 of that again.
+constexpr double NEIGHBOUR_MEDIAN_VARIANCE = 1.0 + 3.14159265358979 / 2.0 / (2 * NEIGHBOUR_LINES);
 
 LineProfile Profile(const std::vector<double>& sums, const std::vector<std::int64_t>& counts, std::int32_t length,
                     double spread) {
   const std::int32_t n = static_cast<std::int32_t>(sums.size());
   LineProfile p;
   p.offsets.assign(sums.size(), 0.0f);
-  p.usable.assign(sums.size(), false);
+  p.spreads.assign(sums.size(), 0.0f);
   auto mean = [&](std::int32_t i) { return sums[i] / static_cast<double>(counts[i]); };
+  auto sampling = [&](double count) { return spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max(1.0, count); };
   std::vector<float> neighbours, all, usedCounts;
+  std::vector<std::int32_t> usable;
   for (std::int32_t i = 0; i < n; ++i) {
     if (2 * counts[i] < length) continue;
     neighbours.clear();
@@ -135,15 +165,18 @@ LineProfile Profile(const std::vector<double>& sums, const std::vector<std::int6
     }
     if (neighbours.empty()) continue;
     p.offsets[i] = static_cast<float>(mean(i) - MedianOf(neighbours));
-    p.usable[i] = true;
+    usable.push_back(i);
     all.push_back(p.offsets[i]);
     usedCounts.push_back(static_cast<float>(counts[i]));
   }
   if (all.size() < 3) return p;
-  const double sampling = spread / std::sqrt(std::max(1.0f, static_cast<float>(MedianOf(usedCounts))));
+  const double typicalSampling = sampling(MedianOf(usedCounts));
   const double measured = RobustSpread(all);
-  p.spread = std::max(measured, sampling);
-  p.excess = std::sqrt(std::max(0.0, measured * measured - sampling * sampling));
+  p.excess = std::sqrt(std::max(0.0, measured * measured - typicalSampling));
+  p.spread = std::sqrt(p.excess * p.excess + typicalSampling);
+  for (std::int32_t i : usable) {
+    p.spreads[i] = static_cast<float>(std::sqrt(p.excess * p.excess + sampling(static_cast<double>(counts[i]))));
+  }
   return p;
 }
 
@@ -172,10 +205,9 @@ LineSums SumLines(const std::vector<float>& residual, std::uint32_t width, std::
 
 void WholeLines(const LineProfile& p, bool vertical, std::int32_t length, double sigma,
                 std::vector<LineDetection>& found) {
-  if (p.spread <= 0) return;
   for (std::size_t i = 0; i < p.offsets.size(); ++i) {
-    if (!p.usable[i] || std::fabs(p.offsets[i]) <= sigma * p.spread) continue;
-    found.push_back({vertical, static_cast<std::int32_t>(i), 0, length, static_cast<float>(std::fabs(p.offsets[i]) / p.spread)});
+    if (p.spreads[i] <= 0 || std::fabs(p.offsets[i]) <= sigma * p.spreads[i]) continue;
+    found.push_back({vertical, static_cast<std::int32_t>(i), 0, length, std::fabs(p.offsets[i]) / p.spreads[i]});
   }
 }
 

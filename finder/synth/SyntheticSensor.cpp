@@ -71,6 +71,9 @@ SyntheticSensor::SyntheticSensor(const SensorModel& model, std::vector<PlantedDe
       rows_[static_cast<std::size_t>(y)].push_back({d.rect.x, d.rect.x + d.rect.width - 1, &d});
     }
   }
+  for (auto& row : rows_) {
+    std::sort(row.begin(), row.end(), [](const RowDefect& a, const RowDefect& b) { return a.x0 < b.x0; });
+  }
   for (std::uint32_t x = 0; x < model.width; ++x) {
     columnOffsets_[x] = static_cast<float>(model.columnSpread * Normal(Mix(model.seed * 7919 + x + 0xC0100000ull), 0));
   }
@@ -109,6 +112,7 @@ void SyntheticSensor::MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, s
   const std::uint64_t fixedSeed = Mix(m.seed * 0x2545F4914F6CDD1Dull);
   const std::vector<RowDefect>& defects = rows_[y];
   const double dy2 = (y - cy) * (y - cy);
+  std::size_t next = 0;
 
   for (std::uint32_t x = 0; x < w; ++x) {
     const std::uint64_t index = static_cast<std::uint64_t>(y) * w + x;
@@ -123,8 +127,10 @@ void SyntheticSensor::MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, s
       response = level * light * (1.0 + m.prnu * Normal(fixed, 1));
     }
     bool stuck = false;
-    for (const RowDefect& d : defects) {
-      if (static_cast<std::int32_t>(x) < d.x0 || static_cast<std::int32_t>(x) > d.x1) continue;
+    // Planted defects never overlap: those of this row are in order of x.
+    while (next < defects.size() && defects[next].x1 < static_cast<std::int32_t>(x)) ++next;
+    for (std::size_t i = next; i < defects.size() && defects[i].x0 <= static_cast<std::int32_t>(x); ++i) {
+      const RowDefect& d = defects[i];
       const double s = d.defect->strength;
       switch (d.defect->kind) {
         case PlantKind::Hot: extraDark += s * m.readNoise; break;
