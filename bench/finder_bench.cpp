@@ -46,7 +46,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept {
   if (p != nullptr) heapNow -= malloc_usable_size(p);
-  std::free(p);  // NOLINT: this operator new allocates with malloc
+  std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 

@@ -65,19 +65,75 @@ class SyntheticFrameReader : public FrameReader {
 };
 
 SyntheticSensor::SyntheticSensor(const SensorModel& model, std::vector<PlantedDefect> planted)
-    : model_(model), planted_(std::move(planted)), rows_(model.height), columnOffsets_(model.width) {
-  for (const PlantedDefect& d : planted_) {
-    for (std::int32_t y = d.rect.y; y < d.rect.y + d.rect.height; ++y) {
-      rows_[static_cast<std::size_t>(y)].push_back({d.rect.x, d.rect.x + d.rect.width - 1, &d});
+    : model_(model), planted_(std::move(planted)) {
+  MakePixels();
+}
+
+void SyntheticSensor::MakePixels() {
+  const SensorModel& m = model_;
+  const std::uint32_t w = m.width, h = m.height;
+  const std::size_t count = static_cast<std::size_t>(w) * h;
+  darkMean_.resize(count);
+  darkSpread_.resize(count);
+  response_.resize(count);
+  flatSpread_.resize(count);
+
+  std::vector<float> columnOffsets(w);
+  for (std::uint32_t x = 0; x < w; ++x) {
+    columnOffsets[x] = static_cast<float>(m.columnSpread * Normal(Mix(m.seed * 7919 + x + 0xC0100000ull), 0));
+  }
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+  const double corner2 = cx * cx + cy * cy;
+  // 1 / (1 + a r^2)^2 loses `falloff` in the corners.
+  const double a = corner2 > 0 ? (1.0 / std::sqrt(1.0 - m.falloff) - 1.0) / corner2 : 0.0;
+  const double level = m.flatLevel * m.maxValue;
+  const std::uint64_t fixedSeed = Mix(m.seed * 0x2545F4914F6CDD1Dull);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      const std::uint64_t fixed = Mix(fixedSeed + i);
+      const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      darkMean_[i] = static_cast<float>(m.offset + m.dsnu * Normal(fixed, 0) + columnOffsets[x]);
+      darkSpread_[i] = static_cast<float>(m.readNoise);
+      response_[i] = static_cast<float>(level / ((1.0 + a * r2) * (1.0 + a * r2)) * (1.0 + m.prnu * Normal(fixed, 1)));
     }
   }
-  for (auto& row : rows_) {
-    std::sort(row.begin(), row.end(), [](const RowDefect& a, const RowDefect& b) { return a.x0 < b.x0; });
+
+  const double flatNoise = m.FlatNoise();
+  std::vector<bool> stuck(count, false);
+  std::vector<double> extraDark(count, 0.0), extraNoise(count, 0.0);
+  for (const PlantedDefect& d : planted_) {
+    for (std::int32_t y = d.rect.y; y < d.rect.y + d.rect.height; ++y) {
+      for (std::int32_t x = d.rect.x; x < d.rect.x + d.rect.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+        const double s = d.strength;
+        switch (d.kind) {
+          case PlantKind::Hot: extraDark[i] += s * m.readNoise; break;
+          case PlantKind::Offset: darkMean_[i] += static_cast<float>(s * m.readNoise); break;
+          case PlantKind::Dead: response_[i] = 0; break;
+          case PlantKind::Weak: response_[i] = static_cast<float>(std::max(0.0, response_[i] - s * flatNoise)); break;
+          case PlantKind::Bright: response_[i] += static_cast<float>(s * flatNoise); break;
+          case PlantKind::Stuck: stuck[i] = true; break;
+          case PlantKind::Noisy: extraNoise[i] = s * m.readNoise; break;
+        }
+      }
+    }
   }
-  for (std::uint32_t x = 0; x < model.width; ++x) {
-    columnOffsets_[x] = static_cast<float>(model.columnSpread * Normal(Mix(model.seed * 7919 + x + 0xC0100000ull), 0));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (stuck[i]) {
+      darkMean_[i] = static_cast<float>(std::round(m.offset / 2));
+      darkSpread_[i] = flatSpread_[i] = response_[i] = 0;
+      continue;
+    }
+    // Dark current has its shot noise, and so has the light.
+    const double darkVariance = m.readNoise * m.readNoise + extraDark[i] * m.gain + extraNoise[i] * extraNoise[i];
+    darkMean_[i] += static_cast<float>(extraDark[i]);
+    darkSpread_[i] = static_cast<float>(std::sqrt(darkVariance));
+    flatSpread_[i] = static_cast<float>(std::sqrt(darkVariance + response_[i] * m.gain));
   }
-  NormalTable();
+
+  noise_.resize(1u << 20);
+  for (std::size_t i = 0; i < noise_.size(); ++i) noise_[i] = Normal(Mix(m.seed * 0x9E37u + i), 0);
 }
 
 std::string SyntheticSensor::FramePath(bool flat, std::uint32_t index) {
@@ -100,56 +156,19 @@ FrameOpener SyntheticSensor::Opener() const {
 }
 
 void SyntheticSensor::MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, std::uint16_t* out) const {
-  const SensorModel& m = model_;
-  const std::uint32_t w = m.width;
-  const double cx = (w - 1) / 2.0, cy = (m.height - 1) / 2.0;
-  const double corner2 = cx * cx + cy * cy;
-  // 1 / (1 + a r^2)^2 loses `falloff` in the corners.
-  const double a = corner2 > 0 ? (1.0 / std::sqrt(1.0 - m.falloff) - 1.0) / corner2 : 0.0;
-  const double level = m.flatLevel * m.maxValue;
-  const double flatNoise = m.FlatNoise();
-  const std::uint64_t frameSeed = Mix(m.seed ^ (static_cast<std::uint64_t>(frame) << 40) ^ (flat ? 1ull << 63 : 0));
-  const std::uint64_t fixedSeed = Mix(m.seed * 0x2545F4914F6CDD1Dull);
-  const std::vector<RowDefect>& defects = rows_[y];
-  const double dy2 = (y - cy) * (y - cy);
-  std::size_t next = 0;
-
+  const std::uint32_t w = model_.width;
+  const std::size_t base = static_cast<std::size_t>(y) * w;
+  const std::uint64_t rowSeed = Mix(model_.seed ^ (static_cast<std::uint64_t>(frame) << 40) ^ (flat ? 1ull << 63 : 0) ^ y);
+  const std::size_t mask = noise_.size() - 1;
+  const std::size_t start = rowSeed & mask;
+  const float* mean = darkMean_.data() + base;
+  const float* spread = (flat ? flatSpread_ : darkSpread_).data() + base;
+  const float* response = response_.data() + base;
+  const float top = static_cast<float>(model_.maxValue);
   for (std::uint32_t x = 0; x < w; ++x) {
-    const std::uint64_t index = static_cast<std::uint64_t>(y) * w + x;
-    const std::uint64_t fixed = Mix(fixedSeed + index);
-    const std::uint64_t noise = Mix(frameSeed + index);
-    double dark = m.offset + m.dsnu * Normal(fixed, 0) + columnOffsets_[x];
-    double extraDark = 0, extraNoise = 0;
-    double response = 0;
-    if (flat) {
-      const double r2 = (x - cx) * (x - cx) + dy2;
-      const double light = 1.0 / ((1.0 + a * r2) * (1.0 + a * r2));
-      response = level * light * (1.0 + m.prnu * Normal(fixed, 1));
-    }
-    bool stuck = false;
-    // Planted defects never overlap: those of this row are in order of x.
-    while (next < defects.size() && defects[next].x1 < static_cast<std::int32_t>(x)) ++next;
-    for (std::size_t i = next; i < defects.size() && defects[i].x0 <= static_cast<std::int32_t>(x); ++i) {
-      const RowDefect& d = defects[i];
-      const double s = d.defect->strength;
-      switch (d.defect->kind) {
-        case PlantKind::Hot: extraDark += s * m.readNoise; break;
-        case PlantKind::Offset: dark += s * m.readNoise; break;
-        case PlantKind::Dead: response = 0; break;
-        case PlantKind::Weak: response = std::max(0.0, response - s * flatNoise); break;
-        case PlantKind::Bright: response += flat ? s * flatNoise : 0.0; break;
-        case PlantKind::Stuck: stuck = true; break;
-        case PlantKind::Noisy: extraNoise = s * m.readNoise; break;
-      }
-    }
-    if (stuck) {
-      out[x] = static_cast<std::uint16_t>(std::min<double>(m.maxValue, std::max(0.0, std::round(m.offset / 2))));
-      continue;
-    }
-    const double shot = std::sqrt((response + extraDark) * m.gain);
-    const double value = dark + extraDark + response + m.readNoise * Normal(noise, 0) + shot * Normal(noise, 1) +
-                         extraNoise * Normal(noise, 2);
-    out[x] = static_cast<std::uint16_t>(std::clamp(std::round(value), 0.0, static_cast<double>(m.maxValue)));
+    float value = mean[x] + spread[x] * noise_[(start + x) & mask];
+    if (flat) value += response[x];
+    out[x] = static_cast<std::uint16_t>(std::clamp(value + 0.5f, 0.0f, top));
   }
 }
 

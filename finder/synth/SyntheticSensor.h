@@ -1,8 +1,9 @@
 // A small linear sensor model that makes dark and flat frames on request,
 // row by row, with defects planted where the caller says: the truth that the
-// analysis is measured against. Nothing per pixel is stored: fixed patterns
-// come from a hash of the seed and the position, noise from a hash of the
-// seed, the frame and the position, so the same seed gives the same frames.
+// analysis is measured against. Each pixel's mean and temporal spread in
+// the dark and in the light are made once (16 bytes a pixel); a frame then
+// costs a look-up in a table of normal values and a multiply-add a pixel,
+// about what reading a file costs. The same seed gives the same frames.
 #pragma once
 
 #include <cstdint>
@@ -65,15 +66,14 @@ class SyntheticSensor {
 
  private:
   friend class SyntheticFrameReader;
-  struct RowDefect {
-    std::int32_t x0, x1;  // inclusive
-    const PlantedDefect* defect;
-  };
   SensorModel model_;
   std::vector<PlantedDefect> planted_;
-  std::vector<std::vector<RowDefect>> rows_;
-  std::vector<float> columnOffsets_;
+  // Per pixel: the dark mean and spread, the response to light and the
+  // spread in the light. A stuck pixel has no spread and no response.
+  std::vector<float> darkMean_, darkSpread_, response_, flatSpread_;
+  std::vector<float> noise_;  // normal values, read at a random start for each row
 
+  void MakePixels();
   void MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, std::uint16_t* out) const;
 };
 

@@ -124,10 +124,15 @@ TEST(Finder, NoisyAndStuckNeedEnoughFrames) {
   ASSERT_TRUE(one.ok) << one.error;
   EXPECT_FALSE(one.report.temporal.measured);
   EXPECT_FALSE(one.report.stuckMeasured);
-  EXPECT_TRUE(one.report.finds.empty()) << Describe(one.report.finds);
+  // One frame may show it far off (as hot or dark), never as noisy.
+  for (const Find& f : one.report.finds) EXPECT_NE(f.kind, FindKind::Noisy) << Describe(one.report.finds);
   const Analysed two = AnalyzeSensor(sensor, 2, 0);
   ASSERT_TRUE(two.ok) << two.error;
   EXPECT_TRUE(two.report.temporal.measured);
+  const Analysed many = AnalyzeSensor(sensor, 8, 0);
+  ASSERT_TRUE(many.ok) << many.error;
+  ASSERT_EQ(many.report.finds.size(), 1u) << Describe(many.report.finds);
+  EXPECT_EQ(many.report.finds[0].kind, FindKind::Noisy);
 }
 
 }  // namespace
