@@ -139,6 +139,7 @@ void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::
 struct LineProfile {
   std::vector<float> offsets;
   std::vector<float> spreads;  // each line's, from its own count of pixels
+  std::vector<float> levels;   // the median of each line's neighbours' means
   double spread = 0;           // a typical line's
   double excess = 0;           // the part of the spread that is the lines' own (fixed pattern)
 };
@@ -153,6 +154,7 @@ LineProfile Profile(const std::vector<double>& sums, const std::vector<std::int6
   LineProfile p;
   p.offsets.assign(sums.size(), 0.0f);
   p.spreads.assign(sums.size(), 0.0f);
+  p.levels.assign(sums.size(), 0.0f);
   auto mean = [&](std::int32_t i) { return sums[i] / static_cast<double>(counts[i]); };
   auto sampling = [&](double count) { return spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max(1.0, count); };
   std::vector<float> neighbours, all, usedCounts;
@@ -164,7 +166,8 @@ LineProfile Profile(const std::vector<double>& sums, const std::vector<std::int6
       if (j != i && 2 * counts[j] >= length) neighbours.push_back(static_cast<float>(mean(j)));
     }
     if (neighbours.empty()) continue;
-    p.offsets[i] = static_cast<float>(mean(i) - MedianOf(neighbours));
+    p.levels[i] = static_cast<float>(MedianOf(neighbours));
+    p.offsets[i] = static_cast<float>(mean(i) - p.levels[i]);
     usable.push_back(i);
     all.push_back(p.offsets[i]);
     usedCounts.push_back(static_cast<float>(counts[i]));
@@ -236,12 +239,45 @@ void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uin
   std::vector<LineDetection> found;
   WholeLines(columns, true, h, sigma, found);
   WholeLines(rows, false, w, sigma, found);
-  const std::size_t whole = found.size();
+  // A faint segment and its whole line: the line wins when the segment is
+  // most of it or its rest stands out too; else the segment stays alone.
+  std::vector<bool> dropped(found.size(), false);
+  std::vector<LineDetection> kept;
   for (const Segment& s : segments) {
-    const bool covered = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(whole),
-                                     [&](const LineDetection& l) { return l.vertical == s.line.vertical && l.at == s.line.at; });
-    if (s.strong || !covered) found.push_back(s.line);
+    if (s.strong) {
+      kept.push_back(s.line);
+      continue;
+    }
+    const auto whole = std::find_if(found.begin(), found.end(), [&](const LineDetection& l) {
+      return l.vertical == s.line.vertical && l.at == s.line.at;
+    });
+    if (whole == found.end()) {
+      kept.push_back(s.line);
+      continue;
+    }
+    const std::int32_t length = s.line.vertical ? h : w;
+    if (2 * s.line.length >= length) continue;
+    const LineProfile& profile = s.line.vertical ? columns : rows;
+    double sum = 0;
+    std::int64_t count = 0;
+    for (std::int32_t i = 0; i < length; ++i) {
+      if (i >= s.line.start && i < s.line.start + s.line.length) continue;
+      const std::size_t index = s.line.vertical ? static_cast<std::size_t>(i) * width + static_cast<std::size_t>(s.line.at)
+                                                : static_cast<std::size_t>(s.line.at) * width + static_cast<std::size_t>(i);
+      if (marks[index] & mark::DEFECT) continue;
+      sum += residual[index];
+      ++count;
+    }
+    const double restSpread = std::sqrt(profile.excess * profile.excess +
+                                        spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max<std::int64_t>(1, count));
+    const double restOffset = count > 0 ? sum / static_cast<double>(count) - profile.levels[static_cast<std::size_t>(s.line.at)] : 0.0;
+    if (std::fabs(restOffset) > sigma * restSpread) continue;
+    dropped[static_cast<std::size_t>(whole - found.begin())] = true;
+    kept.push_back(s.line);
   }
-  for (const LineDetection& line : found) MarkLine(line, width, marks);
-  lines.insert(lines.end(), found.begin(), found.end());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!dropped[i]) kept.push_back(found[i]);
+  }
+  for (const LineDetection& line : kept) MarkLine(line, width, marks);
+  lines.insert(lines.end(), kept.begin(), kept.end());
 }

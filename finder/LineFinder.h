@@ -9,7 +9,8 @@
 //   differences (at least the spread a mean of that many pixels has), so
 //   that a line slightly offset in every pixel is found though no pixel is.
 //   A faint segment (its pixels do not stand out alone, so its ends are
-//   vague) gives way to its whole line when that is found.
+//   vague) gives way to its whole line when that is found and the segment
+//   is most of the line, or the rest of the line stands out by itself.
 // Found lines are marked LINE and DEFECT.
 #pragma once
 
