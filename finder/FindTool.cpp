@@ -178,6 +178,10 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
     err << "--dark needs at least one frame file\n";
     return FIND_WRONG_USAGE;
   }
+  if (!(request_.sigma >= 1.0 && request_.sigma <= 1000.0)) {
+    err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
+    return FIND_WRONG_USAGE;
+  }
   auto refuse = [&]() {
     err << error_ << "\n";
     return FIND_REFUSED_INPUT;

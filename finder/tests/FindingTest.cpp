@@ -135,4 +135,22 @@ TEST(Finder, NoisyAndStuckNeedEnoughFrames) {
   EXPECT_EQ(many.report.finds[0].kind, FindKind::Noisy);
 }
 
+TEST(Finder, TinySensorsGiveEntriesInside) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {3, 2}, {20, 17}};
+  for (const auto& [width, height] : sizes) {
+    SensorModel model = SmallSensor(8);
+    model.width = width;
+    model.height = height;
+    const SyntheticSensor sensor(model, {{{0, 0, 1, 1}, PlantKind::Hot, 40}});
+    const Analysed run = AnalyzeSensor(sensor, 2, 2);
+    ASSERT_TRUE(run.ok) << width << " x " << height << ": " << run.error;
+    for (const Find& f : run.report.finds) {
+      EXPECT_GE(f.rect.x, 0);
+      EXPECT_GE(f.rect.y, 0);
+      EXPECT_LE(f.rect.x + f.rect.width, static_cast<std::int32_t>(width)) << Describe(run.report.finds);
+      EXPECT_LE(f.rect.y + f.rect.height, static_cast<std::int32_t>(height)) << Describe(run.report.finds);
+    }
+  }
+}
+
 }  // namespace
