@@ -115,6 +115,6 @@ std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindP
   }
   picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
   x += 95;
-  const double width_ = std::max(right, x + MARGIN);
-  return picture.Finish(width_, legendTop + 30, "Defect map");
+  const double pictureWidth = std::max(right, x + MARGIN);
+  return picture.Finish(pictureWidth, legendTop + 30, "Defect map");
 }

@@ -29,7 +29,7 @@ struct FindRequest {
   std::vector<std::string> flatPaths;
   std::optional<FindLimits> limits;
   std::string keepPath;                  // --keep
-  std::optional<DefectTable> keepTable;  // or the table given by the caller
+  std::optional<DefectTable> keepTable;  // the caller's table (a camera's), used instead of keepPath
   std::string keepName;                  // how messages name keepTable
   std::optional<RawFrameLayout> raw;
   double sigma = DEFAULT_FIND_SIGMA;
