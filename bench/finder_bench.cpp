@@ -224,6 +224,18 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, bool v
   std::printf("  whole run %.2f s (%.2f x the floor), analysis alone %.2f s\n", whole, whole / floor, alone);
   std::printf("  peak heap %.1f MB, %.2f bytes a pixel\n", peak / 1e6, peak / pixels);
   std::printf("  summary:\n%s\n", err.str().c_str());
+
+  // The threshold's false finds: the same sensor without planted defects.
+  const SyntheticSensor clean(model, {});
+  std::printf("  clean sensor, entries found by sigma:");
+  for (double sigma : {4.0, 5.0, 6.0}) {
+    FindRequest request = Request();
+    request.sigma = sigma;
+    std::ostringstream cleanOut, cleanErr;
+    RunFind(request, clean.Opener(), cleanOut, cleanErr, &found);
+    std::printf("  %.0f: %zu", sigma, found.Count());
+  }
+  std::printf("\n\n");
 }
 
 }  // namespace
