@@ -135,6 +135,28 @@ TEST(Finder, NoisyAndStuckNeedEnoughFrames) {
   EXPECT_EQ(many.report.finds[0].kind, FindKind::Noisy);
 }
 
+TEST(Finder, EightBitFramesOfAQuietSensor) {
+  SensorModel model = SmallSensor(9);
+  model.maxValue = 255;
+  model.offset = 8;
+  model.dsnu = 0.3;
+  model.columnSpread = 0.2;
+  model.readNoise = 0.4;  // mostly the same value from frame to frame
+  model.gain = 0.02;
+  for (const bool planted : {false, true}) {
+    std::vector<PlantedDefect> defects;
+    if (planted) defects = {{{20, 17, 1, 1}, PlantKind::Hot, 25}, {{40, 30, 1, 1}, PlantKind::Dead, 0}};
+    const SyntheticSensor sensor(model, defects);
+    const Analysed run = AnalyzeSensor(sensor, 8, 8);
+    ASSERT_TRUE(run.ok) << run.error;
+    std::vector<DefectEntry> found;
+    for (const Find& f : run.report.finds) found.push_back(f.rect);
+    std::vector<DefectEntry> expected;
+    for (const PlantedDefect& d : defects) expected.push_back(d.rect);
+    EXPECT_EQ(found, expected) << Describe(run.report.finds);
+  }
+}
+
 TEST(Finder, TinySensorsGiveEntriesInside) {
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {3, 2}, {20, 17}};
   for (const auto& [width, height] : sizes) {
