@@ -1,14 +1,16 @@
 #include "finder/FindSummary.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "defects/DefectListText.h"
 
 namespace {
 
+// Three significant digits, whole numbers without an exponent.
 std::string Number(double value) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3g", value);
+  std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1000 ? "%.0f" : "%.3g", value);
   return buffer;
 }
 

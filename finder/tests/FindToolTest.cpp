@@ -99,6 +99,7 @@ TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
   request_.keepPath = Path("keep.txt");
   WriteFile(request_.keepPath, "19, 16, 3, 3\r\n\r\n  50, 40, 1, 1\n");
   request_.outputPath = Path("table.txt");
+  WriteFile(request_.outputPath, "old table\r\n");  // replaced whole
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(ReadFile(request_.outputPath),
