@@ -59,24 +59,24 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 std::vector<PlantedDefect> Plant(const SensorModel& model) {
-  std::vector<PlantSpec> specs;
+  std::vector<PlantRequest> requests;
   for (double s : STRENGTHS) {
-    specs.push_back({PlantKind::Offset, s, 1, 0, 1});                          // whole column
-    specs.push_back({PlantKind::Offset, -s, 0, 1, 1});                         // whole row
-    specs.push_back({PlantKind::Offset, s, 1, static_cast<std::int32_t>(model.height / 3), 1});  // column segment
-    specs.push_back({PlantKind::Offset, s, static_cast<std::int32_t>(model.width / 4), 1, 1});   // row segment
-    specs.push_back({PlantKind::Hot, s, 1, 1, 20});
-    specs.push_back({PlantKind::Weak, s, 1, 1, 10});
-    specs.push_back({PlantKind::Bright, s, 1, 1, 10});
-    specs.push_back({PlantKind::Noisy, s, 1, 1, 10});
-    specs.push_back({PlantKind::Hot, s, 2, 2, 4});
-    specs.push_back({PlantKind::Hot, s, 3, 2, 4});
+    requests.push_back({PlantKind::Offset, s, 1, 0, 1});                          // whole column
+    requests.push_back({PlantKind::Offset, -s, 0, 1, 1});                         // whole row
+    requests.push_back({PlantKind::Offset, s, 1, static_cast<std::int32_t>(model.height / 3), 1});  // column segment
+    requests.push_back({PlantKind::Offset, s, static_cast<std::int32_t>(model.width / 4), 1, 1});   // row segment
+    requests.push_back({PlantKind::Hot, s, 1, 1, 20});
+    requests.push_back({PlantKind::Weak, s, 1, 1, 10});
+    requests.push_back({PlantKind::Bright, s, 1, 1, 10});
+    requests.push_back({PlantKind::Noisy, s, 1, 1, 10});
+    requests.push_back({PlantKind::Hot, s, 2, 2, 4});
+    requests.push_back({PlantKind::Hot, s, 3, 2, 4});
   }
   // Gross faults have no strength: counted with the strongest.
-  specs.push_back({PlantKind::Dead, 50, 1, 1, 10});
-  specs.push_back({PlantKind::Stuck, 50, 1, 1, 10});
-  specs.push_back({PlantKind::Dead, 50, 2, 3, 4});
-  return PlaceDefects(model, specs, model.seed * 31 + 7);
+  requests.push_back({PlantKind::Dead, 50, 1, 1, 10});
+  requests.push_back({PlantKind::Stuck, 50, 1, 1, 10});
+  requests.push_back({PlantKind::Dead, 50, 2, 3, 4});
+  return PlaceDefects(model, requests, model.seed * 31 + 7);
 }
 
 FindRequest Request() {

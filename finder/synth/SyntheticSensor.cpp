@@ -172,7 +172,7 @@ void SyntheticSensor::MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, s
   }
 }
 
-std::vector<PlantedDefect> PlaceDefects(const SensorModel& model, const std::vector<PlantSpec>& specs,
+std::vector<PlantedDefect> PlaceDefects(const SensorModel& model, const std::vector<PlantRequest>& requests,
                                         std::uint64_t seed) {
   std::vector<PlantedDefect> placed;
   const auto w = static_cast<std::int32_t>(model.width), h = static_cast<std::int32_t>(model.height);
@@ -191,16 +191,16 @@ std::vector<PlantedDefect> PlaceDefects(const SensorModel& model, const std::vec
     state = Mix(state);
     return range > 0 ? static_cast<std::int32_t>(state % static_cast<std::uint64_t>(range)) : 0;
   };
-  for (const PlantSpec& spec : specs) {
-    const std::int32_t rw = spec.width > 0 ? spec.width : w, rh = spec.height > 0 ? spec.height : h;
-    for (int n = 0; n < spec.count; ++n) {
+  for (const PlantRequest& order : requests) {
+    const std::int32_t rw = order.width > 0 ? order.width : w, rh = order.height > 0 ? order.height : h;
+    for (int n = 0; n < order.count; ++n) {
       for (int attempt = 0; attempt < 10000; ++attempt) {
         // Whole lines start at the border; everything else keeps two pixels from it.
-        const std::int32_t x = spec.width > 0 ? 2 + next(w - rw - 3) : 0;
-        const std::int32_t y = spec.height > 0 ? 2 + next(h - rh - 3) : 0;
+        const std::int32_t x = order.width > 0 ? 2 + next(w - rw - 3) : 0;
+        const std::int32_t y = order.height > 0 ? 2 + next(h - rh - 3) : 0;
         const DefectEntry r{x, y, rw, rh};
         if (!clear(r)) continue;
-        placed.push_back({r, spec.kind, spec.strength});
+        placed.push_back({r, order.kind, order.strength});
         break;
       }
     }

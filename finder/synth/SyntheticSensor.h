@@ -79,11 +79,11 @@ class SyntheticSensor {
 
 // Places defects at random, none touching another or the border: for each
 // (kind, strength, shape, count), count rectangles of that shape.
-struct PlantSpec {
+struct PlantRequest {
   PlantKind kind;
   double strength;
   std::int32_t width, height;  // 0: the whole sensor's width (height)
   int count;
 };
-std::vector<PlantedDefect> PlaceDefects(const SensorModel& model, const std::vector<PlantSpec>& specs,
+std::vector<PlantedDefect> PlaceDefects(const SensorModel& model, const std::vector<PlantRequest>& requests,
                                         std::uint64_t seed);
