@@ -1,0 +1,120 @@
+#include "finder/DefectMap.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "finder/FindSummary.h"
+
+namespace {
+
+constexpr double SENSOR_SIDE = 800;  // the longer side, in picture units
+constexpr double MIN_MARK = 7;       // no entry is drawn smaller
+constexpr double MARGIN = 24;
+constexpr double HEADING = 28;
+
+const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e53935", "#1e88e5", "#fdd835", "#8e24aa",
+                                                   "#fb8c00", "#43a047", "#00acc1", "#d81b60"};
+const char* const KEPT_COLOUR = "#9e9e9e";
+
+std::string Number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+class Picture {
+ public:
+  Picture(std::uint32_t width, std::uint32_t height)
+      : scale_(SENSOR_SIDE / std::max(width, height)), sensorW_(width * scale_), sensorH_(height * scale_) {}
+
+  double SensorW() const { return sensorW_; }
+  double SensorH() const { return sensorH_; }
+
+  void Sensor(double left, const std::string& label) {
+    body_ += "<text x=\"" + Number(left) + "\" y=\"" + Number(HEADING - 8) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<rect x=\"" + Number(left) + "\" y=\"" + Number(HEADING) + "\" width=\"" + Number(sensorW_) +
+             "\" height=\"" + Number(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
+  }
+
+  void Entry(double left, const DefectEntry& e, const char* colour, const std::string& tip, bool dashed) {
+    const double cx = left + (e.x + e.width / 2.0) * scale_, cy = HEADING + (e.y + e.height / 2.0) * scale_;
+    const double w = std::max(e.width * scale_, MIN_MARK), h = std::max(e.height * scale_, MIN_MARK);
+    body_ += "<rect x=\"" + Number(cx - w / 2) + "\" y=\"" + Number(cy - h / 2) + "\" width=\"" + Number(w) +
+             "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"0.75\" stroke=\"" + colour + "\"" +
+             (dashed ? " stroke-dasharray=\"2,2\" fill-opacity=\"0.3\"" : "") + "><title>" + Escaped(tip) +
+             "</title></rect>\n";
+  }
+
+  void LegendItem(double left, double top, const char* colour, const char* label) {
+    body_ += "<rect x=\"" + Number(left) + "\" y=\"" + Number(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
+             "\"/><text x=\"" + Number(left + 17) + "\" y=\"" + Number(top + 11) + "\">" + Escaped(label) + "</text>\n";
+  }
+
+  std::string Finish(double width, double height, const std::string& title) const {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(width) + "\" height=\"" + Number(height) +
+           "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) +
+           "\" font-family=\"sans-serif\" font-size=\"13\">\n<title>" + Escaped(title) + "</title>\n" +
+           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body_ + "</svg>\n";
+  }
+
+ private:
+  double scale_, sensorW_, sensorH_;
+  std::string body_;
+};
+
+std::string Tip(const Find& f) {
+  char severity[32];
+  std::snprintf(severity, sizeof severity, "%.3g", f.severity);
+  return EntryText(f.rect) + ": " + FindKindName(f.kind) + ", severity " + severity;
+}
+
+}  // namespace
+
+std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindPlan& plan) {
+  Picture picture(width, height);
+  const double left = MARGIN;
+  picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+                           std::to_string(plan.table.Count()) + " entries");
+  std::vector<DefectKey> addedKeys;
+  for (const Find& f : plan.added) addedKeys.push_back(MakeDefectKey(f.rect.x, f.rect.y));
+  std::sort(addedKeys.begin(), addedKeys.end());
+  for (const auto& keyed : plan.table) {
+    if (!std::binary_search(addedKeys.begin(), addedKeys.end(), keyed.first)) {
+      picture.Entry(left, keyed.second, KEPT_COLOUR, EntryText(keyed.second) + ": kept", false);
+    }
+  }
+  for (const Find& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
+
+  double right = left + picture.SensorW() + MARGIN;
+  if (!plan.dropped.empty()) {
+    const double dropLeft = right;
+    picture.Sensor(dropLeft, "Dropped: " + std::to_string(plan.dropped.size()) + " finds not in the table");
+    for (const DroppedFind& d : plan.dropped) {
+      picture.Entry(dropLeft, d.find.rect, KIND_COLOURS[static_cast<int>(d.find.kind)],
+                    Tip(d.find) + " (dropped: " + d.reason + ")", true);
+    }
+    right = dropLeft + picture.SensorW() + MARGIN;
+  }
+
+  const double legendTop = HEADING + picture.SensorH() + 14;
+  double x = left;
+  for (int k = 0; k < FIND_KIND_COUNT; ++k) {
+    picture.LegendItem(x, legendTop, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
+    x += 95;
+  }
+  picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
+  x += 95;
+  const double pictureWidth = std::max(right, x + MARGIN);
+  return picture.Finish(pictureWidth, legendTop + 30, "Defect map");
+}

@@ -1,0 +1,46 @@
+// The arguments of `norrithctl find`:
+//   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
+//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID] [--write]
+// The limits and the kept table may also come from a camera (set by the
+// caller after parsing).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "defects/DefectTable.h"
+#include "finder/io/FrameReader.h"
+
+// Six robust spreads: a normal pixel passes it one time in a billion, so a
+// 20-megapixel sensor's five tests give no false find in ten runs; lower, a
+// few appear on every large sensor (five spreads: about thirty a run).
+constexpr double DEFAULT_FIND_SIGMA = 6.0;
+
+struct FindLimits {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t capacity = 0;  // entries: the budget is 4 units each
+};
+
+struct FindRequest {
+  std::vector<std::string> darkPaths;
+  std::vector<std::string> flatPaths;
+  std::optional<FindLimits> limits;
+  std::string keepPath;                  // --keep
+  std::optional<DefectTable> keepTable;  // the caller's table (a camera's), used instead of keepPath
+  std::string keepName;                  // how messages name keepTable
+  std::optional<RawFrameLayout> raw;
+  double sigma = DEFAULT_FIND_SIGMA;
+  std::string outputPath;  // empty: standard output
+  std::string mapPath;
+  std::string cameraId;  // recorded for the caller
+  bool write = false;    // recorded for the caller
+};
+
+// args: what follows "find". False with a one-line error on wrong usage.
+bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& request, std::string& error);
+
+// The usage lines of the command.
+const char* FindUsage();

@@ -1,0 +1,82 @@
+#include "finder/FindSummary.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "defects/DefectListText.h"
+
+namespace {
+
+// Three significant digits, whole numbers without an exponent.
+std::string Number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1000 ? "%.0f" : "%.3g", value);
+  return buffer;
+}
+
+std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
+
+std::string Units(std::uint64_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
+
+}  // namespace
+
+std::string EntryText(const DefectEntry& entry) {
+  std::string line = FormatDefectLine(entry);
+  line.resize(line.size() - 2);
+  return line;
+}
+
+std::string FormatFindSummary(const AnalysisReport& report, const FindPlan& plan, const std::string& keepName) {
+  std::string s;
+  s += "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
+       std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
+       std::to_string(report.maxValue) + "\n";
+
+  s += "noise: dark mean spread " + Number(report.dark.spread);
+  if (report.temporal.measured) s += ", temporal spread " + Number(report.temporal.typical) + " a frame";
+  s += "; columns " + Number(report.dark.lines.columns) + ", rows " + Number(report.dark.lines.rows);
+  if (report.flat) {
+    s += "; flat response " + Number(report.flatLevel) + ", spread " + Percent(report.flat->spread) + ", columns " +
+         Percent(report.flat->lines.columns) + ", rows " + Percent(report.flat->lines.rows);
+  }
+  s += "\n";
+
+  s += "thresholds: " + Number(report.sigma) + " spreads: dark beyond " + Number(report.dark.threshold) +
+       " (floor " + Number(report.dark.floor) + ")";
+  if (report.flat) {
+    s += ", flat beyond " + Percent(report.flat->threshold) + " (floor " + Percent(report.flat->floor) + ")";
+  }
+  if (report.temporal.measured) s += ", noisy above " + Number(report.temporal.threshold) + " a frame";
+  s += "\n";
+  if (!report.temporal.measured) s += "noisy pixels: cannot be measured (fewer than 2 dark frames)\n";
+  if (!report.stuckMeasured) {
+    s += "stuck pixels: cannot be measured (no flat frames, and the dark frames too few or too quiet)\n";
+  }
+  if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
+
+  std::size_t counts[FIND_KIND_COUNT] = {};
+  for (const Find& f : report.finds) ++counts[static_cast<int>(f.kind)];
+  s += "found: " + std::to_string(report.finds.size()) + (report.finds.size() == 1 ? " find" : " finds");
+  for (int k = 0; k < FIND_KIND_COUNT; ++k) {
+    s += std::string(k == 0 ? ": " : ", ") + std::to_string(counts[k]) + " " + FindKindName(static_cast<FindKind>(k));
+  }
+  s += "\n";
+  if (!keepName.empty()) {
+    s += "kept: " + std::to_string(plan.table.Count() - plan.added.size()) + " entries (" + Units(plan.keptUnits) +
+         ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
+  }
+  s += "added: " + std::to_string(plan.added.size()) + " entries (" + Units(plan.addedUnits) + ")\n";
+  const std::uint64_t used = plan.keptUnits + plan.addedUnits;
+  if (plan.budget) {
+    s += "budget: " + std::to_string(used) + " of " + Units(*plan.budget) + " used, " +
+         std::to_string(*plan.budget >= used ? *plan.budget - used : 0) + " left\n";
+  } else {
+    s += "budget: none given (" + Units(used) + " in the table)\n";
+  }
+  s += "dropped: " + std::to_string(plan.dropped.size()) + "\n";
+  for (const DroppedFind& d : plan.dropped) {
+    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + Number(d.find.severity) +
+         " (" + d.reason + ")\n";
+  }
+  return s;
+}

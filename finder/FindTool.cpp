@@ -1,0 +1,233 @@
+#include "finder/FindTool.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "defects/DefectListParser.h"
+#include "defects/DefectListText.h"
+#include "finder/DefectMap.h"
+#include "finder/FindPlan.h"
+#include "finder/FindSummary.h"
+#include "finder/FrameAnalysis.h"
+#include "finder/OutputFiles.h"
+
+namespace {
+
+constexpr std::uint32_t MAX_SIDE = 65535;  // the table's largest length
+
+std::string Size(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The refusal's message on one line.
+std::string OneLine(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Parses a table text line by line as the dialog does; "NAME:LINE: MESSAGE" on a refusal.
+bool ParseTableText(const std::string& text, const std::string& name, const DefectLimits& limits, DefectTable& table,
+                    std::string& error) {
+  DefectListParser parser(limits, table);
+  std::size_t start = 0;
+  for (std::size_t number = 1; start < text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const LineVerdict verdict = parser.ParseLine(line);
+    if (IsRefusal(verdict)) {
+      error = name + ":" + std::to_string(number) + ": " + OneLine(DescribeRefusal(verdict, limits).message);
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = path + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+class FindRun {
+ public:
+  FindRun(const FindRequest& request, const FrameOpener& open) : request_(request), open_(open) {}
+
+  int Run(std::ostream& out, std::ostream& err, DefectTable* result);
+
+ private:
+  const FindRequest& request_;
+  const FrameOpener& open_;
+  std::unique_ptr<FrameAnalysis> analysis_;
+  FrameFormat format_;
+  std::string firstPath_;
+  DefectLimits limits_{};
+  DefectTable keep_;
+  std::string keepName_;
+  std::string error_;
+
+  bool ReadFrame(const std::string& path, bool dark);
+  bool Begin(const std::string& path, const FrameFormat& format);
+};
+
+bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
+  if (format.width < 1 || format.height < 1 || format.maxValue < 1) {
+    error_ = path + ": the frame is empty";
+    return false;
+  }
+  if (format.width > MAX_SIDE || format.height > MAX_SIDE) {
+    error_ = path + ": the frame is " + Size(format.width, format.height) +
+             "; the table describes sensors up to 65535 x 65535";
+    return false;
+  }
+  if (request_.limits) {
+    const FindLimits& l = *request_.limits;
+    if (static_cast<std::int64_t>(format.width) != l.width || static_cast<std::int64_t>(format.height) != l.height) {
+      error_ = path + ": the frame is " + Size(format.width, format.height) + ", but the sensor is " +
+               Size(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height));
+      return false;
+    }
+    const std::uint64_t units = 4ull * l.capacity;
+    limits_ = {l.width, l.height,
+               static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::numeric_limits<std::uint32_t>::max()))};
+  } else {
+    limits_ = {static_cast<std::int32_t>(format.width), static_cast<std::int32_t>(format.height),
+               std::numeric_limits<std::uint32_t>::max()};
+  }
+
+  if (request_.keepTable) {
+    keepName_ = request_.keepName.empty() ? "the camera's table" : request_.keepName;
+    if (!ParseTableText(FormatDefectList(*request_.keepTable), keepName_, limits_, keep_, error_)) return false;
+  } else if (!request_.keepPath.empty()) {
+    keepName_ = request_.keepPath;
+    std::string text;
+    if (!ReadTextFile(request_.keepPath, text, error_)) return false;
+    if (!ParseTableText(text, keepName_, limits_, keep_, error_)) return false;
+  }
+
+  format_ = format;
+  firstPath_ = path;
+  analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
+  return true;
+}
+
+bool FindRun::ReadFrame(const std::string& path, bool dark) {
+  std::string fault;
+  const std::unique_ptr<FrameReader> reader = open_(path, request_.raw ? &*request_.raw : nullptr, fault);
+  if (!reader) {
+    error_ = path + ": " + (fault.empty() ? "cannot be opened" : fault);
+    return false;
+  }
+  const FrameFormat& format = reader->Format();
+  if (!analysis_) {
+    if (!Begin(path, format)) return false;
+  } else if (format.width != format_.width || format.height != format_.height) {
+    error_ = path + ": the frame is " + Size(format.width, format.height) + ", but " + firstPath_ + " is " +
+             Size(format_.width, format_.height);
+    return false;
+  } else if (format.maxValue != format_.maxValue) {
+    error_ = path + ": full scale " + std::to_string(format.maxValue) + ", but " + firstPath_ + "'s is " +
+             std::to_string(format_.maxValue);
+    return false;
+  }
+
+  std::vector<std::uint16_t> row(format_.width);
+  for (std::uint32_t y = 0; y < format_.height; ++y) {
+    if (!reader->ReadRow(row.data())) {
+      error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
+      return false;
+    }
+    if (dark) {
+      analysis_->AddDarkRow(y, row.data());
+    } else {
+      analysis_->AddFlatRow(y, row.data());
+    }
+  }
+  if (dark) {
+    analysis_->EndDarkFrame();
+  } else {
+    analysis_->EndFlatFrame();
+  }
+  return true;
+}
+
+int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
+  if (request_.darkPaths.empty()) {
+    err << "--dark needs at least one frame file\n";
+    return FIND_WRONG_USAGE;
+  }
+  if (!(request_.sigma >= 1.0 && request_.sigma <= 1000.0)) {
+    err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
+    return FIND_WRONG_USAGE;
+  }
+  auto refuse = [&]() {
+    err << error_ << "\n";
+    return FIND_REFUSED_INPUT;
+  };
+  for (const std::string& path : request_.darkPaths) {
+    if (!ReadFrame(path, true)) return refuse();
+  }
+  if (!analysis_->FinishDark(error_)) {
+    error_ = request_.darkPaths.front() + ": " + error_;
+    return refuse();
+  }
+  for (const std::string& path : request_.flatPaths) {
+    if (!ReadFrame(path, false)) return refuse();
+  }
+  if (!analysis_->Finish(error_)) {
+    error_ = (request_.flatPaths.empty() ? request_.darkPaths : request_.flatPaths).front() + ": " + error_;
+    return refuse();
+  }
+
+  const AnalysisReport& report = analysis_->Report();
+  std::optional<std::uint64_t> budget;
+  if (request_.limits) budget = 4ull * request_.limits->capacity;
+  const FindPlan plan = PlanTable(report.finds, keep_, budget);
+
+  // The table as Read would list it, and checked as Overwrite would check it.
+  const std::string text = FormatDefectList(plan.table);
+  DefectTable checked;
+  if (!ParseTableText(text, "the table found", limits_, checked, error_)) return refuse();
+
+  std::vector<std::pair<std::string, std::string>> files;
+  if (!request_.outputPath.empty()) files.emplace_back(request_.outputPath, text);
+  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, DrawDefectMap(format_.width, format_.height, plan));
+  if (!WriteOutputFiles(files, error_)) {
+    err << error_ << "\n";
+    return FIND_OUTPUT_FAILED;
+  }
+  if (request_.outputPath.empty()) out << text << std::flush;
+  err << FormatFindSummary(report, plan, keepName_);
+  if (result != nullptr) *result = plan.table;
+  return FIND_OK;
+}
+
+}  // namespace
+
+int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
+            DefectTable* table) {
+  FindRun run(request, open);
+  return run.Run(out, err, table);
+}

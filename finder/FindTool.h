@@ -1,0 +1,26 @@
+// `norrithctl find`: reads the dark and flat frames, finds the defects,
+// fits them to the table's budget around the kept entries, and writes the
+// table in the dialog's text form (standard output or -o), the summary (to
+// err) and the map (--map). Portable: frames are opened through the given
+// opener, and a caller may supply the limits and the kept table itself.
+#pragma once
+
+#include <ostream>
+
+#include "defects/DefectTable.h"
+#include "finder/FindArguments.h"
+#include "finder/io/FrameReader.h"
+
+// The command's exit statuses (shared with the table commands).
+enum FindStatus : int {
+  FIND_OK = 0,
+  FIND_WRONG_USAGE = 1,
+  FIND_REFUSED_INPUT = 2,   // frames, limits that do not fit them, a kept line
+  FIND_OUTPUT_FAILED = 7,   // -o or --map could not be written
+};
+
+// Errors go to err as one line naming the file and the fault; then nothing
+// is written to -o or --map. On success table (when given) receives the
+// table written.
+int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
+            DefectTable* table = nullptr);

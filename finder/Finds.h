@@ -1,0 +1,36 @@
+// What the frame analysis reports: detections on single pixels and along
+// lines, and the finds (table entries) they are grouped into.
+#pragma once
+
+#include <cstdint>
+
+#include "defects/DefectTable.h"
+
+enum class FindKind : std::uint8_t { Hot, Dead, Bright, Stuck, Noisy, Column, Row, Cluster };
+
+constexpr int FIND_KIND_COUNT = 8;
+
+// The name used in the summary and the map: "hot", "dark/dead", ...
+const char* FindKindName(FindKind kind);
+
+// Severity is in spreads beyond the expected value, so a detection at the
+// threshold has severity K.
+struct PixelDetection {
+  std::uint32_t index = 0;  // y * width + x
+  FindKind kind = FindKind::Hot;
+  float severity = 0;
+};
+
+struct LineDetection {
+  bool vertical = true;  // a column (segment); else a row (segment)
+  std::int32_t at = 0;   // the column's x or the row's y
+  std::int32_t start = 0;
+  std::int32_t length = 0;
+  float severity = 0;
+};
+
+struct Find {
+  DefectEntry rect;
+  FindKind kind = FindKind::Hot;
+  double severity = 0;
+};

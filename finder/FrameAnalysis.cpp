@@ -1,0 +1,107 @@
+#include "finder/FrameAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "finder/DefectGrouping.h"
+#include "finder/RobustStats.h"
+
+namespace {
+
+// A normal pixel repeats its value from one frame to the next with a
+// chance of about 0.3 / spread (discrete normal values).
+constexpr double REPEAT_CHANCE = 0.3;
+constexpr double FALSE_STUCK_LIMIT = 0.01;  // expected number over the sensor
+constexpr double MIN_FLAT_LEVEL = 0.01;     // of full scale
+
+}  // namespace
+
+FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
+    : marks_(static_cast<std::size_t>(width) * height, 0),
+      dark_(std::make_unique<DarkStack>(width, height)) {
+  report_.width = width;
+  report_.height = height;
+  report_.maxValue = maxValue;
+  report_.sigma = sigma;
+  // Real frames show far fewer; beyond this they are not dark or flat frames.
+  maxDetections_ = std::max<std::size_t>(65536, marks_.size() / 32);
+}
+
+bool FrameAnalysis::TooMany(std::string& error) const {
+  error = "more than " + std::to_string(maxDetections_) +
+          " pixels stand out: are these dark and flat frames of one exposure?";
+  return false;
+}
+
+bool FrameAnalysis::FinishDark(std::string& error) {
+  const std::uint32_t w = report_.width, h = report_.height;
+  report_.darkFrames = dark_->Frames();
+  if (!dark_->Finish(report_.sigma, maxDetections_, marks_, pixels_, noisy_, report_.temporal, darkMean_)) {
+    return TooMany(error);
+  }
+  std::vector<float> work = darkMean_;
+  const UncertainPixels uncertain{&noisy_, 1.0 / static_cast<double>(report_.darkFrames)};
+  if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
+                    pixels_, lines_, report_.dark)) {
+    return TooMany(error);
+  }
+  return true;
+}
+
+void FrameAnalysis::AddFlatRow(std::uint32_t y, const std::uint16_t* row) {
+  if (!flat_) flat_ = std::make_unique<FlatStack>(report_.width, report_.height);
+  flat_->AddRow(y, row, dark_->FirstValues().data(), marks_);
+}
+
+bool FrameAnalysis::Finish(std::string& error) {
+  const std::uint32_t w = report_.width, h = report_.height;
+  const double pixels = static_cast<double>(marks_.size());
+  if (flat_) {
+    report_.flatFrames = flat_->Frames();
+    std::vector<float> response = flat_->TakeResponse(darkMean_);
+    flat_.reset();
+    std::vector<float>().swap(darkMean_);
+    dark_->ReleaseFirstValues();
+    std::vector<float> sample;
+    const std::size_t stride = SampleStride(response.size(), w, 1u << 16);
+    for (std::size_t i = 0; i < response.size(); i += stride) sample.push_back(response[i]);
+    report_.flatLevel = MedianOf(sample);
+    if (report_.flatLevel < MIN_FLAT_LEVEL * report_.maxValue) {
+      error = "the flat frames are hardly brighter than the dark frames (median response " +
+              std::to_string(static_cast<long long>(std::lround(report_.flatLevel))) + " of full scale " +
+              std::to_string(report_.maxValue) + ")";
+      return false;
+    }
+    report_.flat.emplace();
+    // Relative to the response; the noise comes from both means.
+    const double scale = (1.0 / static_cast<double>(report_.darkFrames) + 1.0 / static_cast<double>(report_.flatFrames)) /
+                         (report_.flatLevel * report_.flatLevel);
+    const UncertainPixels uncertain{&noisy_, scale};
+    if (!AnalyzeImage(response, w, h, ImageKind::Flat, report_.sigma, FLAT_FLOOR, uncertain, maxDetections_, marks_,
+                      pixels_, lines_, *report_.flat)) {
+      return TooMany(error);
+    }
+    // A normal pixel never gives its dark value in a lit frame.
+    report_.stuckMeasured = true;
+  } else {
+    std::vector<float>().swap(darkMean_);
+    dark_->ReleaseFirstValues();
+    const double repeats = static_cast<double>(report_.darkFrames) - 1.0;
+    const double chance = report_.temporal.typical > 0 ? std::min(1.0, REPEAT_CHANCE / report_.temporal.typical) : 1.0;
+    report_.stuckMeasured = repeats >= 1 && pixels * std::pow(chance, repeats) < FALSE_STUCK_LIMIT;
+  }
+  dark_.reset();
+  if (report_.stuckMeasured) FindStuck();
+  if (pixels_.size() > maxDetections_) return TooMany(error);
+  report_.finds = GroupDetections(marks_, w, h, pixels_, lines_);
+  return true;
+}
+
+void FrameAnalysis::FindStuck() {
+  const std::uint8_t stuck = report_.flatFrames > 0 ? (mark::DARK_CONSTANT | mark::FLAT_EQUAL) : mark::DARK_CONSTANT;
+  for (std::size_t i = 0; i < marks_.size(); ++i) {
+    if ((marks_[i] & stuck) != stuck) continue;
+    marks_[i] |= mark::DEFECT;
+    pixels_.push_back({static_cast<std::uint32_t>(i), FindKind::Stuck, static_cast<float>(report_.sigma)});
+  }
+}

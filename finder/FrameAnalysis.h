@@ -1,0 +1,65 @@
+// The whole analysis of one run: the dark frames, then the flat frames, fed
+// row by row; then the finds. The dark stack is analysed as soon as it is
+// complete, so that its sums are gone before the flat stack's arrive: about
+// 11 bytes a pixel at the most.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "finder/Finds.h"
+#include "finder/FrameStacks.h"
+#include "finder/ImageAnalysis.h"
+#include "finder/PixelMarks.h"
+
+// Thresholds are never below these: 2 frame units in the dark mean, 1 % of
+// the response in the flat, for sensors so clean that their spread is nil.
+constexpr double DARK_FLOOR = 2.0;
+constexpr double FLAT_FLOOR = 0.01;
+
+struct AnalysisReport {
+  std::uint32_t width = 0, height = 0, maxValue = 0;
+  std::size_t darkFrames = 0, flatFrames = 0;
+  double sigma = 0;
+  TemporalNoise temporal;
+  ImageNoise dark;
+  std::optional<ImageNoise> flat;
+  double flatLevel = 0;  // median response
+  bool stuckMeasured = false;
+  std::vector<Find> finds;  // in key order
+};
+
+class FrameAnalysis {
+ public:
+  FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma);
+
+  void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
+  void EndDarkFrame() { dark_->EndFrame(); }
+  // After the last dark frame. False with error (what is wrong with the frames).
+  bool FinishDark(std::string& error);
+
+  void AddFlatRow(std::uint32_t y, const std::uint16_t* row);
+  void EndFlatFrame() { flat_->EndFrame(); }
+  // After the last flat frame, or after FinishDark when there is none.
+  bool Finish(std::string& error);
+
+  const AnalysisReport& Report() const { return report_; }
+
+ private:
+  AnalysisReport report_;
+  std::size_t maxDetections_;
+  PixelMarks marks_;
+  std::unique_ptr<DarkStack> dark_;
+  std::unique_ptr<FlatStack> flat_;
+  std::vector<float> darkMean_;
+  std::vector<PixelDetection> pixels_;
+  std::vector<PixelVariance> noisy_;
+  std::vector<LineDetection> lines_;
+
+  bool TooMany(std::string& error) const;
+  void FindStuck();
+};

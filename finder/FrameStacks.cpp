@@ -1,0 +1,109 @@
+#include "finder/FrameStacks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "finder/RobustStats.h"
+
+namespace {
+
+// A pixel whose spread exceeds the typical one by less than this (in the
+// frames' units) is never called noisy: very clean or coarse sensors.
+constexpr double NOISY_FLOOR = 2.0;
+constexpr std::size_t SAMPLE_SIZE = 1u << 18;
+
+double SampleVariance(float sum, std::uint32_t sumSquares, std::size_t frames) {
+  if (sumSquares == std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<double>::infinity();
+  const double n = static_cast<double>(frames);
+  const double s = sum;
+  return std::max(0.0, (static_cast<double>(sumSquares) - s * s / n) / (n - 1.0));
+}
+
+}  // namespace
+
+DarkStack::DarkStack(std::uint32_t width, std::uint32_t height)
+    : width_(width),
+      first_(static_cast<std::size_t>(width) * height),
+      sum_(first_.size()),
+      sumSquares_(first_.size()) {}
+
+void DarkStack::AddRow(std::uint32_t y, const std::uint16_t* row) {
+  const std::size_t base = static_cast<std::size_t>(y) * width_;
+  std::uint16_t* first = first_.data() + base;
+  if (frames_ == 0) {
+    std::copy(row, row + width_, first);
+    return;
+  }
+  float* sum = sum_.data() + base;
+  std::uint32_t* squares = sumSquares_.data() + base;
+  for (std::uint32_t x = 0; x < width_; ++x) {
+    const std::int32_t d = static_cast<std::int32_t>(row[x]) - first[x];
+    sum[x] += static_cast<float>(d);
+    const std::uint64_t total = static_cast<std::uint64_t>(squares[x]) + static_cast<std::uint32_t>(d * d);
+    squares[x] = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu));
+  }
+}
+
+bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
+                       std::vector<PixelDetection>& detections, std::vector<PixelVariance>& noisy,
+                       TemporalNoise& noise, std::vector<float>& mean) {
+  const std::size_t count = first_.size();
+  noise = TemporalNoise{};
+  if (frames_ >= 2) {
+    const double k = static_cast<double>(frames_ - 1);
+    std::vector<float> sample;
+    const std::size_t stride = SampleStride(count, width_, SAMPLE_SIZE);
+    for (std::size_t i = 0; i < count; i += stride) {
+      sample.push_back(static_cast<float>(std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30)));
+    }
+    const double typicalVariance = MedianOf(sample) / VarianceRatioMedian(k);
+    const double thresholdVariance =
+        std::max(typicalVariance * VarianceRatioAt(k, sigma),
+                 std::pow(std::sqrt(typicalVariance) + NOISY_FLOOR, 2.0));
+    noise.measured = true;
+    noise.typical = std::sqrt(typicalVariance);
+    noise.threshold = std::sqrt(thresholdVariance);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
+      if (variance <= thresholdVariance) continue;
+      if (detections.size() >= maxNoisy) return false;
+      // In spreads of the sample variance's own tail, so that K means alike.
+      const double ratio = typicalVariance > 0 ? variance / typicalVariance : 1e30;
+      const double z = std::max(sigma, std::min(1e6, VarianceRatioZ(k, ratio)));
+      detections.push_back({static_cast<std::uint32_t>(i), FindKind::Noisy, static_cast<float>(z)});
+      noisy.push_back({static_cast<std::uint32_t>(i), static_cast<float>(std::min(variance, 1e30))});
+      marks[i] |= mark::DEFECT;
+    }
+  }
+
+  const float frames = static_cast<float>(std::max<std::size_t>(frames_, 1));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (sumSquares_[i] == 0) marks[i] |= mark::DARK_CONSTANT | mark::FLAT_EQUAL;
+    sum_[i] = first_[i] + sum_[i] / frames;
+  }
+  std::vector<std::uint32_t>().swap(sumSquares_);
+  mean = std::move(sum_);
+  return true;
+}
+
+FlatStack::FlatStack(std::uint32_t width, std::uint32_t height)
+    : width_(width), sum_(static_cast<std::size_t>(width) * height) {}
+
+void FlatStack::AddRow(std::uint32_t y, const std::uint16_t* row, const std::uint16_t* darkFirst,
+                       PixelMarks& marks) {
+  const std::size_t base = static_cast<std::size_t>(y) * width_;
+  float* sum = sum_.data() + base;
+  const std::uint16_t* first = darkFirst + base;
+  std::uint8_t* m = marks.data() + base;
+  for (std::uint32_t x = 0; x < width_; ++x) {
+    sum[x] += static_cast<float>(row[x]);
+    m[x] &= row[x] == first[x] ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(~mark::FLAT_EQUAL);
+  }
+}
+
+std::vector<float> FlatStack::TakeResponse(const std::vector<float>& darkMean) {
+  const float frames = static_cast<float>(std::max<std::size_t>(frames_, 1));
+  for (std::size_t i = 0; i < sum_.size(); ++i) sum_[i] = sum_[i] / frames - darkMean[i];
+  return std::move(sum_);
+}

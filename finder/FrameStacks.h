@@ -1,0 +1,69 @@
+// Running per-pixel sums over the dark and the flat frames, fed one row at a
+// time, so that no stack is ever held whole. The dark stack keeps 10 bytes a
+// pixel (first value, sum and saturating sum of squares of the differences
+// from it); the flat stack 4 (its sum), and compares against the dark stack's
+// first values for stuck pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "finder/Finds.h"
+#include "finder/PixelMarks.h"
+
+// A noisy pixel's temporal variance in one frame.
+struct PixelVariance {
+  std::uint32_t index = 0;
+  float variance = 0;
+};
+
+struct TemporalNoise {
+  bool measured = false;  // needs two dark frames or more
+  double typical = 0;     // a typical pixel's temporal spread in one frame
+  double threshold = 0;   // the spread above which a pixel is noisy
+};
+
+class DarkStack {
+ public:
+  DarkStack(std::uint32_t width, std::uint32_t height);
+
+  void AddRow(std::uint32_t y, const std::uint16_t* row);
+  void EndFrame() { ++frames_; }
+  std::size_t Frames() const { return frames_; }
+
+  // Marks the pixels constant over the stack, reports the noisy ones (at
+  // most maxNoisy: false beyond) in detections and, with their variance, in
+  // noisy (in index order), and leaves the mean frame in mean. The sums are
+  // released; the first values stay for the flat stack.
+  bool Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks, std::vector<PixelDetection>& detections,
+              std::vector<PixelVariance>& noisy, TemporalNoise& noise, std::vector<float>& mean);
+
+  const std::vector<std::uint16_t>& FirstValues() const { return first_; }
+  void ReleaseFirstValues() { std::vector<std::uint16_t>().swap(first_); }
+
+ private:
+  std::uint32_t width_;
+  std::size_t frames_ = 0;
+  std::vector<std::uint16_t> first_;
+  std::vector<float> sum_;           // exact for 256 frames, close enough beyond
+  std::vector<std::uint32_t> sumSquares_;  // saturates: such a pixel is noisy anyway
+};
+
+class FlatStack {
+ public:
+  FlatStack(std::uint32_t width, std::uint32_t height);
+
+  // darkFirst: the dark stack's first values; clears FLAT_EQUAL where differing.
+  void AddRow(std::uint32_t y, const std::uint16_t* row, const std::uint16_t* darkFirst, PixelMarks& marks);
+  void EndFrame() { ++frames_; }
+  std::size_t Frames() const { return frames_; }
+
+  // The response (flat mean minus dark mean), made in place of the sums.
+  std::vector<float> TakeResponse(const std::vector<float>& darkMean);
+
+ private:
+  std::uint32_t width_;
+  std::size_t frames_ = 0;
+  std::vector<float> sum_;
+};

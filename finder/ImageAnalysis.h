@@ -1,0 +1,40 @@
+// Finds the defects of one mean image: the dark frames' mean (hot and dead
+// pixels) or the flat response (dark/dead and bright pixels), and lines in
+// both. The image is first divided by (flat) or relieved of (dark) a smooth
+// surface, then each pixel is compared with its local background, leaving
+// out of backgrounds what stands out; the spread is the median-based spread
+// of those residuals, so a few defects and a fall-off of the light do not
+// move it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "finder/Finds.h"
+#include "finder/FrameStacks.h"
+#include "finder/LineFinder.h"
+#include "finder/PixelMarks.h"
+
+enum class ImageKind { Dark, Flat };
+
+struct ImageNoise {
+  double spread = 0;     // robust spread of the residuals (dark: frame units; flat: fraction of response)
+  double floor = 0;      // the absolute floor of the threshold
+  double threshold = 0;  // max(K x spread, floor)
+  LineSpreads lines;
+};
+
+// Noisy pixels, whose mean wanders more than the rest: their variance in
+// the image is variance x scale, and they stand out only beyond that.
+struct UncertainPixels {
+  const std::vector<PixelVariance>* pixels = nullptr;  // in index order
+  double scale = 0;
+};
+
+// The image is consumed (left holding the residuals). False when the pixel
+// detections would pass maxPixels: frames that are not dark or flat frames.
+bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind,
+                  double sigma, double floor, const UncertainPixels& uncertain, std::size_t maxPixels,
+                  PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
+                  ImageNoise& noise);

@@ -1,0 +1,283 @@
+#include "finder/LineFinder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "finder/RobustStats.h"
+
+namespace {
+
+constexpr double SEGMENT_FLAG_SPREADS = 2.0;
+constexpr std::int32_t MAX_GAP = 4;
+constexpr std::int32_t NEIGHBOUR_LINES = 4;  // on each side
+
+// A segment's mean must pass sigma spreads of such means: the pixels'
+// spread over its length, and the lines' own fixed pattern.
+struct SegmentTest {
+  double spread, excess, sigma;
+  double SpreadOf(std::int32_t length) const {
+    return std::sqrt(excess * excess + spread * spread / static_cast<double>(length));
+  }
+};
+
+// A segment is strong when its typical pixel stands out by itself: then its
+// ends are sharp. A weak one's ends are not, and it gives way to its whole
+// line when that is found too.
+struct Segment {
+  LineDetection line;
+  bool strong;
+};
+
+// Follows one line, one sign, pixel by pixel, and reports its segments. A
+// bridged gap at either end is dropped with its lone flagged pixel when
+// that piece's mean is under half the segment's: a line crossing nearby,
+// not this one going on.
+class SegmentTracker {
+ public:
+  void Step(std::int32_t position, double value, double flagLevel, std::vector<Segment>& out,
+            const LineDetection& line, const SegmentTest& test) {
+    if (value > flagLevel) {
+      if (start_ < 0 || position - last_ - 1 > MAX_GAP) {
+        Close(out, line, test);
+        start_ = position;
+        running_ = 0;
+        flagged_ = 0;
+        last_ = -1;
+        atLast_ = 0;
+      }
+      running_ += value;
+      if (flagged_ == 1) {
+        second_ = position;
+        beforeSecond_ = running_ - value;
+      }
+      previous_ = last_;
+      atPrevious_ = atLast_;
+      last_ = position;
+      atLast_ = running_;
+      ++flagged_;
+    } else if (start_ >= 0) {
+      running_ += value;
+      if (position - last_ > MAX_GAP) Close(out, line, test);
+    }
+  }
+
+  void Close(std::vector<Segment>& out, const LineDetection& line, const SegmentTest& test) {
+    if (start_ < 0) return;
+    std::int32_t first = start_, last = last_, flagged = flagged_;
+    double sum = atLast_;
+    const double mean = sum / (last - first + 1);
+    if (flagged >= 2 && second_ - first > 1 && beforeSecond_ / (second_ - first) < mean / 2) {
+      sum -= beforeSecond_;
+      first = second_;
+      --flagged;
+    }
+    if (flagged >= 2 && last - previous_ > 1 && (atLast_ - atPrevious_) / (last - previous_) < mean / 2) {
+      sum -= atLast_ - atPrevious_;
+      last = previous_;
+      --flagged;
+    }
+    start_ = -1;
+    const std::int32_t length = last - first + 1;
+    const double z = sum / length / test.SpreadOf(length);
+    if (length >= MIN_LINE_SEGMENT && 2 * flagged > length && z > test.sigma) {
+      Segment found{line, sum / length >= test.sigma * test.spread};
+      found.line.start = first;
+      found.line.length = length;
+      found.line.severity = static_cast<float>(z);
+      out.push_back(found);
+    }
+  }
+
+ private:
+  std::int32_t start_ = -1, last_ = -1, flagged_ = 0, second_ = -1, previous_ = -1;
+  double running_ = 0, atLast_ = 0, beforeSecond_ = 0, atPrevious_ = 0;
+};
+
+void MarkLine(const LineDetection& line, std::uint32_t width, PixelMarks& marks) {
+  for (std::int32_t i = 0; i < line.length; ++i) {
+    const std::size_t x = static_cast<std::size_t>(line.vertical ? line.at : line.start + i);
+    const std::size_t y = static_cast<std::size_t>(line.vertical ? line.start + i : line.at);
+    marks[y * width + x] |= mark::LINE | mark::DEFECT;
+  }
+}
+
+void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
+                  double columnExcess, double rowExcess, double sigma, std::vector<Segment>& found) {
+  const double level = SEGMENT_FLAG_SPREADS * spread;
+  const SegmentTest columnTest{spread, columnExcess, sigma}, rowTest{spread, rowExcess, sigma};
+  // Columns: one tracker per column and sign, rows swept in order.
+  std::vector<SegmentTracker> up(width), down(width);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float* row = residual.data() + static_cast<std::size_t>(y) * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const LineDetection line{true, static_cast<std::int32_t>(x), 0, 0, 0};
+      up[x].Step(static_cast<std::int32_t>(y), row[x], level, found, line, columnTest);
+      down[x].Step(static_cast<std::int32_t>(y), -row[x], level, found, line, columnTest);
+    }
+  }
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const LineDetection line{true, static_cast<std::int32_t>(x), 0, 0, 0};
+    up[x].Close(found, line, columnTest);
+    down[x].Close(found, line, columnTest);
+  }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float* row = residual.data() + static_cast<std::size_t>(y) * width;
+    const LineDetection line{false, static_cast<std::int32_t>(y), 0, 0, 0};
+    SegmentTracker rowUp, rowDown;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      rowUp.Step(static_cast<std::int32_t>(x), row[x], level, found, line, rowTest);
+      rowDown.Step(static_cast<std::int32_t>(x), -row[x], level, found, line, rowTest);
+    }
+    rowUp.Close(found, line, rowTest);
+    rowDown.Close(found, line, rowTest);
+  }
+}
+
+// Each line's mean over its pixels not yet found, as an offset from the
+// median of its neighbours' means, and the robust spread of those offsets:
+// at least what a mean of that many pixels spreads by.
+struct LineProfile {
+  std::vector<float> offsets;
+  std::vector<float> spreads;  // each line's, from its own count of pixels
+  std::vector<float> levels;   // the median of each line's neighbours' means
+  double spread = 0;           // a typical line's
+  double excess = 0;           // the part of the spread that is the lines' own (fixed pattern)
+};
+
+// A mean of n residuals spreads by spread / sqrt(n); subtracting the median
+// of the neighbours' means adds about pi / 2 / 8 of that again.
+constexpr double NEIGHBOUR_MEDIAN_VARIANCE = 1.0 + 3.14159265358979 / 2.0 / (2 * NEIGHBOUR_LINES);
+
+LineProfile Profile(const std::vector<double>& sums, const std::vector<std::int64_t>& counts, std::int32_t length,
+                    double spread) {
+  const std::int32_t n = static_cast<std::int32_t>(sums.size());
+  LineProfile p;
+  p.offsets.assign(sums.size(), 0.0f);
+  p.spreads.assign(sums.size(), 0.0f);
+  p.levels.assign(sums.size(), 0.0f);
+  auto mean = [&](std::int32_t i) { return sums[i] / static_cast<double>(counts[i]); };
+  auto sampling = [&](double count) { return spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max(1.0, count); };
+  std::vector<float> neighbours, all, usedCounts;
+  std::vector<std::int32_t> usable;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (2 * counts[i] < length) continue;
+    neighbours.clear();
+    for (std::int32_t j = std::max(0, i - NEIGHBOUR_LINES); j <= std::min(n - 1, i + NEIGHBOUR_LINES); ++j) {
+      if (j != i && 2 * counts[j] >= length) neighbours.push_back(static_cast<float>(mean(j)));
+    }
+    if (neighbours.empty()) continue;
+    p.levels[i] = static_cast<float>(MedianOf(neighbours));
+    p.offsets[i] = static_cast<float>(mean(i) - p.levels[i]);
+    usable.push_back(i);
+    all.push_back(p.offsets[i]);
+    usedCounts.push_back(static_cast<float>(counts[i]));
+  }
+  if (all.size() < 3) return p;
+  const double typicalSampling = sampling(MedianOf(usedCounts));
+  const double measured = RobustSpread(all);
+  p.excess = std::sqrt(std::max(0.0, measured * measured - typicalSampling));
+  p.spread = std::sqrt(p.excess * p.excess + typicalSampling);
+  for (std::int32_t i : usable) {
+    p.spreads[i] = static_cast<float>(std::sqrt(p.excess * p.excess + sampling(static_cast<double>(counts[i]))));
+  }
+  return p;
+}
+
+struct LineSums {
+  std::vector<double> columns, rows;
+  std::vector<std::int64_t> columnCounts, rowCounts;
+};
+
+LineSums SumLines(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height,
+                  const PixelMarks& marks) {
+  LineSums s{std::vector<double>(width, 0.0), std::vector<double>(height, 0.0), std::vector<std::int64_t>(width, 0),
+             std::vector<std::int64_t>(height, 0)};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::size_t base = static_cast<std::size_t>(y) * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (marks[base + x] & mark::DEFECT) continue;
+      const double v = residual[base + x];
+      s.columns[x] += v;
+      ++s.columnCounts[x];
+      s.rows[y] += v;
+      ++s.rowCounts[y];
+    }
+  }
+  return s;
+}
+
+void WholeLines(const LineProfile& p, bool vertical, std::int32_t length, double sigma,
+                std::vector<LineDetection>& found) {
+  for (std::size_t i = 0; i < p.offsets.size(); ++i) {
+    if (p.spreads[i] <= 0 || std::fabs(p.offsets[i]) <= sigma * p.spreads[i]) continue;
+    found.push_back({vertical, static_cast<std::int32_t>(i), 0, length, std::fabs(p.offsets[i]) / p.spreads[i]});
+  }
+}
+
+}  // namespace
+
+void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
+               double sigma, PixelMarks& marks, std::vector<LineDetection>& lines, LineSpreads& spreads) {
+  const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+  // The lines' own fixed pattern first, so that a segment must stand out from it too.
+  LineSums sums = SumLines(residual, width, height, marks);
+  const double columnExcess = Profile(sums.columns, sums.columnCounts, h, spread).excess;
+  const double rowExcess = Profile(sums.rows, sums.rowCounts, w, spread).excess;
+
+  std::vector<Segment> segments;
+  FindSegments(residual, width, height, spread, columnExcess, rowExcess, sigma, segments);
+  for (const Segment& s : segments) {
+    if (s.strong) MarkLine(s.line, width, marks);
+  }
+
+  // Whole lines, without the strong segments' pixels, which would pass for a whole line.
+  sums = SumLines(residual, width, height, marks);
+  const LineProfile columns = Profile(sums.columns, sums.columnCounts, h, spread);
+  const LineProfile rows = Profile(sums.rows, sums.rowCounts, w, spread);
+  spreads.columns = columns.spread;
+  spreads.rows = rows.spread;
+  std::vector<LineDetection> found;
+  WholeLines(columns, true, h, sigma, found);
+  WholeLines(rows, false, w, sigma, found);
+  // A faint segment and its whole line: the line wins when the segment is
+  // most of it or its rest stands out too; else the segment stays alone.
+  std::vector<bool> dropped(found.size(), false);
+  std::vector<LineDetection> kept;
+  for (const Segment& s : segments) {
+    if (s.strong) {
+      kept.push_back(s.line);
+      continue;
+    }
+    const auto whole = std::find_if(found.begin(), found.end(), [&](const LineDetection& l) {
+      return l.vertical == s.line.vertical && l.at == s.line.at;
+    });
+    if (whole == found.end()) {
+      kept.push_back(s.line);
+      continue;
+    }
+    const std::int32_t length = s.line.vertical ? h : w;
+    if (2 * s.line.length >= length) continue;
+    const LineProfile& profile = s.line.vertical ? columns : rows;
+    double sum = 0;
+    std::int64_t count = 0;
+    for (std::int32_t i = 0; i < length; ++i) {
+      if (i >= s.line.start && i < s.line.start + s.line.length) continue;
+      const std::size_t index = s.line.vertical ? static_cast<std::size_t>(i) * width + static_cast<std::size_t>(s.line.at)
+                                                : static_cast<std::size_t>(s.line.at) * width + static_cast<std::size_t>(i);
+      if (marks[index] & mark::DEFECT) continue;
+      sum += residual[index];
+      ++count;
+    }
+    const double restSpread = std::sqrt(profile.excess * profile.excess +
+                                        spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max<std::int64_t>(1, count));
+    const double restOffset = count > 0 ? sum / static_cast<double>(count) - profile.levels[static_cast<std::size_t>(s.line.at)] : 0.0;
+    if (std::fabs(restOffset) > sigma * restSpread) continue;
+    dropped[static_cast<std::size_t>(whole - found.begin())] = true;
+    kept.push_back(s.line);
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!dropped[i]) kept.push_back(found[i]);
+  }
+  for (const LineDetection& line : kept) MarkLine(line, width, marks);
+  lines.insert(lines.end(), kept.begin(), kept.end());
+}
