@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -263,12 +262,19 @@ TEST_F(CtlSim, WriteFailuresGiveTheirExitStatusAndText) {
     const char* fault;
     int status;
     const char* err;
+    std::size_t writes;  // WriteMemory calls made
   };
+  // 70 entries: two write transfers. The first ends in its "more" marker at
+  // 0x19510, where the second begins; only the second covers 0x19518.
   const Case cases[] = {
-      {"fail WriteMemory 2 status=4\n", CTL_EXIT_DATA_REFUSED, "Camera 1: Incorrect data format. Data not written.\n"},
-      {"fail WriteMemory 1 status=6\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n"},
-      {"fail OpenCamera 2 status=5\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n"},
-      {"fail ReadMemory 1 status=6\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n"},
+      {"fail WriteMemory 1 camera=1 address=0x19518 status=4\n", CTL_EXIT_DATA_REFUSED,
+       "Camera 1: Incorrect data format. Data not written.\n", 2},
+      {"fail WriteMemory 1 camera=1 address=0x19300 status=6\n", CTL_EXIT_UNREACHABLE,
+       "Camera 1: Could not communicate with the camera.\n", 1},
+      // The command's second open is the one for the write.
+      {"fail OpenCamera 2 status=5\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n", 0},
+      {"fail ReadMemory 1 camera=1 address=0x19300 status=6\n", CTL_EXIT_UNREACHABLE,
+       "Camera 1: Could not communicate with the camera.\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -276,38 +282,46 @@ TEST_F(CtlSim, WriteFailuresGiveTheirExitStatusAndText) {
     const CtlResult result = Run({"write", "-"}, TableText(PixelRecords(70)));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(CallsOf("WriteMemory").size(), c.writes);
     EXPECT_EQ(OpenHandles(), 0);
   }
 }
 
 // ---- verify --------------------------------------------------------------------
 
-// A camera that keeps other entries than it was sent: the last record of
-// every completing write transfer loses one row of height.
-std::uint32_t TAVLIN_CALL WriteMemoryKeepingOtherEntries(CameraHandle handle, std::uint32_t address,
-                                                         std::uint32_t byteCount, const void* bytes,
-                                                         std::uint32_t* written) {
-  std::vector<std::uint8_t> altered(static_cast<const std::uint8_t*>(bytes),
-                                    static_cast<const std::uint8_t*>(bytes) + byteCount);
-  if (byteCount >= 16 && std::memcmp(altered.data() + byteCount - 8, DEFECT_END_MARKER, 8) == 0) {
-    altered[byteCount - 9] = 2;  // height of the last record: 1 becomes 2
-  }
-  return WriteMemory(handle, address, byteCount, altered.data(), written);
-}
-
+// The camera answers a write transfer as done but never stores it, so it
+// keeps (part of) the table it had.
 TEST_F(CtlSim, ReadBackThatDiffersNamesTheFirstDifferingEntry) {
-  WriteFile(config_, Camera(1));
-  CameraLibraryExports exports = TavlinSimExports();
-  exports.WriteMemory = &WriteMemoryKeepingOtherEntries;
-  // 67 entries: the camera alters entry 67, the one that the last transfer carries.
+  // 67 entries: two transfers; only the second (entry 67 and the end marker)
+  // covers 0x19518. The camera held them already, but entry 66 two rows high.
   const std::vector<DefectRecord> records = PixelRecords(67);
-  const std::vector<DefectRecord> ordered = KeyOrdered(records);
-  const CtlResult result = Run({"write", "-"}, TableText(records), exports);
-  EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
-  const DefectRecord& last = ordered.back();
-  const std::string xy = std::to_string(last.x) + ", " + std::to_string(last.y);
-  EXPECT_EQ(result.err, "Camera 1: the read-back differs at entry 67: written \"" + xy +
-                            ", 1, 1\", the camera holds \"" + xy + ", 1, 2\".\n");
+  std::vector<DefectRecord> held = KeyOrdered(records);
+  held[65].height = 2;
+  const std::string xy = std::to_string(held[65].x) + ", " + std::to_string(held[65].y);
+  struct Case {
+    std::string description;
+    std::string table;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fail WriteMemory 1 silently camera=1 address=0x19300\n" + Camera(1, DefectLines(held)), TableText(records),
+       "Camera 1: the read-back differs at entry 66: written \"" + xy + ", 1, 1\", the camera holds \"" + xy +
+           ", 1, 2\".\n"},
+      {"fail WriteMemory 1 silently camera=1 address=0x19518\n" + Camera(1), TableText(records),
+       "Camera 1: the read-back differs at entry 1: written \"0, 0, 1, 1\", the camera holds no more entries.\n"},
+      {"fail WriteMemory 1 silently camera=1 address=0x19300\n" +
+           Camera(1, "  defect 5, 49, 1, 1\n  defect 7, 7, 4, 4\n  defect 9, 9, 1, 1\n"),
+       "7, 7, 4, 4\n5, 49, 1, 1\n",
+       "Camera 1: the read-back differs at entry 3: nothing more was written, the camera holds \"9, 9, 1, 1\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description.substr(0, c.description.find('\n')));
+    WriteFile(config_, c.description);
+    const CtlResult result = Run({"write", "-"}, c.table);
+    EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(OpenHandles(), 0);
+  }
 }
 
 // ---- choosing the camera -------------------------------------------------------
@@ -405,7 +419,7 @@ TEST_F(CtlSim, ReadPrintsTheTableAsTheDialogsBoxHoldsIt) {
 }
 
 TEST_F(CtlSim, FailedReadWritesNoFile) {
-  WriteFile(config_, "fail ReadMemory 1 status=6\n" + Camera(1, "  defect 1, 1, 1, 1\n"));
+  WriteFile(config_, "fail ReadMemory 1 camera=1 address=0x19300 status=6\n" + Camera(1, "  defect 1, 1, 1, 1\n"));
   const std::string file = folder_.File("read.txt");
   const CtlResult result = Run({"read", "-o", file});
   EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
@@ -425,27 +439,22 @@ TEST_F(CtlSim, EraseEmptiesTheTableAndChecksTheCount) {
   EXPECT_EQ(registers.back().Arg("addr"), "0x19104");
   EXPECT_EQ(registers.back().Arg("values"), "0x0");
 
-  WriteFile(config_, "fail WriteMemory 1 status=6\n" + Camera(1, DefectLines(PixelRecords(5))));
+  WriteFile(config_,
+            "fail WriteMemory 1 camera=1 address=0x19300 status=6\n" + Camera(1, DefectLines(PixelRecords(5))));
   result = Run({"erase", "--yes", "--no-verify"});
   EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
   EXPECT_EQ(SavedTable(1).size(), 5u);
 }
 
-// A camera that answers the erase but keeps its table.
-std::uint32_t TAVLIN_CALL WriteMemoryIgnoringErase(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
-                                                   const void* bytes, std::uint32_t* written) {
-  if (byteCount == 8 && std::memcmp(bytes, DEFECT_END_MARKER, 8) == 0) return STATUS_OK;
-  return WriteMemory(handle, address, byteCount, bytes, written);
-}
-
+// The camera answers the erase's marker as written but keeps its table.
 TEST_F(CtlSim, EraseThatLeavesEntriesFailsItsReadBack) {
-  WriteFile(config_, Camera(1, DefectLines(PixelRecords(5))));
-  CameraLibraryExports exports = TavlinSimExports();
-  exports.WriteMemory = &WriteMemoryIgnoringErase;
-  CtlResult result = Run({"erase", "--yes"}, "", exports);
+  WriteFile(config_,
+            "fail WriteMemory 1 silently camera=1 address=0x19300\n" + Camera(1, DefectLines(PixelRecords(5))));
+  CtlResult result = Run({"erase", "--yes"});
   EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
   EXPECT_EQ(result.err, "Camera 1: the read-back differs: the camera still holds 5 entries.\n");
-  result = Run({"erase", "--yes", "--no-verify"}, "", exports);
+  EXPECT_EQ(SavedTable(1).size(), 5u);
+  result = Run({"erase", "--yes", "--no-verify"});
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
   for (const Call& read : CallsOf("ReadRegisters")) EXPECT_NE(read.Arg("addr"), "0x19104") << "no read-back";
 }
@@ -488,7 +497,7 @@ TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
 // ---- cameras -----------------------------------------------------------------------
 
 TEST_F(CtlSim, CamerasTellsEachCameraInTextAndJson) {
-  WriteFile(config_, "fail OpenCamera 4 status=6\n" + Camera(1, DefectLines(PixelRecords(3))) +
+  WriteFile(config_, "fail OpenCamera 1 camera=4 status=6\n" + Camera(1, DefectLines(PixelRecords(3))) +
                          Camera(2, "  locked\n", 64, 4, "Brimlet \"BX\" \xE9t\xE9") + Camera(3, "", 16, 0) +
                          Camera(4));
   CtlResult result = Run({"cameras"});

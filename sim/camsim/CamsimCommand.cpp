@@ -11,7 +11,8 @@ namespace {
 const char kUsage[] =
     "usage: camsim [--file F] attach <id> [label=..] [width=..] [height=..] [capacity=..] [support=..]\n"
     "       camsim [--file F] detach|lock|unlock|show <id>\n"
-    "       camsim [--file F] fail <operation> <n> [every] [status=<s>] [camera=<id>] [register=<a>] [address=<a>]\n"
+    "       camsim [--file F] fail <operation> <n> [every] [status=<s>|silently] [camera=<id>] [register=<a>]\n"
+    "                         [address=<a>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
     "       camsim [--file F] frames <id> [--dark N] [--flat N] --out DIR\n"
     "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";

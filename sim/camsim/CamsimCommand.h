@@ -2,7 +2,8 @@
 // that runs the library.
 //   camsim [--file F] attach <id> [label=..] [width=..] [height=..] [capacity=..] [support=..]
 //                     | detach <id> | lock <id> | unlock <id>
-//                     | fail <operation> <n> [every] [status=<s>] | drop <id> <k>
+//                     | fail <operation> <n> [every] [status=<s>|silently] [camera=..] [register=..]
+//                       [address=..] | drop <id> <k>
 //                     | clear-faults | delay <ms> | show <id>
 //                     | frames <id> [--dark N] [--flat N] --out DIR
 // The file is --file F, else TAVLIN_SIM_CONFIG; frames without either use

@@ -44,7 +44,7 @@ SimLibrary& SimLibrary::Instance() {
   return *instance;
 }
 
-std::uint32_t SimLibrary::EnterCall(const FaultCall& call) {
+std::optional<std::uint32_t> SimLibrary::EnterCall(const FaultCall& call) {
   if (!started_) return STATUS_NOT_STARTED;
   return faults_.OnCall(call);
 }
@@ -63,9 +63,9 @@ std::uint32_t SimLibrary::Startup() {
   if (started_) return STATUS_FAILURE;
   faults_ = FaultPlan{};
   LoadDescriptionLocked();
-  if (const std::uint32_t status = faults_.OnCall("Startup")) {
+  if (const std::optional<std::uint32_t> status = faults_.OnCall("Startup")) {
     cameras_.clear();
-    return status;
+    return *status;
   }
   started_ = true;
   events_.clear();
@@ -79,7 +79,7 @@ std::uint32_t SimLibrary::Shutdown() {
   std::thread thread;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (const std::uint32_t status = EnterCall("Shutdown")) return status;
+    if (const std::optional<std::uint32_t> status = EnterCall("Shutdown")) return *status;
     started_ = false;
     *stop_ = true;
     cameras_.clear();
@@ -279,7 +279,7 @@ void SimLibrary::Dispatch(const std::deque<Event>& events) {
 std::uint32_t SimLibrary::AddCallback(CameraEventCallback callback, std::uint32_t kind, void* context) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (const std::uint32_t status = EnterCall("AddCameraEventCallback")) return status;
+    if (const std::optional<std::uint32_t> status = EnterCall("AddCameraEventCallback")) return *status;
   }
   if (!callback || (kind != CAMERA_EVENT_REACHABLE && kind != CAMERA_EVENT_LEFT)) return STATUS_INVALID_ARGUMENT;
   std::unique_lock<std::mutex> lock(dispatchMutex_, std::defer_lock);
@@ -299,7 +299,7 @@ std::uint32_t SimLibrary::AddCallback(CameraEventCallback callback, std::uint32_
 std::uint32_t SimLibrary::RemoveCallback(CameraEventCallback callback, std::uint32_t kind) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (const std::uint32_t status = EnterCall("RemoveCameraEventCallback")) return status;
+    if (const std::optional<std::uint32_t> status = EnterCall("RemoveCameraEventCallback")) return *status;
   }
   std::unique_lock<std::mutex> lock(dispatchMutex_, std::defer_lock);
   if (!tInDispatch) lock.lock();
@@ -318,7 +318,7 @@ std::uint32_t SimLibrary::ListCameras(void* records, std::uint32_t capacity, std
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint32_t reachable = started_ ? static_cast<std::uint32_t>(cameras_.size()) : 0;
   if (count) *count = reachable;
-  if (const std::uint32_t status = EnterCall("ListCameras")) return status;
+  if (const std::optional<std::uint32_t> status = EnterCall("ListCameras")) return *status;
   if (!count || recordSize != CAMERA_INFO_RECORD_SIZE || (capacity > 0 && !records)) return STATUS_INVALID_ARGUMENT;
   std::uint32_t filled = 0;
   for (const auto& entry : cameras_) {
@@ -332,7 +332,9 @@ std::uint32_t SimLibrary::ListCameras(void* records, std::uint32_t capacity, std
 std::uint32_t SimLibrary::OpenCamera(std::uint32_t cameraId, std::uint32_t mode, CameraHandle* handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (handle) *handle = nullptr;
-  if (const std::uint32_t status = EnterCall(FaultCall{"OpenCamera", cameraId, {}, 0, 0})) return status;
+  if (const std::optional<std::uint32_t> status =
+          EnterCall(FaultCall{"OpenCamera", cameraId, {}, 0, 0}))
+    return *status;
   if (!handle || (mode != AccessObserve && mode != AccessControl)) return STATUS_INVALID_ARGUMENT;
   auto live = cameras_.find(cameraId);
   if (live == cameras_.end()) return STATUS_NO_CAMERA;
@@ -365,8 +367,9 @@ std::uint32_t SimLibrary::ResolveLocked(CameraHandle handle, OpenHandle*& open, 
 
 std::uint32_t SimLibrary::CloseCamera(CameraHandle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const std::uint32_t status = EnterCall(FaultCall{"CloseCamera", CameraOfLocked(handle), {}, 0, 0}))
-    return status;
+  if (const std::optional<std::uint32_t> status =
+          EnterCall(FaultCall{"CloseCamera", CameraOfLocked(handle), {}, 0, 0}))
+    return *status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   const std::uint32_t status = ResolveLocked(handle, open, camera);
@@ -383,7 +386,7 @@ std::uint32_t SimLibrary::ReadRegisters(CameraHandle handle, std::uint32_t count
   if (completed) *completed = 0;
   FaultCall call{"ReadRegisters", CameraOfLocked(handle), {}, 0, 0};
   if (addresses) call.registers.assign(addresses, addresses + count);
-  if (const std::uint32_t status = EnterCall(call)) return status;
+  if (const std::optional<std::uint32_t> status = EnterCall(call)) return *status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   if (const std::uint32_t status = ResolveLocked(handle, open, camera)) return status;
@@ -407,8 +410,9 @@ std::uint32_t SimLibrary::WaitTransferDelay(std::unique_lock<std::mutex>& lock) 
 std::uint32_t SimLibrary::ReadMemory(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
                                      void* buffer) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (const std::uint32_t status = EnterCall(FaultCall{"ReadMemory", CameraOfLocked(handle), {}, address, byteCount}))
-    return status;
+  if (const std::optional<std::uint32_t> status =
+          EnterCall(FaultCall{"ReadMemory", CameraOfLocked(handle), {}, address, byteCount}))
+    return *status;
   if (const std::uint32_t status = WaitTransferDelay(lock)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
@@ -421,14 +425,20 @@ std::uint32_t SimLibrary::WriteMemory(CameraHandle handle, std::uint32_t address
                                       const void* bytes, std::uint32_t* written) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (written) *written = 0;
-  if (const std::uint32_t status = EnterCall(FaultCall{"WriteMemory", CameraOfLocked(handle), {}, address, byteCount}))
-    return status;
+  const std::optional<std::uint32_t> fault =
+      EnterCall(FaultCall{"WriteMemory", CameraOfLocked(handle), {}, address, byteCount});
+  if (fault && *fault != STATUS_OK) return *fault;
   if (const std::uint32_t status = WaitTransferDelay(lock)) return status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;
   if (const std::uint32_t status = ResolveLocked(handle, open, camera)) return status;
   if (open->mode != AccessControl) return STATUS_ACCESS_DENIED;
   if (!bytes) return STATUS_INVALID_ARGUMENT;
+  if (fault) {
+    // Lost silently: answered as written, but the camera never had the bytes.
+    if (written) *written = byteCount;
+    return STATUS_OK;
+  }
   const std::uint32_t cameraId = open->cameraId;
   const SimCamera::WriteResult result =
       camera->camera.WriteMemory(address, byteCount, static_cast<const std::uint8_t*>(bytes));

@@ -68,8 +68,11 @@ class SimLibrary {
   };
 
   // All *Locked members expect mutex_ held.
-  std::uint32_t EnterCall(const char* operation) { return EnterCall(FaultCall{operation, {}, {}, 0, 0}); }
-  std::uint32_t EnterCall(const FaultCall& call);
+  // The status the call answers with at once, when it must not go ahead.
+  std::optional<std::uint32_t> EnterCall(const char* operation) {
+    return EnterCall(FaultCall{operation, {}, {}, 0, 0});
+  }
+  std::optional<std::uint32_t> EnterCall(const FaultCall& call);
   // The camera a handle was opened on, known or not; for aiming faults.
   std::optional<std::uint32_t> CameraOfLocked(CameraHandle handle) const;
   std::uint32_t ResolveLocked(CameraHandle handle, OpenHandle*& open, LiveCamera*& camera);

@@ -41,15 +41,15 @@ void FaultPlan::Arm(const std::vector<SimFailRule>& failRules, const std::vector
   drops_ = Rearm(std::move(drops_), dropRules);
 }
 
-std::uint32_t FaultPlan::OnCall(const FaultCall& call) {
-  std::uint32_t status = STATUS_OK;
+std::optional<std::uint32_t> FaultPlan::OnCall(const FaultCall& call) {
+  std::optional<std::uint32_t> answer;
   for (ArmedFail& armed : fails_) {
     if (!Matches(armed.rule, call)) continue;
     if (armed.calls < 0xFFFFFFFFu) ++armed.calls;
     const bool hit = armed.calls == armed.rule.nth || (armed.rule.every && armed.calls > armed.rule.nth);
-    if (hit && status == STATUS_OK) status = armed.rule.status;
+    if (hit && !answer) answer = armed.rule.status;
   }
-  return status;
+  return answer;
 }
 
 bool FaultPlan::OnWriteTransfer(std::uint32_t cameraId, SimDropRule& fired) {

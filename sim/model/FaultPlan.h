@@ -23,9 +23,13 @@ class FaultPlan {
  public:
   void Arm(const std::vector<SimFailRule>& failRules, const std::vector<SimDropRule>& dropRules);
 
-  // Counts one call with every rule it matches; the status it must fail with, or 0.
-  std::uint32_t OnCall(const FaultCall& call);
-  std::uint32_t OnCall(const std::string& operation) { return OnCall(FaultCall{operation, {}, {}, 0, 0}); }
+  // Counts one call with every rule it matches. When a rule hits, the status
+  // the call answers with, doing nothing else: 0 for a write lost silently.
+  // Nothing when the call goes ahead.
+  std::optional<std::uint32_t> OnCall(const FaultCall& call);
+  std::optional<std::uint32_t> OnCall(const std::string& operation) {
+    return OnCall(FaultCall{operation, {}, {}, 0, 0});
+  }
 
   // Counts one accepted write transfer to the camera; true when the camera
   // must leave now. The rule that fired is disarmed and returned in fired.

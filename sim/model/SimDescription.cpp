@@ -149,19 +149,27 @@ class Parser {
 
   bool FailRule(const std::vector<std::string>& words) {
     if (words.size() < 2 || words.size() > 7)
-      return Fail("\"fail\" takes an operation, a call number, [every], [status=<s>], [camera=<id>], [register=<a>], "
-                  "[address=<a>]");
+      return Fail("\"fail\" takes an operation, a call number, [every], [status=<s>] or [silently], [camera=<id>], "
+                  "[register=<a>], [address=<a>]");
     SimFailRule rule;
     rule.operation = words[0];
     if (!IsSimOperationName(rule.operation)) return Fail("unknown operation \"" + rule.operation + "\"");
     if (!Number(words[1], "call number", rule.nth)) return false;
     if (rule.nth == 0) return Fail("call number must be at least 1");
+    bool answerGiven = false;  // status= or silently
     for (std::size_t i = 2; i < words.size(); ++i) {
+      const bool answer = words[i] == "silently" || words[i].rfind("status=", 0) == 0;
+      if (answer && answerGiven) return Fail("\"fail\" takes one of \"status=\" and \"silently\", once");
+      answerGiven = answerGiven || answer;
       if (words[i] == "every" && !rule.every) {
         rule.every = true;
+      } else if (words[i] == "silently") {
+        if (rule.operation != "WriteMemory") return Fail("\"silently\" applies to WriteMemory only");
+        rule.status = STATUS_OK;
       } else if (words[i].rfind("status=", 0) == 0) {
         if (!Number(words[i].substr(7), "status", rule.status)) return false;
-        if (rule.status == 0) return Fail("a failing call needs a status other than 0");
+        if (rule.status == 0)
+          return Fail("a failing call needs a status other than 0 (a write that stores nothing: \"silently\")");
       } else if (words[i].rfind("camera=", 0) == 0 || words[i].rfind("register=", 0) == 0 ||
                  words[i].rfind("address=", 0) == 0) {
         if (!Qualifier(words[i], rule)) return false;
@@ -304,7 +312,12 @@ std::string FormatSimDescription(const SimDescription& description) {
   if (description.headerComments.empty()) out << "# Simulated cameras for Tavlin.dll (see sim/README.md)\n";
   if (description.delayMs) out << "delay " << description.delayMs << '\n';
   for (const SimFailRule& rule : description.failRules) {
-    out << "fail " << rule.operation << ' ' << rule.nth << (rule.every ? " every" : "") << " status=" << rule.status;
+    out << "fail " << rule.operation << ' ' << rule.nth << (rule.every ? " every" : "");
+    if (rule.status == STATUS_OK) {
+      out << " silently";
+    } else {
+      out << " status=" << rule.status;
+    }
     if (rule.cameraId) out << " camera=" << *rule.cameraId;
     if (rule.reg) out << " register=" << Hex(*rule.reg);
     if (rule.address) out << " address=" << Hex(*rule.address);

@@ -4,6 +4,7 @@
 //   delay <ms>                                   every memory transfer waits this long
 //   fail <Operation> <n> [every] [status=<s>]    the n-th call (or every call from it) fails;
 //        [camera=<id>] [register=<a>] [address=<a>]  counting only calls aimed at these
+//   fail WriteMemory <n> [every] silently [...]  the write is answered as done but stores nothing
 //   drop <cameraId> <k>                          the camera leaves after its k-th write transfer
 //   camera <id>
 //     label <text>                               rest of the line, at most 64 bytes
@@ -40,7 +41,7 @@ struct SimFailRule {
   std::string operation;
   std::uint32_t nth = 1;
   bool every = false;  // also every later call
-  std::uint32_t status = STATUS_FAILURE;
+  std::uint32_t status = STATUS_FAILURE;  // 0: "silently", a WriteMemory answered as done that stores nothing
   std::optional<std::uint32_t> cameraId;  // camera=<id>: calls on that camera
   std::optional<std::uint32_t> reg;       // register=<a>: ReadRegisters calls that read it
   std::optional<std::uint32_t> address;   // address=<a>: memory transfers that cover that byte

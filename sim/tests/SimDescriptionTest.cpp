@@ -13,6 +13,7 @@ const char kExample[] =
     "fail WriteMemory 2 every status=6\n"
     "fail ReadRegisters 1 register=0x19104 camera=7 status=3\n"
     "fail ReadMemory 3 address=0x19308\n"
+    "fail WriteMemory 1 every silently camera=7 address=0x19300\n"
     "drop 7 1\n"
     "\n"
     "camera 7\n"
@@ -41,7 +42,11 @@ TEST(SimDescription, ParsesEveryStatementAndDefaultsOmittedFields) {
   aimedAtRegister.reg = 0x19104;
   SimFailRule aimedAtMemory{"ReadMemory", 3, false, 1};
   aimedAtMemory.address = 0x19308;
-  EXPECT_EQ(d.failRules, (std::vector<SimFailRule>{{"WriteMemory", 2, true, 6}, aimedAtRegister, aimedAtMemory}));
+  SimFailRule lostSilently{"WriteMemory", 1, true, STATUS_OK};
+  lostSilently.cameraId = 7;
+  lostSilently.address = 0x19300;
+  EXPECT_EQ(d.failRules,
+            (std::vector<SimFailRule>{{"WriteMemory", 2, true, 6}, aimedAtRegister, aimedAtMemory, lostSilently}));
   EXPECT_EQ(d.dropRules, (std::vector<SimDropRule>{{7, 1}}));
   ASSERT_EQ(d.cameras.size(), 2u);
   const SimCameraDescription& a = d.cameras[0];
@@ -115,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"fail Open 1\n", 1, "unknown operation"},
                     BadText{"fail OpenCamera 0\n", 1, "at least 1"},
                     BadText{"fail OpenCamera 1 status=0\n", 1, "other than 0"},
+                    BadText{"fail ReadMemory 1 silently\n", 1, "\"silently\" applies to WriteMemory only"},
+                    BadText{"fail WriteMemory 1 silently status=4\n", 1, "one of \"status=\" and \"silently\""},
+                    BadText{"fail WriteMemory 1 status=4 silently\n", 1, "one of \"status=\" and \"silently\""},
                     BadText{"fail OpenCamera 1 sometimes\n", 1, "unexpected"},
                     BadText{"fail OpenCamera 1 register=0x19000\n", 1, "\"register=\" does not apply to OpenCamera"},
                     BadText{"fail ReadRegisters 1 address=0x19300\n", 1, "\"address=\" does not apply to ReadRegisters"},
@@ -131,12 +139,22 @@ TEST(FaultPlan, FailsTheNthCallOrEveryCallFromIt) {
   plan.Arm({{"ReadRegisters", 2, false, 6}, {"OpenCamera", 3, true, 5}}, {});
   std::vector<std::uint32_t> reads, opens;
   for (int i = 0; i < 5; ++i) {
-    reads.push_back(plan.OnCall("ReadRegisters"));
-    opens.push_back(plan.OnCall("OpenCamera"));
+    reads.push_back(plan.OnCall("ReadRegisters").value_or(0));
+    opens.push_back(plan.OnCall("OpenCamera").value_or(0));
   }
   EXPECT_EQ(reads, (std::vector<std::uint32_t>{0, 6, 0, 0, 0}));
   EXPECT_EQ(opens, (std::vector<std::uint32_t>{0, 0, 5, 5, 5}));
-  EXPECT_EQ(plan.OnCall("ReadMemory"), 0u);
+  EXPECT_EQ(plan.OnCall("ReadMemory"), std::nullopt);
+}
+
+// A write lost silently is answered with 0 but must not go ahead, unlike a
+// call no rule hits.
+TEST(FaultPlan, ASilentRuleAnswersZeroAndStopsTheCall) {
+  FaultPlan plan;
+  plan.Arm({{"WriteMemory", 2, false, STATUS_OK}}, {});
+  std::vector<std::optional<std::uint32_t>> answers;
+  for (int i = 0; i < 3; ++i) answers.push_back(plan.OnCall("WriteMemory"));
+  EXPECT_EQ(answers, (std::vector<std::optional<std::uint32_t>>{std::nullopt, STATUS_OK, std::nullopt}));
 }
 
 // A rule aimed at a register, a memory byte or a camera counts only the calls
@@ -174,7 +192,7 @@ TEST(FaultPlan, AimedRulesCountOnlyTheCallsAimedAtTheirTarget) {
     plan.Arm({countRegister, tableStart, secondCamera}, {});
     std::vector<std::uint32_t> statuses, expected;
     for (const Step& step : orders[order]) {
-      statuses.push_back(plan.OnCall(step.call));
+      statuses.push_back(plan.OnCall(step.call).value_or(0));
       expected.push_back(step.status);
     }
     EXPECT_EQ(statuses, expected);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -458,6 +459,69 @@ TEST_F(TavlinSim, AimedFailRulesHitTheirRegisterTransferAndCameraOnly) {
   for (int i = 0; i < 2; ++i) statuses.push_back(WriteMemory(left, DEFECT_TABLE_BASE, 24, image.data(), nullptr));
   EXPECT_EQ(statuses, (std::vector<std::uint32_t>{0, 4, 0}));
   EXPECT_EQ(Register(left, REG_DEFECT_COUNT), 2u);
+}
+
+// A write lost silently is answered as done, yet the camera never has its
+// bytes: the table it ends with is built here from the transfers it did get.
+TEST_F(TavlinSim, WriteLostSilentlyLeavesTheCameraWithoutItsBytes) {
+  // Two transfers: the first (at the base) ends in its "more" marker where the
+  // second begins, at base + 528; only the second covers base + 536.
+  const std::vector<DefectRecord> sent = PixelRecords(67, 1);
+  const std::vector<DefectRecord> old67 = PixelRecords(67);
+  std::vector<DefectRecord> firstLost(old67.begin(), old67.begin() + 66);
+  firstLost.push_back(sent[66]);
+  struct Case {
+    const char* rule;
+    std::vector<DefectRecord> before;
+    std::vector<DefectRecord> sent;
+    std::vector<DefectRecord> after;
+  };
+  const Case cases[] = {
+      {"fail WriteMemory 1 silently camera=1 address=0x19300\n", {{3, 3, 1, 1}}, {{1, 1, 1, 1}, {2, 2, 1, 1}},
+       {{3, 3, 1, 1}}},
+      {"fail WriteMemory 1 silently camera=1 address=0x19300\n", old67, sent, firstLost},
+      {"fail WriteMemory 1 silently camera=1 address=0x19518\n", {{3, 3, 1, 1}}, sent, {{3, 3, 1, 1}}},
+      {"fail WriteMemory 1 silently camera=2 address=0x19300\n", {{3, 3, 1, 1}}, sent, sent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    std::string defects;
+    for (const DefectRecord& r : c.before)
+      defects += "  defect " + std::to_string(r.x) + ", " + std::to_string(r.y) + ", 1, 1\n";
+    StartWith(std::string(c.rule) + "camera 1\n" + defects + "end\ncamera 2\nend\n");
+    CameraHandle camera = Open(1, AccessControl);
+    for (const Transfer& t : WriteTransfers(c.sent)) {
+      const std::uint32_t size = static_cast<std::uint32_t>(t.bytes.size());
+      std::uint32_t written = 0;
+      EXPECT_EQ(WriteMemory(camera, t.address, size, t.bytes.data(), &written), STATUS_OK);
+      EXPECT_EQ(written, size);
+    }
+    EXPECT_EQ(CloseCamera(camera), STATUS_OK);
+
+    camera = Open(1, AccessObserve);
+    EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), c.after.size());
+    const std::vector<std::uint8_t> expected = ImageOf(c.after);
+    std::vector<std::uint8_t> image(expected.size());
+    for (std::uint32_t at = 0; at < image.size(); at += 536) {
+      const std::uint32_t bytes = std::min<std::uint32_t>(536, static_cast<std::uint32_t>(image.size()) - at);
+      ASSERT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE + at, bytes, image.data() + at), STATUS_OK);
+    }
+    EXPECT_EQ(image, expected);
+    SimDescription saved;
+    SimParseError error;
+    ASSERT_TRUE(ParseSimDescription(ReadFile(config_), saved, error)) << error.message;
+    EXPECT_EQ(saved.FindCamera(1)->table, c.after) << "the file holds what the camera holds";
+    ASSERT_EQ(Shutdown(), STATUS_OK);
+  }
+
+  // Lost or not, a write is refused where any write is.
+  StartWith("fail WriteMemory 1 every silently\ncamera 1\nend\n");
+  CameraHandle observer = Open(1, AccessObserve);
+  std::uint32_t written = 9;
+  EXPECT_EQ(WriteMemory(observer, DEFECT_TABLE_BASE, 8, DEFECT_END_MARKER, &written), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(CloseCamera(observer), STATUS_OK);
+  EXPECT_EQ(WriteMemory(observer, DEFECT_TABLE_BASE, 8, DEFECT_END_MARKER, &written), STATUS_NO_CAMERA);
 }
 
 TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {

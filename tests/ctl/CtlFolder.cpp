@@ -153,12 +153,6 @@ void CtlFolder::WriteTextFile(const std::string& name, const std::string& text) 
   WriteWholeFile(File(name), text);
 }
 
-void CtlFolder::RewriteDescription(const std::string& description) const {
-  const std::string temporary = descriptionPath_ + ".new";
-  WriteWholeFile(temporary, description);
-  EXPECT_TRUE(::MoveFileExA(temporary.c_str(), descriptionPath_.c_str(), MOVEFILE_REPLACE_EXISTING));
-}
-
 void CtlFolder::ClearLog() const { ::DeleteFileA(logPath_.c_str()); }
 
 std::vector<DefectRecord> CtlFolder::SavedTable(std::uint32_t cameraId) const {

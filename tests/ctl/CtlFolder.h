@@ -52,7 +52,6 @@ class CtlFolder {
   // A path in the folder the program runs in.
   std::string File(const std::string& name) const;
   void WriteTextFile(const std::string& name, const std::string& text) const;
-  void RewriteDescription(const std::string& description) const;
 
   std::vector<LoggedCall> Calls() const { return ReadLoggedCalls(logPath_); }
   std::vector<LoggedCall> CallsOf(const std::string& function) const { return CallsNamed(Calls(), function); }

@@ -176,9 +176,11 @@ TEST(NorrithCtl, EachExitStatus) {
       {"no defect correction", CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n", 0), "read",
        "", 3,
        "Camera 1: Brimlet BX-2048 found. This camera does not have defect correction.\n"},
-      {"write transfer fails", "fail WriteMemory 1 status=6\n" + ready, "write -", "2, 2, 2, 2\n", 4,
+      {"write transfer fails", "fail WriteMemory 1 camera=1 address=0x19300 status=6\n" + ready, "write -",
+       "2, 2, 2, 2\n", 4,
        "Camera 1: Could not communicate with the camera.\n"},
-      {"camera refuses the data", "fail WriteMemory 1 status=4\n" + ready, "write -", "2, 2, 2, 2\n", 5,
+      {"camera refuses the data", "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + ready, "write -",
+       "2, 2, 2, 2\n", 5,
        "Camera 1: Incorrect data format. Data not written.\n"},
   };
   for (const Case& c : cases) {
@@ -195,23 +197,35 @@ TEST(NorrithCtl, EachExitStatus) {
   }
 }
 
-// The camera's table is changed behind the tool's back between the write and
-// the read-back: the slow link gives the time, the file change does the rest.
+// The camera answers the transfer at the table's base as written but keeps
+// the table it had: the write's and the erase's read-backs find it out.
 TEST(NorrithCtl, ReadBackFailsWhenTheCameraKeepsOtherEntries) {
-  const std::string before = CameraBlock(1);
-  const std::string changed = CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 2, 2, 2, 2\n  defect 3, 4, 1, 1\n");
-  CtlFolder folder("delay 1500\n" + before);
-  folder.WriteTextFile("table.txt", "2, 2, 2, 2\r\n3, 3, 1, 1\r\n");
-  std::unique_ptr<CtlProcess> process = folder.Start("write table.txt");
-  ASSERT_TRUE(process);
-  // The write is done (and saved) once it is logged; the read-back then waits on the link.
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !folder.CallsOf("WriteMemory").empty(); }, std::chrono::seconds(30)));
-  folder.RewriteDescription("delay 1500\n" + changed);
-  const CtlResult result = process->Wait();
-  EXPECT_EQ(result.status, 6);
-  EXPECT_EQ(result.err,
-            "Camera 1: the read-back differs at entry 2: written \"3, 3, 1, 1\", the camera holds \"3, 4, 1, 1\".\n");
-  ExpectCleanRun(folder);
+  const std::string description =
+      "fail WriteMemory 1 silently camera=1 address=0x19300\n" +
+      CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 2, 2, 2, 2\n  defect 3, 4, 1, 1\n");
+  struct Case {
+    const char* arguments;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"write table.txt",
+       "Camera 1: the read-back differs at entry 2: written \"3, 3, 1, 1\", the camera holds \"3, 4, 1, 1\".\n"},
+      {"erase --yes", "Camera 1: the read-back differs: the camera still holds 2 entries.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    CtlFolder folder(description);
+    folder.WriteTextFile("table.txt", "2, 2, 2, 2\r\n3, 3, 1, 1\r\n");
+    const CtlResult result = folder.Run(c.arguments);
+    EXPECT_EQ(result.status, 6);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    const std::vector<LoggedCall> writes = folder.CallsOf("WriteMemory");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].Status(), 0) << "answered as written";
+    EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{2, 2, 2, 2}, {3, 4, 1, 1}}));
+    ExpectCleanRun(folder);
+  }
 }
 
 TEST(NorrithCtl, WritingOneOfThreeCamerasLeavesTheOtherTwoUntouched) {
