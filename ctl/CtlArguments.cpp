@@ -57,15 +57,18 @@ bool ParseCameraId(const std::string& text, std::uint32_t& id) {
   return true;
 }
 
+bool CameraIdText(const std::string& text, std::uint32_t& id, std::string& error) {
+  if (ParseCameraId(text, id)) return true;
+  error = "The camera id \"" + text + "\" is not a number from 1 to 4294967295.";
+  return false;
+}
+
 bool CameraIdOption(const ParsedArguments& parsed, std::optional<std::uint32_t>& id, std::string& error) {
   id.reset();
   const std::optional<std::string> text = parsed.Value("--camera");
   if (!text) return true;
   std::uint32_t value = 0;
-  if (!ParseCameraId(*text, value)) {
-    error = "The camera id \"" + *text + "\" is not a number from 1 to 4294967295.";
-    return false;
-  }
+  if (!CameraIdText(*text, value, error)) return false;
   id = value;
   return true;
 }

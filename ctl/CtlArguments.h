@@ -30,6 +30,8 @@ bool ParseArguments(const std::vector<std::string>& arguments, const std::vector
 
 // A camera id as `cameras` lists it: decimal, 1 to 4294967295.
 bool ParseCameraId(const std::string& text, std::uint32_t& id);
+// ParseCameraId, with the one-line `error` for a bad id.
+bool CameraIdText(const std::string& text, std::uint32_t& id, std::string& error);
 
 // The --camera option's id, when given. False, with `error`, for a bad id.
 bool CameraIdOption(const ParsedArguments& parsed, std::optional<std::uint32_t>& id, std::string& error);

@@ -9,6 +9,7 @@ int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io,
 int RunReadCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
 int RunWriteCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
 int RunEraseCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
+int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
 
 const std::vector<CtlCommand>& CtlCommands() {
   static const std::vector<CtlCommand> commands = {
@@ -16,6 +17,10 @@ const std::vector<CtlCommand>& CtlCommands() {
       {"read", "read [--camera ID] [-o FILE]", &RunReadCommand},
       {"write", "write [--camera ID] [--no-verify] FILE|-", &RunWriteCommand},
       {"erase", "erase [--camera ID] [--no-verify] --yes", &RunEraseCommand},
+      {"find",
+       "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
+       "[--raw WIDTHxHEIGHTxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID [--write]]",
+       &RunFindCommand},
   };
   return commands;
 }

@@ -50,7 +50,10 @@ class Picture {
   void Entry(double left, const DefectEntry& e, const char* colour, const std::string& tip, bool dashed) {
     const double cx = left + (e.x + e.width / 2.0) * scale_, cy = HEADING + (e.y + e.height / 2.0) * scale_;
     const double w = std::max(e.width * scale_, MIN_MARK), h = std::max(e.height * scale_, MIN_MARK);
-    body_ += "<rect x=\"" + Number(cx - w / 2) + "\" y=\"" + Number(cy - h / 2) + "\" width=\"" + Number(w) +
+    // A magnified mark at the sensor's edge stays inside its outline.
+    const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
+    const double y = std::clamp(cy - h / 2, HEADING, HEADING + std::max(sensorH_ - h, 0.0));
+    body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) +
              "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"0.75\" stroke=\"" + colour + "\"" +
              (dashed ? " stroke-dasharray=\"2,2\" fill-opacity=\"0.3\"" : "") + "><title>" + Escaped(tip) +
              "</title></rect>\n";

@@ -35,12 +35,6 @@ bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; 
 
 }  // namespace
 
-const char* FindUsage() {
-  return "usage: norrithctl find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE]\n"
-         "                       [--raw WIDTHxHEIGHTxBITS] [--sigma K] [-o FILE] [--map FILE.svg]\n"
-         "                       [--camera ID] [--write]\n";
-}
-
 bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& request, std::string& error) {
   request = FindRequest{};
   bool sigmaGiven = false;

@@ -41,6 +41,3 @@ struct FindRequest {
 
 // args: what follows "find". False with a one-line error on wrong usage.
 bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& request, std::string& error);
-
-// The usage lines of the command.
-const char* FindUsage();

@@ -11,12 +11,13 @@
 #include "finder/FindArguments.h"
 #include "finder/io/FrameReader.h"
 
-// The command's exit statuses (shared with the table commands).
+// The command's exit statuses: norrithctl's own (ctl/CtlExit.h; the command
+// checks at compile time that they agree).
 enum FindStatus : int {
   FIND_OK = 0,
   FIND_WRONG_USAGE = 1,
   FIND_REFUSED_INPUT = 2,   // frames, limits that do not fit them, a kept line
-  FIND_OUTPUT_FAILED = 7,   // -o or --map could not be written
+  FIND_OUTPUT_FAILED = 1,   // -o or --map could not be written: as `read -o`
 };
 
 // Errors go to err as one line naming the file and the fault; then nothing

@@ -15,8 +15,10 @@
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
 #include "ctl/StartedCameraLibrary.h"
+#include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
 #include "sim/model/SimDescription.h"
+#include "sim/model/SimSensor.h"
 #include "sim/tests/SimTestSupport.h"
 #include "sim/tests/TableTransfers.h"
 
@@ -492,6 +494,193 @@ TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
   const CtlResult help = Run({"--help"});
   EXPECT_EQ(help.status, CTL_EXIT_SUCCESS);
   EXPECT_THAT(help.out, HasSubstr("usage: norrithctl write [--camera ID] [--no-verify] FILE|-"));
+}
+
+// ---- find ----------------------------------------------------------------------------
+
+// A small camera whose sensor has a few defects of every kind, strong enough
+// to be found every time.
+std::string SensorCamera(unsigned capacity = 64, const std::string& extra = "") {
+  return "camera 1\n  label Brimlet BX-160\n  width 160\n  height 120\n  support 4\n  capacity " +
+         std::to_string(capacity) +
+         "\n  sensor seed 8\n  sensor strength 15 40\n  sensor hot 5\n  sensor dead 3\n  sensor bright 2\n"
+         "  sensor stuck 2\n  sensor noisy 2\n  sensor cluster 2\n  sensor column 1\n  sensor partial-column 1\n"
+         "  sensor row 1\n  sensor partial-row 1\n" +
+         extra + "end\n";
+}
+
+// The table text as parsed lines, to compare tables whatever their line ends.
+std::vector<DefectRecord> Records(const std::string& text) {
+  std::vector<DefectRecord> records;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    DefectRecord r{};
+    if (std::sscanf(line.c_str(), "%hu, %hu, %hu, %hu", &r.x, &r.y, &r.width, &r.height) == 4) records.push_back(r);
+  }
+  return records;
+}
+
+class CtlFind : public CtlSim {
+ protected:
+  // Writes camera 1's frames as camsim does, and reads its truth.txt.
+  void TakeFrames(const std::string& description, std::uint32_t dark = 4, std::uint32_t flat = 4) {
+    WriteFile(config_, description);
+    SimDescription parsed;
+    SimParseError parseError;
+    ASSERT_TRUE(ParseSimDescription(description, parsed, parseError)) << parseError.message;
+    const SimCameraDescription* camera = parsed.FindCamera(1);
+    ASSERT_NE(camera, nullptr);
+    SimSensor sensor;
+    std::string error;
+    ASSERT_TRUE(sensor.Build(camera->sensor, camera->settings.width, camera->settings.height, error)) << error;
+    ASSERT_TRUE(WriteSensorFrames(sensor, dark, flat, frames_, error)) << error;
+    truth_ = Records(ReadFile(frames_ + "/truth.txt"));
+    ASSERT_GE(truth_.size(), 15u);
+    arguments_ = {"find", "--dark"};
+    for (std::uint32_t i = 1; i <= dark; ++i) arguments_.push_back(Frame("dark", i));
+    arguments_.push_back("--flat");
+    for (std::uint32_t i = 1; i <= flat; ++i) arguments_.push_back(Frame("flat", i));
+  }
+  std::string Frame(const char* kind, std::uint32_t number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%s-%03u.pgm", kind, number);
+    return frames_ + name;
+  }
+  CtlResult Find(const std::vector<std::string>& more, const CameraLibraryExports& exports = TavlinSimExports()) {
+    std::vector<std::string> arguments = arguments_;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return Run(arguments, "", exports);
+  }
+
+  std::string frames_ = folder_.File("frames");
+  std::vector<DefectRecord> truth_;
+  std::vector<std::string> arguments_;
+};
+
+TEST_F(CtlFind, WithoutACameraTheLibraryIsNeverStarted) {
+  TakeFrames(SensorCamera());
+  const CtlResult result = Find({});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(Records(result.out), truth_);
+  EXPECT_THAT(result.err, HasSubstr("frames: 4 dark, 4 flat, 160 x 120"));
+  EXPECT_TRUE(Calls().empty()) << "the library was used";
+}
+
+TEST_F(CtlFind, TheCameraGivesItsLimitsAndItsTableIsKept) {
+  // A kept entry of its own, and one that covers a planted defect.
+  TakeFrames(SensorCamera());
+  const auto pixel = std::find_if(truth_.begin(), truth_.end(),
+                                  [](const DefectRecord& r) { return r.width == 1 && r.height == 1; });
+  ASSERT_NE(pixel, truth_.end());
+  const DefectRecord covered = *pixel;
+  const std::vector<DefectRecord> kept{{150, 3, 1, 1}, covered};
+  TakeFrames(SensorCamera(64, DefectLines(kept)));
+  const CtlResult result = Find({"--camera", "1"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  std::vector<DefectRecord> expected = truth_;
+  expected.push_back(kept.front());
+  EXPECT_EQ(Records(result.out), KeyOrdered(expected));
+  EXPECT_THAT(result.err, HasSubstr("kept: 2 entries (8 units) from camera 1's table; 1 finds inside them not added"));
+  // Read with observe access only, closed again, nothing written.
+  EXPECT_TRUE(ControlOpens().empty());
+  EXPECT_TRUE(CallsOf("WriteMemory").empty());
+  EXPECT_EQ(SavedTable(1), kept);
+}
+
+TEST_F(CtlFind, TheCamerasCapacityIsTheBudget) {
+  TakeFrames(SensorCamera(5));  // 20 units: at most five pixels
+  const CtlResult result = Find({"--camera", "1"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  const std::vector<DefectRecord> found = Records(result.out);
+  EXPECT_FALSE(found.empty());
+  EXPECT_LE(found.size(), 5u);
+  for (const DefectRecord& r : found) EXPECT_THAT(truth_, testing::Contains(r));
+  EXPECT_THAT(result.err, HasSubstr(" of 20 units used"));
+}
+
+TEST_F(CtlFind, WriteGivesTheCameraTheTableAndReadsItBack) {
+  TakeFrames(SensorCamera(64, "  defect 150, 3, 1, 1\n"));
+  const std::string output = folder_.File("found.txt");
+  const CtlResult result = Find({"--camera", "1", "--write", "-o", output});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.out, "");
+  std::vector<DefectRecord> expected = truth_;
+  expected.push_back({150, 3, 1, 1});
+  EXPECT_EQ(SavedTable(1), KeyOrdered(expected));
+  EXPECT_EQ(Records(ReadFile(output)), KeyOrdered(expected));
+  // Observe to choose and read, control to write, observe to read back.
+  std::vector<std::string> modes;
+  for (const Call& open : CallsOf("OpenCamera")) modes.push_back(open.Arg("mode"));
+  EXPECT_EQ(modes, (std::vector<std::string>{"2", "2", "4", "2"}));
+}
+
+TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
+  struct Case {
+    const char* name;
+    std::string description;
+    std::vector<std::string> options;
+    int status;
+    std::string err;  // its first line
+    bool viaKeepingExports = false;
+  };
+  const std::string camera = SensorCamera(64, "  defect 150, 3, 1, 1\n");
+  const std::string smaller = "camera 1\n  width 160\n  height 100\n  capacity 64\nend\n";
+  const Case cases[] = {
+      {"write without a camera", camera, {"--write"}, CTL_EXIT_USAGE,
+       "--write needs --camera ID: the camera to write the table to"},
+      {"keep and camera", camera, {"--camera", "1", "--keep", "k.txt"}, CTL_EXIT_USAGE,
+       "--keep and --camera cannot be used together: the camera's table is kept"},
+      {"bad id", camera, {"--camera", "0x1"}, CTL_EXIT_USAGE,
+       "The camera id \"0x1\" is not a number from 1 to 4294967295."},
+      {"limits do not fit", smaller, {"--camera", "1", "--write"}, CTL_EXIT_REFUSED_INPUT, ""},
+      {"locked", "camera 1\n  locked\nend\n", {"--camera", "1"}, CTL_EXIT_NO_CAMERA,
+       "Camera 1: Brimlet BX-2048 found. Another program has locked this camera."},
+      {"read fails", "fail ReadMemory 1 status=6\n" + camera, {"--camera", "1"}, CTL_EXIT_UNREACHABLE,
+       "Camera 1: Could not communicate with the camera."},
+      {"data refused", "fail WriteMemory 1 status=4\n" + camera, {"--camera", "1", "--write"}, CTL_EXIT_DATA_REFUSED,
+       "Camera 1: Incorrect data format. Data not written."},
+      {"read-back differs", camera, {"--camera", "1", "--write"}, CTL_EXIT_VERIFY_FAILED,
+       "Camera 1: the read-back differs at entry ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TakeFrames(camera);
+    WriteFile(config_, c.description);
+    const std::string output = folder_.File("found.txt");
+    WriteFile(output, "old\r\n");
+    CameraLibraryExports exports = TavlinSimExports();
+    if (c.viaKeepingExports) exports.WriteMemory = &WriteMemoryKeepingOtherEntries;
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"-o", output});
+    const CtlResult result = Find(options, exports);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, "");
+    // The failure is the last line (a failed write follows the summary), or
+    // the first before the usage.
+    const std::string err = result.err.substr(0, result.err.size() - 1);
+    const std::string last = c.status == CTL_EXIT_USAGE
+                                 ? err.substr(0, err.find('\n'))
+                                 : err.substr(err.rfind('\n') == std::string::npos ? 0 : err.rfind('\n') + 1);
+    if (c.err.empty()) {
+      EXPECT_THAT(last, testing::EndsWith(": the frame is 160 x 120, but the sensor is 160 x 100"));
+    } else {
+      EXPECT_EQ(last.substr(0, c.err.size()), c.err);
+    }
+    if (c.status == CTL_EXIT_USAGE) {
+      EXPECT_TRUE(Calls().empty());
+      EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{150, 3, 1, 1}}));
+    }
+    if (c.status == CTL_EXIT_DATA_REFUSED || c.status == CTL_EXIT_VERIFY_FAILED) {
+      // The table was found: -o holds it, to be written again.
+      EXPECT_EQ(Records(ReadFile(output)).size(), truth_.size() + 1);
+    } else {
+      if (c.status != CTL_EXIT_USAGE) {
+        EXPECT_EQ(last + "\n", result.err) << "one line";
+      }
+      EXPECT_EQ(ReadFile(output), "old\r\n");
+      EXPECT_TRUE(ControlOpens().empty());
+    }
+  }
 }
 
 // ---- cameras -----------------------------------------------------------------------

@@ -145,6 +145,46 @@ TEST_F(FindTool, MapDrawsEveryEntryAndTheDropped) {
   }
 }
 
+TEST_F(FindTool, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
+  // On a wide sensor a pixel is magnified well beyond its size.
+  SensorModel model;
+  model.width = 400;
+  model.height = 40;
+  model.seed = 5;
+  const std::vector<PlantedDefect> planted = {{{0, 0, 1, 1}, PlantKind::Hot, 30},
+                                              {{399, 39, 1, 1}, PlantKind::Hot, 30},
+                                              {{0, 20, 1, 1}, PlantKind::Hot, 30}};
+  sensor_ = std::make_unique<SyntheticSensor>(model, planted);
+  frames_ = MemoryFrames{};
+  request_ = FindRequest{};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    frames_.Add("d" + std::to_string(i), *sensor_, false, i);
+    request_.darkPaths.push_back("d" + std::to_string(i));
+  }
+  request_.mapPath = Path("map.svg");
+  ASSERT_EQ(Run(), FIND_OK) << err_.str();
+  ASSERT_EQ(table_.Count(), 3u);
+  // The outline: the first rect after the heading; then every mark with a tooltip.
+  const std::string svg = ReadFile(request_.mapPath);
+  double outline[4] = {};
+  const std::size_t first = svg.find("<rect x=");
+  ASSERT_EQ(std::sscanf(svg.c_str() + first, "<rect x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &outline[0],
+                        &outline[1], &outline[2], &outline[3]),
+            4);
+  int marks = 0;
+  for (std::size_t at = svg.find("<rect x=", first + 1); at != std::string::npos; at = svg.find("<rect x=", at + 1)) {
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(svg.c_str() + at, "<rect x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &x, &y, &w, &h), 4);
+    if (svg.compare(svg.find('>', at), 8, "><title>") != 0) continue;  // the legend's swatches
+    ++marks;
+    EXPECT_GE(x, outline[0]);
+    EXPECT_GE(y, outline[1]);
+    EXPECT_LE(x + w, outline[0] + outline[2] + 1e-9);
+    EXPECT_LE(y + h, outline[1] + outline[3] + 1e-9);
+  }
+  EXPECT_EQ(marks, 3);
+}
+
 TEST_F(FindTool, SaysWhatOneDarkFrameCannotMeasure) {
   frames_ = MemoryFrames{};
   Plant(PLANTED, 1, 0);

@@ -106,6 +106,11 @@ CtlResult CtlFolder::RunScript(const std::string& name) const {
   return process ? process->Wait(std::chrono::seconds(120)) : CtlResult{};
 }
 
+CtlResult CtlFolder::RunCamsim(const std::string& arguments) const {
+  std::unique_ptr<CtlProcess> process = StartProgram(Join(ProgramFolder(), "camsim.exe"), arguments, "");
+  return process ? process->Wait(std::chrono::seconds(120)) : CtlResult{};
+}
+
 std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, const std::string& arguments,
                                                     const std::string& input) const {
   const std::string run = std::to_string(++g_runNumber);

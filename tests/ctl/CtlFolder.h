@@ -48,6 +48,8 @@ class CtlFolder {
   CtlResult Run(const std::string& arguments, const std::string& input = "") const;
   // Runs a batch file of the working folder with cmd.exe; norrithctl is found on PATH.
   CtlResult RunScript(const std::string& name) const;
+  // Runs the build's camsim.exe in the working folder, on this folder's cameras.
+  CtlResult RunCamsim(const std::string& arguments) const;
 
   // A path in the folder the program runs in.
   std::string File(const std::string& name) const;

@@ -1,0 +1,49 @@
+// norrithctl find ...: the frame analysis on frame files. Without --camera
+// the camera library is never loaded; with it, the camera gives the limits
+// and the table to keep, and with --write it takes the result, verified.
+#include <optional>
+#include <string>
+
+#include "ctl/CameraChoice.h"
+#include "ctl/CtlArguments.h"
+#include "ctl/CtlExit.h"
+#include "ctl/TableSteps.h"
+#include "finder/FindTool.h"
+#include "finder/io/FrameFile.h"
+
+static_assert(FIND_OK == CTL_EXIT_SUCCESS && FIND_WRONG_USAGE == CTL_EXIT_USAGE &&
+                  FIND_REFUSED_INPUT == CTL_EXIT_REFUSED_INPUT && FIND_OUTPUT_FAILED == CTL_EXIT_USAGE,
+              "find's exit statuses are norrithctl's");
+
+int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
+  FindRequest request;
+  std::string error;
+  if (!ParseFindArguments(arguments, request, error)) return UsageError(io, "find", error);
+  std::optional<std::uint32_t> cameraId;
+  if (!request.cameraId.empty()) {
+    std::uint32_t id = 0;
+    if (!CameraIdText(request.cameraId, id, error)) return UsageError(io, "find", error);
+    cameraId = id;
+    if (!request.keepPath.empty()) {
+      return UsageError(io, "find", "--keep and --camera cannot be used together: the camera's table is kept");
+    }
+  } else if (request.write) {
+    return UsageError(io, "find", "--write needs --camera ID: the camera to write the table to");
+  }
+
+  const CameraLibrary* library = nullptr;
+  ChosenCamera camera;
+  if (cameraId) {
+    if (const int status = StartAndChooseCamera(libraryAccess, cameraId, io.err, library, camera)) return status;
+    DefectTable current;
+    if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+    request.limits = FindLimits{camera.limits.sensorWidth, camera.limits.sensorHeight, camera.limits.capacityUnits / 4};
+    request.keepTable = std::move(current);
+    request.keepName = "camera " + std::to_string(camera.cameraId) + "'s table";
+  }
+
+  DefectTable found;
+  if (const int status = RunFind(request, &OpenFrameFile, io.out, io.err, &found)) return status;
+  if (!request.write) return CTL_EXIT_SUCCESS;
+  return WriteTableVerified(*library, camera, found, true, io.err);
+}

@@ -1,0 +1,195 @@
+// norrithctl.exe find under Wine, end to end: camsim.exe takes the frames of
+// a simulated camera, find reads them as PGM, PNG and TIFF, and its table is
+// checked against the planted truth, then given to the camera through the
+// dialog's Overwrite and through --write.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/resource.h"
+#include "finder/io/FrameFile.h"
+#include "finder/io/tests/FrameFileTestSupport.h"
+#include "sim/model/SimDescription.h"
+#include "tests/ctl/CtlFolder.h"
+#include "tests/find/GreyImageFiles.h"
+#include "tests/ui/SimCameras.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr int kFrames = 3;  // of each kind
+
+// 320 x 240 with a few defects of every kind, strong enough to be found every time.
+std::string SensorCamera(const std::string& extra = "") {
+  return CameraBlock(1, "Brimlet BX-320", 320, 240, 64,
+                     "  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n  sensor dead 3\n"
+                     "  sensor bright 2\n  sensor stuck 2\n  sensor noisy 2\n  sensor cluster 3\n  sensor column 1\n"
+                     "  sensor partial-column 1\n  sensor row 1\n  sensor partial-row 1\n" +
+                         extra);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "X, Y, W, H" lines as records, whatever their line ends.
+std::vector<DefectRecord> Records(const std::string& text) {
+  std::vector<DefectRecord> records;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "%u, %u, %u, %u", &x, &y, &w, &h) == 4) {
+      records.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(w),
+                         static_cast<std::uint16_t>(h)});
+    }
+  }
+  return records;
+}
+
+std::string FrameName(const char* kind, int number, const char* extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frames\\%s-%03d.%s", kind, number, extension);
+  return name;
+}
+
+// The find arguments naming every frame with this extension.
+std::string FrameArguments(const char* extension) {
+  std::string arguments = "--dark";
+  for (int i = 1; i <= kFrames; ++i) arguments += " " + FrameName("dark", i, extension);
+  arguments += " --flat";
+  for (int i = 1; i <= kFrames; ++i) arguments += " " + FrameName("flat", i, extension);
+  return arguments;
+}
+
+// camsim.exe frames for camera 1; truth.txt as it wrote it.
+std::string TakeFrames(const CtlFolder& folder) {
+  const CtlResult taken = folder.RunCamsim("frames 1 --dark " + std::to_string(kFrames) + " --flat " +
+                                           std::to_string(kFrames) + " --out frames");
+  EXPECT_EQ(taken.status, 0) << taken.err;
+  return ReadWholeFile(folder.File("frames\\truth.txt"));
+}
+
+// Each PGM frame again as a PNG and a TIFF of the same samples.
+void ConvertFrames(const CtlFolder& folder) {
+  for (const char* kind : {"dark", "flat"}) {
+    for (int i = 1; i <= kFrames; ++i) {
+      std::string error;
+      const ReadFrame frame = ReadWhole(OpenFrameFile(folder.File(FrameName(kind, i, "pgm")), nullptr, error), error);
+      ASSERT_EQ(frame.error, "");
+      ASSERT_TRUE(WriteGrey16Png(folder.File(FrameName(kind, i, "png")), frame.format.width, frame.format.height,
+                                 frame.samples));
+      ASSERT_TRUE(WriteGrey16Tiff(folder.File(FrameName(kind, i, "tif")), frame.format.width, frame.format.height,
+                                  frame.samples));
+    }
+  }
+}
+
+TEST(NorrithCtlFind, FindsThePlantedTableInPgmPngAndTiffFramesWithoutTheLibrary) {
+  // No Tavlin.dll beside norrithctl: find alone needs none.
+  const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
+  const std::string truth = TakeFrames(folder);
+  ASSERT_GE(Records(truth).size(), 20u) << truth;
+  ConvertFrames(folder);
+  for (const char* extension : {"pgm", "png", "tif"}) {
+    SCOPED_TRACE(extension);
+    const std::string output = std::string("found-") + extension + ".txt";
+    const std::string map = std::string("map-") + extension + ".svg";
+    const CtlResult result = folder.Run("find " + FrameArguments(extension) + " -o " + output + " --map " + map);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadWholeFile(folder.File(output)), truth);
+    EXPECT_THAT(result.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
+    EXPECT_THAT(result.err, HasSubstr("dropped: 0\n"));
+    EXPECT_EQ(ReadWholeFile(folder.File(map)).rfind("<svg", 0), 0u);
+    // And to standard output when there is no -o, the same bytes.
+    EXPECT_EQ(folder.Run("find " + FrameArguments(extension)).out, truth);
+  }
+}
+
+TEST(NorrithCtlFind, TheFoundTableOverwrittenThroughTheDialogIsWhatTheCameraHolds) {
+  const CtlFolder folder(SensorCamera());
+  const std::string truth = TakeFrames(folder);
+  const CtlResult found = folder.Run("find " + FrameArguments("pgm"));
+  ASSERT_EQ(found.status, 0) << found.err;
+  ASSERT_EQ(found.out, truth);
+
+  NorrithSession session(SensorCamera());
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session.Enabled(IDC_READ); }));
+  ASSERT_TRUE(session.Settle());
+  session.SetEditText(found.out);  // pasted as it stands
+  ASSERT_TRUE(session.ClickQuietly(IDC_OVERWRITE));  // an empty camera: no question
+  SimDescription description;
+  SimParseError error;
+  ASSERT_TRUE(ParseSimDescription(ReadWholeFile(session.DescriptionPath()), description, error)) << error.message;
+  ASSERT_NE(description.FindCamera(1), nullptr);
+  EXPECT_EQ(description.FindCamera(1)->table, Records(truth));
+}
+
+TEST(NorrithCtlFind, WriteGivesTheCameraTheFoundTableAroundItsOwnAndVerifies) {
+  const CtlFolder folder(SensorCamera("  defect 300, 7, 1, 1\n"));
+  const std::string truth = TakeFrames(folder);
+  folder.ClearLog();
+  const CtlResult result = folder.Run("find " + FrameArguments("pgm") + " --camera 1 --write");
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::vector<DefectRecord> expected = Records(truth + "300, 7, 1, 1\r\n");
+  std::sort(expected.begin(), expected.end(),
+            [](const DefectRecord& a, const DefectRecord& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  EXPECT_EQ(Records(result.out), expected);
+  EXPECT_EQ(folder.SavedTable(1), expected);
+  EXPECT_THAT(result.err, HasSubstr("kept: 1 entries (4 units) from camera 1's table"));
+  const std::vector<LoggedCall> calls = folder.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().function, "Startup");
+  EXPECT_EQ(calls.back().function, "Shutdown");
+  EXPECT_EQ(OpenHandlesIn(calls), 0);
+  EXPECT_FALSE(folder.CallsOf("ReadMemory").empty());
+}
+
+TEST(NorrithCtlFind, RefusedFramesAndLimitsAreToldInOneLineAndLeaveTheOutput) {
+  const CtlFolder folder(SensorCamera() + CameraBlock(2, "Brimlet BX-2048"));
+  TakeFrames(folder);
+  // A frame of another size.
+  ASSERT_TRUE(WriteGrey16Png(folder.File("small.png"), 16, 8, std::vector<std::uint16_t>(16 * 8, 2000)));
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing file", "--dark frames\\dark-001.pgm frames\\nothing.pgm", 2,
+       "frames\\nothing.pgm: cannot open it ("},
+      {"frames of different sizes", "--dark frames\\dark-001.pgm small.png", 2,
+       "small.png: the frame is 16 x 8, but frames\\dark-001.pgm is 320 x 240\n"},
+      {"limits that do not fit", FrameArguments("pgm") + " --limits 320,200,64", 2,
+       "frames\\dark-001.pgm: the frame is 320 x 240, but the sensor is 320 x 200\n"},
+      {"a camera that does not fit", FrameArguments("pgm") + " --camera 2 --write", 2,
+       "frames\\dark-001.pgm: the frame is 320 x 240, but the sensor is 2048 x 1536\n"},
+      {"write without a camera", FrameArguments("pgm") + " --write", 1,
+       "--write needs --camera ID: the camera to write the table to\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.WriteTextFile("found.txt", "old\r\n");
+    const CtlResult result = folder.Run("find " + c.arguments + " -o found.txt");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
+    }
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), "old\r\n");
+  }
+  EXPECT_TRUE(folder.SavedTable(2).empty());
+}
+
+}  // namespace
