@@ -118,6 +118,26 @@ TEST(Finder, ColumnWithADefectBesideItIsOneEntry) {
   EXPECT_EQ(run.report.finds[0].rect, (DefectEntry{30, 0, 2, 48}));
 }
 
+// A strong line's pixels stand out one by one: neither its neighbours'
+// backgrounds nor a noisy pixel just past its end may widen its entry.
+TEST(Finder, StrongLinesAreFoundExactly) {
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    const std::vector<PlantedDefect> planted{{{0, 20, 64, 1}, PlantKind::Offset, 40},
+                                             {{10, 0, 1, 48}, PlantKind::Offset, -30},
+                                             {{45, 0, 1, 48}, PlantKind::Offset, 30},
+                                             {{16, 33, 24, 1}, PlantKind::Offset, 40},
+                                             {{56, 8, 1, 30}, PlantKind::Offset, -40}};
+    const Analysed run = AnalyzeSensor(SyntheticSensor(SmallSensor(seed), planted), 8, 8);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(run.report.finds.size(), planted.size()) << "seed " << seed << ": " << Describe(run.report.finds);
+    for (const PlantedDefect& p : planted) {
+      bool found = false;
+      for (const Find& f : run.report.finds) found = found || f.rect == p.rect;
+      EXPECT_TRUE(found) << "seed " << seed << ": " << EntryText(p.rect) << " in " << Describe(run.report.finds);
+    }
+  }
+}
+
 TEST(Finder, NoisyAndStuckNeedEnoughFrames) {
   const SyntheticSensor sensor(SmallSensor(7), {{{12, 25, 1, 1}, PlantKind::Noisy, 30}});
   const Analysed one = AnalyzeSensor(sensor, 1, 0);
