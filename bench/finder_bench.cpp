@@ -324,6 +324,7 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when printed to a file
   bool small = false, verbose = false;
   std::vector<double> strengths(std::begin(STRENGTHS), std::end(STRENGTHS));
   std::filesystem::path base = std::filesystem::temp_directory_path();
