@@ -7,6 +7,7 @@
 
 #include "FindingSupport.h"
 #include "finder/FindSummary.h"
+#include "sim/model/SimSensor.h"
 
 namespace {
 
@@ -118,22 +119,39 @@ TEST(Finder, ColumnWithADefectBesideItIsOneEntry) {
   EXPECT_EQ(run.report.finds[0].rect, (DefectEntry{30, 0, 2, 48}));
 }
 
-// A strong line's pixels stand out one by one: neither its neighbours'
-// backgrounds nor a noisy pixel just past its end may widen its entry.
-TEST(Finder, StrongLinesAreFoundExactly) {
-  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-    const std::vector<PlantedDefect> planted{{{0, 20, 64, 1}, PlantKind::Offset, 40},
-                                             {{10, 0, 1, 48}, PlantKind::Offset, -30},
-                                             {{45, 0, 1, 48}, PlantKind::Offset, 30},
-                                             {{16, 33, 24, 1}, PlantKind::Offset, 40},
-                                             {{56, 8, 1, 30}, PlantKind::Offset, -40}};
-    const Analysed run = AnalyzeSensor(SyntheticSensor(SmallSensor(seed), planted), 8, 8);
-    ASSERT_TRUE(run.ok) << run.error;
-    ASSERT_EQ(run.report.finds.size(), planted.size()) << "seed " << seed << ": " << Describe(run.report.finds);
-    for (const PlantedDefect& p : planted) {
+// The simulator's sensor (a second model of a sensor) with strong lines
+// only: neither their neighbours' backgrounds nor a noisy pixel just past a
+// segment's end may widen an entry.
+TEST(Finder, StrongLinesOfTheSimulatedSensorAreFoundExactly) {
+  for (const double strength : {12.0, 20.0}) {
+    SimSensorSettings settings;
+    settings.seed = 2026 + static_cast<std::uint64_t>(strength);
+    for (std::uint32_t& count : settings.counts) count = 0;
+    settings.Count(SimDefectKind::Row) = 1;
+    settings.Count(SimDefectKind::PartialRow) = 2;
+    settings.Count(SimDefectKind::Column) = 2;
+    settings.strengthLow = settings.strengthHigh = strength;
+    SimSensor sensor;
+    std::string error;
+    ASSERT_TRUE(sensor.Build(settings, 2048, 96, error)) << error;
+    FrameAnalysis analysis(sensor.Width(), sensor.Height(), 65535, 6.0);
+    std::vector<std::uint16_t> row(sensor.Width());
+    for (const SimFrameKind kind : {SimFrameKind::Dark, SimFrameKind::Flat}) {
+      for (std::uint32_t frame = 0; frame < 16; ++frame) {
+        for (std::uint32_t y = 0; y < sensor.Height(); ++y) {
+          sensor.Row(kind, frame, y, row.data());
+          if (kind == SimFrameKind::Dark) analysis.AddDarkRow(y, row.data()); else analysis.AddFlatRow(y, row.data());
+        }
+        if (kind == SimFrameKind::Dark) analysis.EndDarkFrame(); else analysis.EndFlatFrame();
+      }
+      ASSERT_TRUE(kind == SimFrameKind::Dark ? analysis.FinishDark(error) : analysis.Finish(error)) << error;
+    }
+    const std::vector<Find>& finds = analysis.Report().finds;
+    EXPECT_EQ(finds.size(), sensor.Planted().size()) << strength << ": " << Describe(finds);
+    for (const SimPlantedDefect& p : sensor.Planted()) {
       bool found = false;
-      for (const Find& f : run.report.finds) found = found || f.rect == p.rect;
-      EXPECT_TRUE(found) << "seed " << seed << ": " << EntryText(p.rect) << " in " << Describe(run.report.finds);
+      for (const Find& f : finds) found = found || f.rect == p.entry;
+      EXPECT_TRUE(found) << strength << ": " << EntryText(p.entry) << " in " << Describe(finds);
     }
   }
 }
