@@ -1,10 +1,18 @@
-// Measures `find` on synthetic frames of the default camera (2048 x 1536)
-// and of a 20-megapixel sensor (5472 x 3648), 16 dark and 16 flat frames
-// made in memory with defects planted at 3 to 50 times the noise: recall
-// and precision of the entries against the planted truth (an entry counts
-// when its rectangle is exactly the planted one), the time of the analysis
-// alone and of the whole run, the peak heap per pixel, and the time to
-// merely read and average the same frames with a plain loop (the floor).
+// Measures `find` on the simulator's frames, as a user runs it: for the
+// default camera (2048 x 1536) and a 20-megapixel sensor (5472 x 3648),
+// 16 dark and 16 flat frames written by `camsim frames`'s code as 16-bit PGM
+// files (not timed), one run for each defect strength (3 to 50 noise units,
+// set through the sensor's settings). Prints recall and precision of the
+// entries against the planted truth (an entry counts when its rectangle is
+// exactly the planted one), the time of the whole command on the files, of
+// the analysis alone (its own calls, the reading not counted), and of merely reading and averaging the same files with a plain loop (the
+// floor), and the peak heap per pixel of the whole run.
+//
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR]
+//     --small     the default camera only
+//     --strength  one run, at K noise units, instead of all strengths
+//     --verbose   list the planted defects missed and the false entries
+//     --folder    where the frames are written (default: the system's temp folder)
 #include <malloc.h>
 
 #include <algorithm>
@@ -13,6 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <new>
 #include <sstream>
@@ -22,7 +32,9 @@
 #include "defects/DefectListParser.h"
 #include "finder/FindTool.h"
 #include "finder/FrameAnalysis.h"
-#include "finder/synth/SyntheticSensor.h"
+#include "finder/io/FrameFile.h"
+#include "sim/camsim/SensorFrames.h"
+#include "sim/model/SimSensor.h"
 
 namespace {
 
@@ -52,57 +64,59 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-constexpr int FRAMES = 16;
+constexpr std::uint32_t FRAMES = 16;
 const double STRENGTHS[] = {3, 5, 8, 12, 20, 50};
+constexpr double GOAL_STRENGTH = 8;
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-std::vector<PlantedDefect> Plant(const SensorModel& model) {
-  std::vector<PlantRequest> requests;
-  for (double s : STRENGTHS) {
-    requests.push_back({PlantKind::Offset, s, 1, 0, 1});                          // whole column
-    requests.push_back({PlantKind::Offset, -s, 0, 1, 1});                         // whole row
-    requests.push_back({PlantKind::Offset, s, 1, static_cast<std::int32_t>(model.height / 3), 1});  // column segment
-    requests.push_back({PlantKind::Offset, s, static_cast<std::int32_t>(model.width / 4), 1, 1});   // row segment
-    requests.push_back({PlantKind::Hot, s, 1, 1, 20});
-    requests.push_back({PlantKind::Weak, s, 1, 1, 10});
-    requests.push_back({PlantKind::Bright, s, 1, 1, 10});
-    requests.push_back({PlantKind::Noisy, s, 1, 1, 10});
-    requests.push_back({PlantKind::Hot, s, 2, 2, 4});
-    requests.push_back({PlantKind::Hot, s, 3, 2, 4});
+// The frames of one run on disk; removed when it ends.
+class FrameFolder {
+ public:
+  explicit FrameFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  ~FrameFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
-  // Gross faults have no strength: counted with the strongest.
-  requests.push_back({PlantKind::Dead, 50, 1, 1, 10});
-  requests.push_back({PlantKind::Stuck, 50, 1, 1, 10});
-  requests.push_back({PlantKind::Dead, 50, 2, 3, 4});
-  return PlaceDefects(model, requests, model.seed * 31 + 7);
-}
+  FrameFolder(const FrameFolder&) = delete;
+  FrameFolder& operator=(const FrameFolder&) = delete;
 
-FindRequest Request() {
-  FindRequest request;
-  for (int i = 0; i < FRAMES; ++i) {
-    request.darkPaths.push_back(SyntheticSensor::FramePath(false, static_cast<std::uint32_t>(i)));
-    request.flatPaths.push_back(SyntheticSensor::FramePath(true, static_cast<std::uint32_t>(i)));
+  const std::filesystem::path& Path() const { return path_; }
+  std::vector<std::string> Frames(bool flat) const {
+    std::vector<std::string> paths;
+    for (std::uint32_t i = 1; i <= FRAMES; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s-%03u.pgm", flat ? "flat" : "dark", static_cast<unsigned>(i));
+      paths.push_back((path_ / name).string());
+    }
+    return paths;
   }
-  return request;
-}
 
-// The floor: read every frame and average each stack with a plain loop.
-double AverageFloor(const SyntheticSensor& sensor) {
-  const SensorModel& m = sensor.Model();
-  const std::size_t count = static_cast<std::size_t>(m.width) * m.height;
+ private:
+  std::filesystem::path path_;
+};
+
+// The floor: read every frame through the command's reader and average each
+// stack with a plain loop.
+double AverageFloor(const FrameFolder& folder, std::uint32_t width, std::uint32_t height) {
+  const std::size_t count = static_cast<std::size_t>(width) * height;
   const auto start = Clock::now();
   double check = 0;
   for (bool flat : {false, true}) {
     std::vector<std::uint32_t> sum(count, 0);
-    std::vector<std::uint16_t> row(m.width);
-    for (int f = 0; f < FRAMES; ++f) {
-      auto reader = sensor.Open(flat, static_cast<std::uint32_t>(f));
-      for (std::uint32_t y = 0; y < m.height; ++y) {
+    std::vector<std::uint16_t> row(width);
+    for (const std::string& path : folder.Frames(flat)) {
+      std::string error;
+      auto reader = OpenFrameFile(path, nullptr, error);
+      if (!reader) {
+        std::printf("  floor: %s: %s\n", path.c_str(), error.c_str());
+        return 0;
+      }
+      for (std::uint32_t y = 0; y < height; ++y) {
         reader->ReadRow(row.data());
-        std::uint32_t* s = sum.data() + static_cast<std::size_t>(y) * m.width;
-        for (std::uint32_t x = 0; x < m.width; ++x) s[x] += row[x];
+        std::uint32_t* s = sum.data() + static_cast<std::size_t>(y) * width;
+        for (std::uint32_t x = 0; x < width; ++x) s[x] += row[x];
       }
     }
     std::vector<float> mean(count);
@@ -110,25 +124,30 @@ double AverageFloor(const SyntheticSensor& sensor) {
     check += mean[count / 2];
   }
   const double seconds = Seconds(start);
-  std::printf("  (floor checksum %.1f)\n", check);
+  if (check < 0) std::printf("  (floor checksum %.1f)\n", check);  // keeps the loop from being dropped
   return seconds;
 }
 
-// The analysis alone: the stacks are fed untimed, FinishDark and Finish are timed.
-double AnalysisAlone(const SyntheticSensor& sensor) {
-  const SensorModel& m = sensor.Model();
-  FrameAnalysis analysis(m.width, m.height, m.maxValue, DEFAULT_FIND_SIGMA);
-  std::vector<std::uint16_t> row(m.width);
+// The analysis alone: the same files are read, but only the analysis's
+// calls are timed.
+double AnalysisAlone(const FrameFolder& folder, std::uint32_t width, std::uint32_t height) {
+  FrameAnalysis analysis(width, height, 65535, DEFAULT_FIND_SIGMA);
+  std::vector<std::uint16_t> row(width);
   double seconds = 0;
   std::string error;
   for (bool flat : {false, true}) {
-    for (int f = 0; f < FRAMES; ++f) {
-      auto reader = sensor.Open(flat, static_cast<std::uint32_t>(f));
-      for (std::uint32_t y = 0; y < m.height; ++y) {
+    for (const std::string& path : folder.Frames(flat)) {
+      auto reader = OpenFrameFile(path, nullptr, error);
+      if (!reader) return 0;
+      for (std::uint32_t y = 0; y < height; ++y) {
         reader->ReadRow(row.data());
+        const auto start = Clock::now();
         if (flat) analysis.AddFlatRow(y, row.data()); else analysis.AddDarkRow(y, row.data());
+        seconds += Seconds(start);
       }
+      const auto start = Clock::now();
       if (flat) analysis.EndFlatFrame(); else analysis.EndDarkFrame();
+      seconds += Seconds(start);
     }
     const auto start = Clock::now();
     if (!(flat ? analysis.Finish(error) : analysis.FinishDark(error))) std::printf("  analysis failed: %s\n", error.c_str());
@@ -137,116 +156,190 @@ double AnalysisAlone(const SyntheticSensor& sensor) {
   return seconds;
 }
 
-void Score(const SyntheticSensor& sensor, const DefectTable& found, bool verbose) {
-  const auto& planted = sensor.Planted();
-  std::map<double, std::pair<int, int>> recall;  // strength: found, planted
-  std::map<double, int> inexact;                 // entries touching a planted defect, not exactly it
-  int unplanted = 0;
-  for (const PlantedDefect& p : planted) {
-    auto& r = recall[std::fabs(p.strength)];
-    ++r.second;
-    bool hit = false;
-    for (const auto& keyed : found) hit = hit || keyed.second == p.rect;
-    r.first += hit ? 1 : 0;
-    if (!hit && verbose) {
-      std::printf("  missed: %d, %d, %d, %d kind %d strength %.0f; entries near:", p.rect.x, p.rect.y, p.rect.width,
-                  p.rect.height, static_cast<int>(p.kind), p.strength);
-      for (const auto& keyed : found) {
-        const DefectEntry& e = keyed.second;
-        if (e.x <= p.rect.x + p.rect.width + 3 && p.rect.x <= e.x + e.width + 3 && e.y <= p.rect.y + p.rect.height + 3 &&
-            p.rect.y <= e.y + e.height + 3) {
-          std::printf(" [%d, %d, %d, %d]", e.x, e.y, e.width, e.height);
-        }
-      }
-      std::printf("\n");
-    }
-  }
-  auto touches = [](const DefectEntry& a, const DefectEntry& b) {
-    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
-  };
-  int exact = 0;
-  for (const auto& keyed : found) {
-    const DefectEntry& e = keyed.second;
-    const PlantedDefect* hit = nullptr;
-    bool isExact = false;
-    for (const PlantedDefect& p : planted) {
-      if (p.rect == e) { isExact = true; break; }
-      if (touches(p.rect, e) && (hit == nullptr || std::fabs(p.strength) < std::fabs(hit->strength))) hit = &p;
-    }
-    if (isExact) ++exact;
-    else if (hit != nullptr) ++inexact[std::fabs(hit->strength)];
-    else ++unplanted;
-  }
-  std::printf("  strength  planted  found exactly  recall   wrong entries at it\n");
-  for (const auto& [strength, r] : recall) {
-    std::printf("  %6.0fx  %7d  %13d  %5.1f %%  %d\n", strength, r.second, r.first, 100.0 * r.first / r.second,
-                inexact[strength]);
-  }
-  std::printf("  entries %zu, exact %d, precision %.2f %%, entries touching no planted defect %d\n", found.Count(),
-              exact, found.Count() ? 100.0 * exact / found.Count() : 100.0, unplanted);
-}
-
-void Measure(const char* name, std::uint32_t width, std::uint32_t height, bool verbose) {
-  SensorModel model;
-  model.width = width;
-  model.height = height;
-  model.seed = 2026;
-  const SyntheticSensor sensor(model, Plant(model));
-  const double pixels = static_cast<double>(width) * height;
-  std::printf("%s: %u x %u, %d dark + %d flat frames, %zu planted defects\n", name, width, height, FRAMES, FRAMES,
-              sensor.Planted().size());
-  std::printf("  noise: read %.0f a frame, dark mean spread %.1f, flat %.2f %% a frame\n", model.readNoise,
-              std::sqrt(model.dsnu * model.dsnu + model.readNoise * model.readNoise / FRAMES),
-              100.0 * model.FlatNoise() / (model.flatLevel * model.maxValue));
-
-  const double floor = AverageFloor(sensor);
-
-  std::ostringstream out, err;
-  const std::size_t before = heapNow.load();
-  heapPeak = before;
-  const auto start = Clock::now();
-  const int status = RunFind(Request(), sensor.Opener(), out, err);
-  const double whole = Seconds(start);
-  const double peak = static_cast<double>(heapPeak.load() - before);
-  if (status != 0) std::printf("  find failed (%d): %s", status, err.str().c_str());
-
-  const double alone = AnalysisAlone(sensor);
-
-  DefectTable found;
-  DefectListParser parser({static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0xFFFFFFFFu}, found);
-  std::istringstream lines(out.str());
+DefectTable ParseTable(const std::string& text, std::uint32_t width, std::uint32_t height) {
+  DefectTable table;
+  DefectListParser parser({static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0xFFFFFFFFu}, table);
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     parser.ParseLine(line);
   }
-  Score(sensor, found, verbose);
-  std::printf("  floor (read + average, plain loop) %.2f s\n", floor);
-  std::printf("  whole run %.2f s (%.2f x the floor), analysis alone %.2f s\n", whole, whole / floor, alone);
-  std::printf("  peak heap %.1f MB, %.2f bytes a pixel\n", peak / 1e6, peak / pixels);
-  std::printf("  summary:\n%s\n", err.str().c_str());
+  return table;
+}
 
-  // The threshold's false finds: the same sensor without planted defects.
-  const SyntheticSensor clean(model, {});
-  std::printf("  clean sensor, entries found by sigma:");
-  for (double sigma : {4.0, 5.0, 6.0}) {
-    FindRequest request = Request();
-    request.sigma = sigma;
-    std::ostringstream cleanOut, cleanErr;
-    RunFind(request, clean.Opener(), cleanOut, cleanErr, &found);
-    std::printf("  %.0f: %zu", sigma, found.Count());
+bool Touch(const DefectEntry& a, const DefectEntry& b, int margin) {
+  return a.x <= b.x + b.width + margin && b.x <= a.x + a.width + margin && a.y <= b.y + b.height + margin &&
+         b.y <= a.y + a.height + margin;
+}
+
+// Counts over one or more runs.
+struct Tally {
+  int planted = 0, found = 0;                     // planted defects, found exactly
+  int entries = 0, exact = 0, nearPlanted = 0;    // entries; exactly planted; wrong but touching a planted one
+  std::map<SimDefectKind, std::pair<int, int>> byKind;  // found, planted
+  void Add(const Tally& t) {
+    planted += t.planted, found += t.found, entries += t.entries, exact += t.exact, nearPlanted += t.nearPlanted;
+    for (const auto& [kind, fp] : t.byKind) byKind[kind].first += fp.first, byKind[kind].second += fp.second;
   }
-  std::printf("\n\n");
+  double Recall() const { return planted ? 100.0 * found / planted : 100.0; }
+  double Precision() const { return entries ? 100.0 * exact / entries : 100.0; }
+};
+
+// Stuck pixels have no strength (one value in every frame): tallied apart.
+void Score(const SimSensor& sensor, const DefectTable& found, bool verbose, Tally& strong, Tally& stuck) {
+  for (const SimPlantedDefect& p : sensor.Planted()) {
+    bool hit = false;
+    for (const auto& keyed : found) hit = hit || keyed.second == p.entry;
+    Tally& t = p.kind == SimDefectKind::Stuck ? stuck : strong;
+    ++t.planted;
+    t.found += hit;
+    ++t.byKind[p.kind].second;
+    t.byKind[p.kind].first += hit;
+    if (!hit && verbose) {
+      std::printf("    missed %s %d, %d, %d, %d (%.1f units); entries near:", SimDefectKindName(p.kind), p.entry.x,
+                  p.entry.y, p.entry.width, p.entry.height, p.strength);
+      for (const auto& keyed : found) {
+        const DefectEntry& e = keyed.second;
+        if (Touch(e, p.entry, 3)) std::printf(" [%d, %d, %d, %d]", e.x, e.y, e.width, e.height);
+      }
+      std::printf("\n");
+    }
+  }
+  for (const auto& keyed : found) {
+    const DefectEntry& e = keyed.second;
+    bool exact = false, near = false;
+    for (const SimPlantedDefect& p : sensor.Planted()) {
+      exact = exact || p.entry == e;
+      near = near || Touch(p.entry, e, 0);
+    }
+    ++strong.entries;
+    strong.exact += exact;
+    strong.nearPlanted += !exact && near;
+    if (!exact && verbose) {
+      std::printf("    false entry %d, %d, %d, %d (%s)\n", e.x, e.y, e.width, e.height,
+                  near ? "touching a planted defect" : "no planted defect there");
+    }
+  }
+}
+
+struct Timing {
+  double generation = 0, whole = 0, floor = 0, alone = 0, peakPerPixel = 0;
+};
+
+bool Run(std::uint32_t width, std::uint32_t height, double strength, const std::filesystem::path& base, bool verbose,
+         Tally& strong, Tally& stuck, Timing& timing) {
+  SimSensorSettings settings;  // the default camera's sensor, but for the strength
+  settings.seed = 2026 + static_cast<std::uint64_t>(strength);
+  settings.strengthLow = strength;
+  settings.strengthHigh = strength;
+  SimSensor sensor;
+  std::string error;
+  if (!sensor.Build(settings, width, height, error)) {
+    std::printf("  sensor refused: %s\n", error.c_str());
+    return false;
+  }
+
+  const FrameFolder folder(base / ("norrith-finder-bench-" + std::to_string(width) + "-" +
+                                   std::to_string(static_cast<int>(strength))));
+  auto start = Clock::now();
+  if (!WriteSensorFrames(sensor, FRAMES, FRAMES, folder.Path().string(), error)) {
+    std::printf("  frames not written: %s\n", error.c_str());
+    return false;
+  }
+  timing.generation = Seconds(start);
+
+  timing.floor = AverageFloor(folder, width, height);
+
+  FindRequest request;
+  request.darkPaths = folder.Frames(false);
+  request.flatPaths = folder.Frames(true);
+  std::ostringstream out, err;
+  const std::size_t before = heapNow.load();
+  heapPeak = before;
+  start = Clock::now();
+  const int status = RunFind(request, OpenFrameFile, out, err);
+  timing.whole = Seconds(start);
+  timing.peakPerPixel = static_cast<double>(heapPeak.load() - before) / (static_cast<double>(width) * height);
+  if (status != 0) {
+    std::printf("  find failed (%d): %s", status, err.str().c_str());
+    return false;
+  }
+
+  timing.alone = AnalysisAlone(folder, width, height);
+
+  Tally runStrong, runStuck;
+  Score(sensor, ParseTable(out.str(), width, height), verbose, runStrong, runStuck);
+  std::printf("  %5.0fx  %7d  %5d  %6.1f %%  %7d  %5d  %8d  %6.1f %%  %6.2f  %6.2f  %6.2f  %5.2fx  %5.2f\n", strength,
+              runStrong.planted, runStrong.found, runStrong.Recall(), runStrong.entries,
+              runStrong.entries - runStrong.exact, runStrong.nearPlanted, runStrong.Precision(), timing.floor,
+              timing.whole, timing.alone, timing.whole / timing.floor, timing.peakPerPixel);
+  std::printf("          by kind (found/planted):");
+  for (const auto& [kind, fp] : runStrong.byKind) std::printf(" %s %d/%d", SimDefectKindName(kind), fp.first, fp.second);
+  std::printf("; stuck %d/%d\n", runStuck.found, runStuck.planted);
+  if (verbose) std::printf("%s", err.str().c_str());
+  strong.Add(runStrong);
+  stuck.Add(runStuck);
+  return true;
+}
+
+void Measure(const char* name, std::uint32_t width, std::uint32_t height, const std::filesystem::path& base,
+             const std::vector<double>& strengths, bool verbose) {
+  const std::uintmax_t frameBytes = (static_cast<std::uintmax_t>(width) * height * 2 + 64) * FRAMES * 2;
+  std::error_code ec;
+  const auto space = std::filesystem::space(base, ec);
+  if (ec || space.available < frameBytes + (frameBytes >> 2)) {
+    std::printf("%s: not enough room in %s for %.2f GB of frames\n", name, base.string().c_str(), frameBytes / 1e9);
+    return;
+  }
+  SimSensor probe;
+  std::string error;
+  probe.Build(SimSensorSettings{}, width, height, error);
+  std::printf("%s: %u x %u, %u dark + %u flat 16-bit PGM frames (%.2f GB a run)\n", name, width, height, FRAMES,
+              FRAMES, frameBytes / 1e9);
+  std::printf("  units (DN): dark %.1f, flat %.1f, noise %.1f; light at the centre %.0f\n", probe.DarkUnit(),
+              probe.FlatUnit(), probe.NoiseUnit(), probe.CentreSignal());
+  std::printf("  strength planted  found  recall   entries  false  near one  precis.  floor s whole s  alone s  "
+              "whole/floor  B/px\n");
+  Tally all, goal, stuck;
+  double worstRatio = 0, worstBytes = 0, generation = 0;
+  for (double strength : strengths) {
+    Tally strong;
+    Timing timing;
+    if (!Run(width, height, strength, base, verbose, strong, stuck, timing)) continue;
+    all.Add(strong);
+    if (strength >= GOAL_STRENGTH) goal.Add(strong);
+    worstRatio = std::max(worstRatio, timing.whole / timing.floor);
+    worstBytes = std::max(worstBytes, timing.peakPerPixel);
+    generation += timing.generation;
+  }
+  std::printf("  all strengths: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", all.Recall(),
+              all.Precision(), all.entries - all.exact, all.entries);
+  std::printf("  at %.0fx or more: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", GOAL_STRENGTH,
+              goal.Recall(), goal.Precision(), goal.entries - goal.exact, goal.entries);
+  std::printf("  stuck pixels: %d of %d found\n", stuck.found, stuck.planted);
+  std::printf("  worst whole run %.2fx the floor, worst peak heap %.2f bytes a pixel; frames written in %.0f s\n\n",
+              worstRatio, worstBytes, generation);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when printed to a file
   bool small = false, verbose = false;
+  std::vector<double> strengths(std::begin(STRENGTHS), std::end(STRENGTHS));
+  std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
-    small = small || std::string(argv[i]) == "--small";      // the default camera only
-    verbose = verbose || std::string(argv[i]) == "--verbose";  // list the planted defects missed
+    const std::string arg = argv[i];
+    if (arg == "--small") small = true;
+    else if (arg == "--verbose") verbose = true;
+    else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
+    else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
+    else {
+      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR]\n");
+      return 1;
+    }
   }
-  Measure("default camera", 2048, 1536, verbose);
-  if (!small) Measure("20 megapixels", 5472, 3648, verbose);
+  Measure("default camera", 2048, 1536, base, strengths, verbose);
+  if (!small) Measure("20 megapixels", 5472, 3648, base, strengths, verbose);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "finder/io/RawReader.h"
+
 namespace {
 
 constexpr double MIN_SIGMA = 1.0;
@@ -77,14 +79,16 @@ bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& reque
     } else if (arg == "--raw") {
       std::string text;
       if (!valueOf(i, text)) return false;
-      std::uint64_t v[3] = {};
-      if (request.raw || !ParseList(text, 'x', 3, v) || v[0] < 1 || v[1] < 1 || v[0] > 65535 || v[1] > 65535 ||
-          (v[2] != 8 && v[2] != 16)) {
-        error = "--raw needs WIDTHxHEIGHTxBITS (sides from 1 to 65535, 8 or 16 bits), not \"" + text + "\"";
+      if (request.raw) {
+        error = "--raw is given twice";
         return false;
       }
-      request.raw = RawFrameLayout{static_cast<std::uint32_t>(v[0]), static_cast<std::uint32_t>(v[1]),
-                                   static_cast<std::uint32_t>(v[2])};
+      RawFrameLayout layout;
+      if (!ParseRawFrameLayout(text, layout, error)) {
+        error = "--raw: " + error;
+        return false;
+      }
+      request.raw = layout;
     } else if (arg == "--sigma") {
       std::string text;
       if (!valueOf(i, text)) return false;

@@ -101,6 +101,23 @@ void MarkLine(const LineDetection& line, std::uint32_t width, PixelMarks& marks)
   }
 }
 
+// A strong segment's pixels stand out one by one: its ends are its first
+// and last pixels that reach half its mean, not a noisy neighbour its
+// tracker bridged to.
+void TrimStrongEnds(const std::vector<float>& residual, std::uint32_t width, LineDetection& line) {
+  auto at = [&](std::int32_t i) {
+    const std::size_t x = static_cast<std::size_t>(line.vertical ? line.at : i);
+    const std::size_t y = static_cast<std::size_t>(line.vertical ? i : line.at);
+    return static_cast<double>(residual[y * width + x]);
+  };
+  double sum = 0;
+  for (std::int32_t i = line.start; i < line.start + line.length; ++i) sum += at(i);
+  const double half = sum / line.length / 2;
+  const auto weak = [&](std::int32_t i) { return half > 0 ? at(i) < half : at(i) > half; };
+  while (line.length > 1 && weak(line.start)) ++line.start, --line.length;
+  while (line.length > 1 && weak(line.start + line.length - 1)) --line.length;
+}
+
 void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
                   double columnExcess, double rowExcess, double sigma, std::vector<Segment>& found) {
   const double level = SEGMENT_FLAG_SPREADS * spread;
@@ -226,8 +243,10 @@ void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uin
 
   std::vector<Segment> segments;
   FindSegments(residual, width, height, spread, columnExcess, rowExcess, sigma, segments);
-  for (const Segment& s : segments) {
-    if (s.strong) MarkLine(s.line, width, marks);
+  for (Segment& s : segments) {
+    if (!s.strong) continue;
+    TrimStrongEnds(residual, width, s.line);
+    MarkLine(s.line, width, marks);
   }
 
   // Whole lines, without the strong segments' pixels, which would pass for a whole line.

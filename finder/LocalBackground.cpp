@@ -5,12 +5,13 @@
 #include <cstring>
 
 LocalBackground::LocalBackground(const float* plane, std::uint32_t width, std::uint32_t height,
-                                 const std::uint8_t* marks, int radius)
+                                 const std::uint8_t* marks, int radius, std::uint8_t leftOut)
     : plane_(plane),
       width_(width),
       height_(height),
       marks_(marks),
       radius_(radius),
+      leftOut_(leftOut),
       ring_(static_cast<std::size_t>(2 * radius + 2) * width),
       columnSum_(width, 0.0),
       columnCount_(width, 0) {}
@@ -20,7 +21,7 @@ const float* LocalBackground::RingRow(std::int64_t y) const {
 }
 
 bool LocalBackground::Used(std::int64_t y, std::uint32_t x) const {
-  return marks_ == nullptr || (marks_[static_cast<std::size_t>(y) * width_ + x] & mark::MASKED) == 0;
+  return marks_ == nullptr || (marks_[static_cast<std::size_t>(y) * width_ + x] & leftOut_) == 0;
 }
 
 void LocalBackground::NextRow(float* out, float* values) {
@@ -94,14 +95,22 @@ void SubtractLocalBackground(std::vector<float>& plane, std::uint32_t width, std
 
 void MaskOutliers(const std::vector<float>& plane, std::uint32_t width, std::uint32_t height, PixelMarks& marks,
                   int radius, float limit) {
-  LocalBackground window(plane.data(), width, height, nullptr, radius);
+  // Marks are read ahead of the row being marked: each pass reads one bit and writes another.
+  const struct {
+    const std::uint8_t* leftOutOf;
+    std::uint8_t leftOut, marking;
+  } passes[] = {{nullptr, 0, mark::ROUGH_MASKED}, {marks.data(), mark::ROUGH_MASKED, mark::MASKED}};
   std::vector<float> background(width), values(width);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    window.NextRow(background.data(), values.data());
-    std::uint8_t* m = marks.data() + static_cast<std::size_t>(y) * width;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const bool outlier = std::fabs(values[x] - background[x]) > limit;
-      m[x] = static_cast<std::uint8_t>((m[x] & ~mark::MASKED) | (outlier ? mark::MASKED : 0));
+  for (const auto& pass : passes) {
+    LocalBackground window(plane.data(), width, height, pass.leftOutOf, radius, pass.leftOut);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      window.NextRow(background.data(), values.data());
+      std::uint8_t* m = marks.data() + static_cast<std::size_t>(y) * width;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const bool outlier = std::fabs(values[x] - background[x]) > limit;
+        m[x] = static_cast<std::uint8_t>((m[x] & ~pass.marking) | (outlier ? pass.marking : 0));
+      }
     }
   }
+  for (std::uint8_t& m : marks) m = static_cast<std::uint8_t>(m & ~mark::ROUGH_MASKED);
 }

@@ -11,10 +11,11 @@
 
 class LocalBackground {
  public:
-  // marks: null to use every pixel. The plane's rows may be overwritten once
-  // their background has been taken: the window keeps its own copies.
+  // marks: null to use every pixel, else the pixels with leftOut are not
+  // used. The plane's rows may be overwritten once their background has been
+  // taken: the window keeps its own copies.
   LocalBackground(const float* plane, std::uint32_t width, std::uint32_t height, const std::uint8_t* marks,
-                  int radius);
+                  int radius, std::uint8_t leftOut = mark::MASKED);
 
   // The background of the next row (from row 0 on) into out; the row's own
   // values as they were into values.
@@ -25,6 +26,7 @@ class LocalBackground {
   std::uint32_t width_, height_;
   const std::uint8_t* marks_;
   int radius_;
+  std::uint8_t leftOut_;
   std::int64_t row_ = 0;
   std::int64_t added_ = 0;
   std::vector<float> ring_;  // the last 2r + 2 rows as they were
@@ -40,7 +42,9 @@ class LocalBackground {
 void SubtractLocalBackground(std::vector<float>& plane, std::uint32_t width, std::uint32_t height,
                              const PixelMarks* marks, int radius);
 
-// Marks MASKED the pixels more than limit from their local background (of
-// all pixels) and clears the mark on the rest.
+// Marks MASKED the pixels more than limit from their local background and
+// clears the mark on the rest. The background is taken twice: of all pixels,
+// then without the outliers that found, so that a bad line does not lift its
+// neighbours' backgrounds and leave their high pixels out of the rest's.
 void MaskOutliers(const std::vector<float>& plane, std::uint32_t width, std::uint32_t height, PixelMarks& marks,
                   int radius, float limit);

@@ -12,4 +12,5 @@ constexpr std::uint8_t LINE = 2;           // part of a line detection
 constexpr std::uint8_t MASKED = 4;         // left out of local backgrounds
 constexpr std::uint8_t DARK_CONSTANT = 8;  // the same value in every dark frame
 constexpr std::uint8_t FLAT_EQUAL = 16;    // every flat frame had the dark frames' value
+constexpr std::uint8_t ROUGH_MASKED = 32;  // MASKED's first guess, while it is refined
 }  // namespace mark

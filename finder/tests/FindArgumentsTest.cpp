@@ -86,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                "--limits needs WIDTH,HEIGHT,CAPACITY (width and height from 1, capacity up to 1073741823 entries), "
                "not \"2048,1536,1073741824\""},
         Misuse{"rawBits", {"--dark", "d.raw", "--raw", "640x480x12"},
-               "--raw needs WIDTHxHEIGHTxBITS (sides from 1 to 65535, 8 or 16 bits), not \"640x480x12\""},
+               "--raw: raw layout \"640x480x12\": bits must be 8 or 16"},
+        Misuse{"rawSide", {"--dark", "d.raw", "--raw", "65536x480x16"},
+               "--raw: raw layout \"65536x480x16\": width and height must be 1 to 65535"},
+        Misuse{"rawShape", {"--dark", "d.raw", "--raw", "640x480"},
+               "--raw: raw layout \"640x480\" is not WIDTHxHEIGHTxBITS (for example 2048x1536x16)"},
+        Misuse{"rawTwice", {"--dark", "d.raw", "--raw", "640x480x16", "--raw", "640x480x8"}, "--raw is given twice"},
         Misuse{"rawSigned", {"--dark", "d.raw", "--raw", "-640x480x16"}, "--raw needs a value"},
         Misuse{"outputTwice", {"--dark", "d.pgm", "-o", "a.txt", "-o", "b.txt"}, "-o is given twice"},
         Misuse{"limitsAndCamera", {"--dark", "d.pgm", "--limits", "64,48,8", "--camera", "3"},

@@ -7,6 +7,7 @@
 
 #include "FindingSupport.h"
 #include "finder/FindSummary.h"
+#include "sim/model/SimSensor.h"
 
 namespace {
 
@@ -116,6 +117,43 @@ TEST(Finder, ColumnWithADefectBesideItIsOneEntry) {
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_EQ(run.report.finds.size(), 1u) << Describe(run.report.finds);
   EXPECT_EQ(run.report.finds[0].rect, (DefectEntry{30, 0, 2, 48}));
+}
+
+// The simulator's sensor (a second model of a sensor) with strong lines
+// only: neither their neighbours' backgrounds nor a noisy pixel just past a
+// segment's end may widen an entry.
+TEST(Finder, StrongLinesOfTheSimulatedSensorAreFoundExactly) {
+  for (const double strength : {12.0, 20.0}) {
+    SimSensorSettings settings;
+    settings.seed = 2026 + static_cast<std::uint64_t>(strength);
+    for (std::uint32_t& count : settings.counts) count = 0;
+    settings.Count(SimDefectKind::Row) = 1;
+    settings.Count(SimDefectKind::PartialRow) = 2;
+    settings.Count(SimDefectKind::Column) = 2;
+    settings.strengthLow = settings.strengthHigh = strength;
+    SimSensor sensor;
+    std::string error;
+    ASSERT_TRUE(sensor.Build(settings, 2048, 96, error)) << error;
+    FrameAnalysis analysis(sensor.Width(), sensor.Height(), 65535, 6.0);
+    std::vector<std::uint16_t> row(sensor.Width());
+    for (const SimFrameKind kind : {SimFrameKind::Dark, SimFrameKind::Flat}) {
+      for (std::uint32_t frame = 0; frame < 16; ++frame) {
+        for (std::uint32_t y = 0; y < sensor.Height(); ++y) {
+          sensor.Row(kind, frame, y, row.data());
+          if (kind == SimFrameKind::Dark) analysis.AddDarkRow(y, row.data()); else analysis.AddFlatRow(y, row.data());
+        }
+        if (kind == SimFrameKind::Dark) analysis.EndDarkFrame(); else analysis.EndFlatFrame();
+      }
+      ASSERT_TRUE(kind == SimFrameKind::Dark ? analysis.FinishDark(error) : analysis.Finish(error)) << error;
+    }
+    const std::vector<Find>& finds = analysis.Report().finds;
+    EXPECT_EQ(finds.size(), sensor.Planted().size()) << strength << ": " << Describe(finds);
+    for (const SimPlantedDefect& p : sensor.Planted()) {
+      bool found = false;
+      for (const Find& f : finds) found = found || f.rect == p.entry;
+      EXPECT_TRUE(found) << strength << ": " << EntryText(p.entry) << " in " << Describe(finds);
+    }
+  }
 }
 
 TEST(Finder, NoisyAndStuckNeedEnoughFrames) {
