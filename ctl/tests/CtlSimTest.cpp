@@ -621,7 +621,6 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
     std::vector<std::string> options;
     int status;
     std::string err;  // its first line
-    bool viaKeepingExports = false;
   };
   const std::string camera = SensorCamera(64, "  defect 150, 3, 1, 1\n");
   const std::string smaller = "camera 1\n  width 160\n  height 100\n  capacity 64\nend\n";
@@ -635,12 +634,13 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
       {"limits do not fit", smaller, {"--camera", "1", "--write"}, CTL_EXIT_REFUSED_INPUT, ""},
       {"locked", "camera 1\n  locked\nend\n", {"--camera", "1"}, CTL_EXIT_NO_CAMERA,
        "Camera 1: Brimlet BX-2048 found. Another program has locked this camera."},
-      {"read fails", "fail ReadMemory 1 status=6\n" + camera, {"--camera", "1"}, CTL_EXIT_UNREACHABLE,
-       "Camera 1: Could not communicate with the camera."},
-      {"data refused", "fail WriteMemory 1 status=4\n" + camera, {"--camera", "1", "--write"}, CTL_EXIT_DATA_REFUSED,
-       "Camera 1: Incorrect data format. Data not written."},
-      {"read-back differs", camera, {"--camera", "1", "--write"}, CTL_EXIT_VERIFY_FAILED,
-       "Camera 1: the read-back differs at entry ", true},
+      {"read fails", "fail ReadMemory 1 camera=1 address=0x19300 status=6\n" + camera, {"--camera", "1"},
+       CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera."},
+      {"data refused", "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + camera, {"--camera", "1", "--write"},
+       CTL_EXIT_DATA_REFUSED, "Camera 1: Incorrect data format. Data not written."},
+      // The camera answers the table's first transfer as done but keeps its old table.
+      {"read-back differs", "fail WriteMemory 1 silently camera=1 address=0x19300\n" + camera,
+       {"--camera", "1", "--write"}, CTL_EXIT_VERIFY_FAILED, "Camera 1: the read-back "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -648,11 +648,9 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
     WriteFile(config_, c.description);
     const std::string output = folder_.File("found.txt");
     WriteFile(output, "old\r\n");
-    CameraLibraryExports exports = TavlinSimExports();
-    if (c.viaKeepingExports) exports.WriteMemory = &WriteMemoryKeepingOtherEntries;
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"-o", output});
-    const CtlResult result = Find(options, exports);
+    const CtlResult result = Find(options);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.out, "");
     // The failure is the last line (a failed write follows the summary), or
