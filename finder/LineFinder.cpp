@@ -102,17 +102,18 @@ void MarkLine(const LineDetection& line, std::uint32_t width, PixelMarks& marks)
 }
 
 // A strong segment's pixels stand out one by one: its ends are its first
-// and last pixels that reach half its mean, not a noisy neighbour its
-// tracker bridged to.
+// and last pixels that reach half its typical pixel, not a noisy neighbour
+// its tracker bridged to. The median, not the mean: a far stronger pixel on
+// the line must not make the line's own pixels look weak.
 void TrimStrongEnds(const std::vector<float>& residual, std::uint32_t width, LineDetection& line) {
   auto at = [&](std::int32_t i) {
     const std::size_t x = static_cast<std::size_t>(line.vertical ? line.at : i);
     const std::size_t y = static_cast<std::size_t>(line.vertical ? i : line.at);
     return static_cast<double>(residual[y * width + x]);
   };
-  double sum = 0;
-  for (std::int32_t i = line.start; i < line.start + line.length; ++i) sum += at(i);
-  const double half = sum / line.length / 2;
+  std::vector<float> values;
+  for (std::int32_t i = line.start; i < line.start + line.length; ++i) values.push_back(static_cast<float>(at(i)));
+  const double half = MedianOf(values) / 2;
   const auto weak = [&](std::int32_t i) { return half > 0 ? at(i) < half : at(i) > half; };
   while (line.length > 1 && weak(line.start)) ++line.start, --line.length;
   while (line.length > 1 && weak(line.start + line.length - 1)) --line.length;
@@ -244,9 +245,14 @@ void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uin
   std::vector<Segment> segments;
   FindSegments(residual, width, height, spread, columnExcess, rowExcess, sigma, segments);
   for (Segment& s : segments) {
-    if (!s.strong) continue;
-    TrimStrongEnds(residual, width, s.line);
-    MarkLine(s.line, width, marks);
+    if (s.strong) TrimStrongEnds(residual, width, s.line);
+  }
+  // What trimming left too short is no line; its pixels stand alone.
+  segments.erase(std::remove_if(segments.begin(), segments.end(),
+                                [](const Segment& s) { return s.line.length < MIN_LINE_SEGMENT; }),
+                 segments.end());
+  for (const Segment& s : segments) {
+    if (s.strong) MarkLine(s.line, width, marks);
   }
 
   // Whole lines, without the strong segments' pixels, which would pass for a whole line.

@@ -119,6 +119,37 @@ TEST(Finder, ColumnWithADefectBesideItIsOneEntry) {
   EXPECT_EQ(run.report.finds[0].rect, (DefectEntry{30, 0, 2, 48}));
 }
 
+// A far stronger pixel at a column segment's end, or a strong row crossing
+// it, must neither shrink the segment to a stub nor turn it into a whole column.
+TEST(Finder, StrongPixelOrRowOnAColumnSegmentKeepsItsLength) {
+  struct Case {
+    const char* name;
+    std::vector<PlantedDefect> planted;
+    std::vector<DefectEntry> expected;
+  };
+  const Case cases[] = {
+      {"hotPixelAtItsEnd",
+       {{{17, 12, 1, 24}, PlantKind::Offset, 8}, {{17, 36, 1, 1}, PlantKind::Hot, 400}},
+       {{17, 12, 1, 25}}},
+      {"strongRowAcrossIt",
+       {{{17, 12, 1, 24}, PlantKind::Offset, 8}, {{0, 35, 64, 1}, PlantKind::Offset, 400}},
+       {{17, 12, 1, 24}, {0, 35, 64, 1}}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t seed : {1u, 2u}) {
+      const SyntheticSensor sensor(SmallSensor(seed), c.planted);
+      const Analysed run = AnalyzeSensor(sensor, 8, 8);
+      ASSERT_TRUE(run.ok) << run.error;
+      EXPECT_EQ(run.report.finds.size(), c.expected.size()) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
+      for (const DefectEntry& e : c.expected) {
+        bool found = false;
+        for (const Find& f : run.report.finds) found = found || f.rect == e;
+        EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in " << Describe(run.report.finds);
+      }
+    }
+  }
+}
+
 // The simulator's sensor (a second model of a sensor) with strong lines
 // only: neither their neighbours' backgrounds nor a noisy pixel just past a
 // segment's end may widen an entry.
