@@ -598,11 +598,18 @@ TEST_F(TavlinSim, CallLogLinesHaveTheDocumentedForm) {
   RemoveCameraEventCallback(&EventRecorder::Callback, 1);
   Shutdown();
 
-  EXPECT_EQ(ReadLines(log_),
+  // The event thread may log its event before the call that registered the
+  // callback logs its own return: the event line comes right after Startup's
+  // or right after AddCameraEventCallback's.
+  std::vector<std::string> lines = ReadLines(log_);
+  const auto event = std::find(lines.begin(), lines.end(), "Event kind=1 id=1");
+  ASSERT_NE(event, lines.end());
+  EXPECT_TRUE(event - lines.begin() == 1 || event - lines.begin() == 2) << "at line " << (event - lines.begin());
+  lines.erase(event);
+  EXPECT_EQ(lines,
             (std::vector<std::string>{
                 "Startup -> 0",
                 "AddCameraEventCallback kind=1 -> 0",
-                "Event kind=1 id=1",
                 "ListCameras capacity=1 recordSize=180 -> 0 count=1",
                 "OpenCamera id=1 mode=2 -> 0 handle=" + h1,
                 "OpenCamera id=1 mode=4 -> 0 handle=" + h2,
