@@ -8,7 +8,7 @@ std::optional<std::string> ParsedArguments::Value(const std::string& name) const
   return it->second;
 }
 
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                     ParsedArguments& parsed, std::string& error) {
   parsed = ParsedArguments{};
   bool optionsEnded = false;
@@ -22,9 +22,9 @@ bool ParseArguments(const std::vector<std::string>& arguments, const std::vector
       optionsEnded = true;
       continue;
     }
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const OptionSpec& s) { return argument == s.name; });
-    if (spec == specs.end()) {
+    const auto rule = std::find_if(options.begin(), options.end(),
+                                   [&](const OptionRule& r) { return argument == r.name; });
+    if (rule == options.end()) {
       error = "Unknown option " + argument + ".";
       return false;
     }
@@ -33,7 +33,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, const std::vector
       return false;
     }
     std::string value;
-    if (spec->takesValue) {
+    if (rule->takesValue) {
       if (i + 1 == arguments.size()) {
         error = "The option " + argument + " needs a value.";
         return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // with its dashes: "--camera", "-o"
   bool takesValue;
 };
@@ -25,7 +25,7 @@ struct ParsedArguments {
 
 // False, with a one-line `error`, for an unknown option, a missing value or
 // an option given twice.
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                     ParsedArguments& parsed, std::string& error);
 
 // A camera id as `cameras` lists it: decimal, 1 to 4294967295.

@@ -4,12 +4,12 @@
 
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"--camera", true}, {"-o", true}, {"--yes", false}};
+const std::vector<OptionRule> kOptions = {{"--camera", true}, {"-o", true}, {"--yes", false}};
 
 TEST(CtlArguments, OptionsAndPositionalsInAnyOrder) {
   ParsedArguments parsed;
   std::string error;
-  ASSERT_TRUE(ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "--", "--yes"}, kSpecs, parsed, error))
+  ASSERT_TRUE(ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "--", "--yes"}, kOptions, parsed, error))
       << error;
   EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"a.txt", "-", "--yes"}));
   EXPECT_EQ(parsed.Value("--camera"), std::optional<std::string>("7"));
@@ -32,7 +32,7 @@ TEST(CtlArguments, RefusalsSayWhatIsWrong) {
   for (const Case& c : cases) {
     ParsedArguments parsed;
     std::string error;
-    EXPECT_FALSE(ParseArguments(c.arguments, kSpecs, parsed, error));
+    EXPECT_FALSE(ParseArguments(c.arguments, kOptions, parsed, error));
     EXPECT_EQ(error, c.error);
   }
 }
