@@ -11,8 +11,11 @@
 #include "finder/FindTool.h"
 #include "finder/io/FrameFile.h"
 
-static_assert(FIND_OK == CTL_EXIT_SUCCESS && FIND_WRONG_USAGE == CTL_EXIT_USAGE &&
-                  FIND_REFUSED_INPUT == CTL_EXIT_REFUSED_INPUT && FIND_OUTPUT_FAILED == CTL_EXIT_USAGE,
+// The analysis sits below the console program and keeps its own names for
+// the statuses it returns; they must be norrithctl's.
+constexpr bool SameStatus(FindStatus find, CtlExit ctl) { return static_cast<int>(find) == static_cast<int>(ctl); }
+static_assert(SameStatus(FIND_OK, CTL_EXIT_SUCCESS) && SameStatus(FIND_WRONG_USAGE, CTL_EXIT_USAGE) &&
+                  SameStatus(FIND_REFUSED_INPUT, CTL_EXIT_REFUSED_INPUT) && SameStatus(FIND_OUTPUT_FAILED, CTL_EXIT_USAGE),
               "find's exit statuses are norrithctl's");
 
 int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
