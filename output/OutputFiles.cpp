@@ -39,7 +39,7 @@ bool WriteStandardOutput(std::ostream& out, const std::string& text, std::string
   return false;
 }
 
-bool WriteOutputs(const std::vector<OutputFile>& files, std::ostream& out, std::string& error) {
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string& error) {
   std::vector<std::string> temporaries(files.size());
   const auto removeFrom = [&](std::size_t first) {
     for (std::size_t j = first; j < files.size(); ++j)
@@ -47,8 +47,7 @@ bool WriteOutputs(const std::vector<OutputFile>& files, std::ostream& out, std::
   };
   std::string fault;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (IsStandardOutput(files[i].path)) continue;
-    // A rename over a folder fails only after earlier targets were replaced.
+    // A rename over a folder would fail only after earlier targets were replaced.
     if (IsFolder(files[i].path)) {
       error = files[i].path + ": cannot be written: it is a folder";
       removeFrom(0);
@@ -61,13 +60,20 @@ bool WriteOutputs(const std::vector<OutputFile>& files, std::ostream& out, std::
     return false;
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (temporaries[i].empty()) continue;
     bool taken = false;
     if (RenameFile(temporaries[i], files[i].path, true, taken, fault)) continue;
     error = files[i].path + ": cannot be written: " + fault;
     removeFrom(i);
     return false;
   }
+  return true;
+}
+
+bool WriteOutputs(const std::vector<OutputFile>& files, std::ostream& out, std::string& error) {
+  std::vector<OutputFile> named;
+  for (const OutputFile& file : files)
+    if (!IsStandardOutput(file.path)) named.push_back(file);
+  if (!WriteOutputFiles(named, error)) return false;
   for (const OutputFile& file : files) {
     if (IsStandardOutput(file.path) && !WriteStandardOutput(out, file.content, error)) return false;
   }

@@ -20,6 +20,10 @@ struct OutputFile {
 // succeeded). Standard output is written last, once every file is in place.
 bool WriteOutputs(const std::vector<OutputFile>& files, std::ostream& out, std::string& error);
 
+// The same for files only, where there is no standard output: "-" is a name
+// like any other.
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string& error);
+
 // Writes `text` to `out` and checks that it was taken.
 bool WriteStandardOutput(std::ostream& out, const std::string& text, std::string& error);
 
