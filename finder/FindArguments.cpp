@@ -110,6 +110,10 @@ bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& reque
       if (!valueOf(i, request.cameraId)) return false;
     } else if (arg == "--write") {
       request.write = true;
+    } else if (arg == "--backup-dir") {
+      if (!valueOf(i, request.backupFolder)) return false;
+    } else if (arg == "--no-backup") {
+      request.noBackup = true;
     } else {
       error = "unknown argument \"" + arg + "\"";
       return false;

@@ -1,6 +1,7 @@
 // The arguments of `norrithctl find`:
 //   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
 //   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID] [--write]
+//   [--backup-dir DIR] [--no-backup]
 // The limits and the kept table may also come from a camera (set by the
 // caller after parsing).
 #pragma once
@@ -40,6 +41,8 @@ struct FindRequest {
   std::string mapPath;
   std::string cameraId;  // recorded for the caller
   bool write = false;    // recorded for the caller
+  std::string backupFolder;  // --backup-dir, recorded for the caller
+  bool noBackup = false;     // recorded for the caller
 };
 
 // args: what follows "find". False with a one-line error on wrong usage.

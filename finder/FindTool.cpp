@@ -15,7 +15,7 @@
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
-#include "finder/OutputFiles.h"
+#include "output/OutputFiles.h"
 
 namespace {
 
@@ -94,6 +94,7 @@ class FindRun {
   std::string error_;
 
   bool ReadFrame(const std::string& path, bool dark);
+  std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
   void Tell(FindPhase phase);
   // Asks the caller whether to go on; remembers a stop.
   bool Stopped();
@@ -204,6 +205,10 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
     err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
     return FIND_WRONG_USAGE;
   }
+  if (TablePath() == STANDARD_OUTPUT_PATH && request_.mapPath == STANDARD_OUTPUT_PATH) {
+    err << "--map - needs the table in a file (-o FILE): standard output carries one of them\n";
+    return FIND_WRONG_USAGE;
+  }
   auto refuse = [&]() {
     if (stopped_) return static_cast<int>(FIND_CANCELLED);
     err << error_ << "\n";
@@ -244,14 +249,12 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   DefectTable checked;
   if (!ParseTableText(text, "the table found", limits_, checked, error_)) return refuse();
 
-  std::vector<std::pair<std::string, std::string>> files;
-  if (!request_.outputPath.empty()) files.emplace_back(request_.outputPath, text);
-  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, DrawDefectMap(result));
-  if (!WriteOutputFiles(files, error_)) {
+  std::vector<OutputFile> files{{TablePath(), text}};
+  if (!request_.mapPath.empty()) files.push_back({request_.mapPath, DrawDefectMap(result)});
+  if (!WriteOutputs(files, out, error_)) {
     err << error_ << "\n";
     return FIND_OUTPUT_FAILED;
   }
-  if (request_.outputPath.empty()) out << text << std::flush;
   err << FormatFindSummary(result);
   if (table != nullptr) *table = result.plan.table;
   return FIND_OK;
