@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{"rawSide", {"--dark", "d.raw", "--raw", "65536x480x16"},
                "--raw: raw layout \"65536x480x16\": width and height must be 1 to 65535"},
         Misuse{"rawShape", {"--dark", "d.raw", "--raw", "640x480"},
-               "--raw: raw layout \"640x480\" is not WIDTHxHEIGHTxBITS (for example 2048x1536x16)"},
+               "--raw: raw layout \"640x480\" is not WIDTHxHEIGHTxBITS or WIDTHxHEIGHT:FORMAT (for example 2048x1536x16 or 2048x1536:Mono12p)"},
         Misuse{"rawTwice", {"--dark", "d.raw", "--raw", "640x480x16", "--raw", "640x480x8"}, "--raw is given twice"},
         Misuse{"rawSigned", {"--dark", "d.raw", "--raw", "-640x480x16"}, "--raw needs a value"},
         Misuse{"outputTwice", {"--dark", "d.pgm", "-o", "a.txt", "-o", "b.txt"}, "-o is given twice"},
