@@ -19,7 +19,7 @@ const std::vector<CtlCommand>& CtlCommands() {
       {"erase", "erase [--camera ID] [--no-verify] --yes", &RunEraseCommand},
       {"find",
        "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
-       "[--raw WIDTHxHEIGHTxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID [--write]]",
+       "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID [--write]]",
        &RunFindCommand},
   };
   return commands;

@@ -1,5 +1,6 @@
 // The run's summary for standard error: frames, noise, thresholds, finds by
-// kind, the budget, and every dropped find with its severity.
+// kind, the budget, and every dropped find with its severity; the colour
+// filter decided and the dust shadows given no entry.
 #pragma once
 
 #include <string>
@@ -12,3 +13,6 @@ std::string FormatFindSummary(const AnalysisReport& report, const FindPlan& plan
 
 // "X, Y, W, H" of an entry, without the line break.
 std::string EntryText(const DefectEntry& entry);
+
+// "shadow at X, Y, D pixels across, P % deep".
+std::string DustShadowText(const DustShadow& shadow);

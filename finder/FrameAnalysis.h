@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "finder/Finds.h"
+#include "finder/io/ColourFilter.h"
 #include "finder/FrameStacks.h"
 #include "finder/ImageAnalysis.h"
 #include "finder/PixelMarks.h"
@@ -20,6 +21,15 @@
 // the response in the flat, for sensors so clean that their spread is nil.
 constexpr double DARK_FLOOR = 2.0;
 constexpr double FLAT_FLOOR = 0.01;
+
+// Whether each colour of a colour filter was judged on its own, and why.
+struct ColourDecision {
+  bool perColour = false;
+  std::string pattern = "none";  // "RGGB", or "RGGB or BGGR" when the flats cannot tell them apart
+  std::string source;            // "--cfa", the pixel format's name, or empty when decided from the flats
+  bool measured = false;         // the flats' phases were compared
+  double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
+};
 
 struct AnalysisReport {
   std::uint32_t width = 0, height = 0, maxValue = 0;
@@ -30,6 +40,8 @@ struct AnalysisReport {
   std::optional<ImageNoise> flat;
   double flatLevel = 0;  // median response
   bool stuckMeasured = false;
+  ColourDecision colour;
+  std::vector<DustShadow> shadows;  // divided out of the flats: no entries
   std::vector<Find> finds;  // in key order
 };
 
@@ -47,6 +59,10 @@ class FrameAnalysis {
   // After the last flat frame, or after FinishDark when there is none.
   bool Finish(std::string& error);
 
+  // A colour filter stated by the user or the pixel format (source names
+  // which), before Finish; without one the flats decide.
+  void StateColourFilter(ColourFilter filter, const std::string& source);
+
   const AnalysisReport& Report() const { return report_; }
 
  private:
@@ -60,6 +76,9 @@ class FrameAnalysis {
   std::vector<PixelVariance> noisy_;
   std::vector<LineDetection> lines_;
 
+  std::optional<ColourFilter> stated_;
+
   bool TooMany(std::string& error) const;
+  void DecideColour(const std::vector<float>& response);
   void FindStuck();
 };

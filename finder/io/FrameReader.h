@@ -45,6 +45,12 @@ class FrameReader {
   // Error() saying what (without the file's name).
   virtual bool ReadRow(std::uint16_t* row) = 0;
 
+  // A file may hold a stack of frames (the pages of a TIFF). After the last
+  // row of one, moves to the next: false when there is none (Error() empty)
+  // or when it cannot be read or differs from the first in size or format
+  // (Error() naming the page).
+  virtual bool NextFrame() { return false; }
+
   const std::string& Error() const { return error_; }
 
  protected:
