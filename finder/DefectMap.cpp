@@ -1,9 +1,10 @@
 #include "finder/DefectMap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
-#include "finder/FindSummary.h"
+#include "finder/Finds.h"
 
 namespace {
 
@@ -93,8 +94,9 @@ std::string Tip(const Find& f) {
 
 }  // namespace
 
-std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindPlan& plan,
-                          const std::vector<DustShadow>& shadows) {
+std::string DrawDefectMap(const FindResult& result) {
+  const std::uint32_t width = result.analysis.width, height = result.analysis.height;
+  const FindPlan& plan = result.plan;
   Picture picture(width, height);
   const double left = MARGIN;
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
@@ -108,7 +110,7 @@ std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindP
     }
   }
   for (const Find& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
-  for (const DustShadow& d : shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
+  for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
 
   double right = left + picture.SensorW() + MARGIN;
   if (!plan.dropped.empty()) {
@@ -129,7 +131,7 @@ std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindP
   }
   picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
   x += 95;
-  if (!shadows.empty()) {
+  if (!result.analysis.shadows.empty()) {
     picture.LegendItem(x, legendTop, DUST_COLOUR, "dust shadow");
     x += 120;
   }

@@ -4,13 +4,8 @@
 // outline beside it; dust shadows as dashed outlines; a legend.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include <vector>
+#include "finder/FindResult.h"
 
-#include "finder/DustShadows.h"
-#include "finder/FindPlan.h"
-
-std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindPlan& plan,
-                          const std::vector<DustShadow>& shadows = {});
+std::string DrawDefectMap(const FindResult& result);

@@ -20,11 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-struct DustShadow {
-  double x = 0, y = 0;  // centre, pixels
-  double diameter = 0;  // of the part deeper than half its depth, pixels
-  double depth = 0;     // fraction of the light at its deepest
-};
+#include "finder/FindResult.h"
 
 // Finds the shadows and divides each out of relative, in place.
 std::vector<DustShadow> RemoveDustShadows(std::vector<float>& relative, std::uint32_t width, std::uint32_t height);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "defects/DefectListText.h"
 
 namespace {
 
@@ -18,20 +17,6 @@ std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
 
 std::string Units(std::uint64_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
 
-}  // namespace
-
-std::string EntryText(const DefectEntry& entry) {
-  std::string line = FormatDefectLine(entry);
-  line.resize(line.size() - 2);
-  return line;
-}
-
-std::string DustShadowText(const DustShadow& d) {
-  return "shadow at " + std::to_string(std::lround(d.x)) + ", " + std::to_string(std::lround(d.y)) + ", " +
-         Number(d.diameter) + " pixels across, " + Percent(d.depth) + " deep";
-}
-
-namespace {
 
 std::string ColourLine(const AnalysisReport& report) {
   const ColourDecision& c = report.colour;
@@ -62,7 +47,10 @@ std::string DustLines(const std::vector<DustShadow>& shadows) {
 
 }  // namespace
 
-std::string FormatFindSummary(const AnalysisReport& report, const FindPlan& plan, const std::string& keepName) {
+std::string FormatFindSummary(const FindResult& result) {
+  const AnalysisReport& report = result.analysis;
+  const FindPlan& plan = result.plan;
+  const std::string& keepName = result.keepName;
   std::string s;
   s += "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
        std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +

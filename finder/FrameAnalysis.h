@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/FindResult.h"
 #include "finder/Finds.h"
 #include "finder/io/ColourFilter.h"
 #include "finder/FrameStacks.h"
@@ -21,29 +22,6 @@
 // the response in the flat, for sensors so clean that their spread is nil.
 constexpr double DARK_FLOOR = 2.0;
 constexpr double FLAT_FLOOR = 0.01;
-
-// Whether each colour of a colour filter was judged on its own, and why.
-struct ColourDecision {
-  bool perColour = false;
-  std::string pattern = "none";  // "RGGB", or "RGGB or BGGR" when the flats cannot tell them apart
-  std::string source;            // "--cfa", the pixel format's name, or empty when decided from the flats
-  bool measured = false;         // the flats' phases were compared
-  double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
-};
-
-struct AnalysisReport {
-  std::uint32_t width = 0, height = 0, maxValue = 0;
-  std::size_t darkFrames = 0, flatFrames = 0;
-  double sigma = 0;
-  TemporalNoise temporal;
-  ImageNoise dark;
-  std::optional<ImageNoise> flat;
-  double flatLevel = 0;  // median response
-  bool stuckMeasured = false;
-  ColourDecision colour;
-  std::vector<DustShadow> shadows;  // divided out of the flats: no entries
-  std::vector<Find> finds;  // in key order
-};
 
 class FrameAnalysis {
  public:
