@@ -13,7 +13,7 @@ constexpr std::int64_t kMargin = 2;  // clear pixels around each defect, so none
 constexpr int kPlacementAttempts = 20000;
 
 // Purposes of the random streams.
-enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames };
+enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames, kDust };
 
 // A white light's share on red, green and blue pixels.
 constexpr double kColourShares[3] = {0.55, 1.0, 0.45};
@@ -67,7 +67,8 @@ bool operator==(const SimSensorSettings& a, const SimSensorSettings& b) {
          a.readNoise == b.readNoise && a.dark == b.dark && a.gain == b.gain && a.prnuPercent == b.prnuPercent &&
          a.flatPercent == b.flatPercent && a.falloffPercent == b.falloffPercent &&
          std::equal(std::begin(a.counts), std::end(a.counts), std::begin(b.counts)) &&
-         a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh && a.filter == b.filter;
+         a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh && a.filter == b.filter &&
+         a.dust == b.dust;
 }
 
 bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height,
@@ -114,7 +115,24 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
       if (!Place(random, kind, error)) return false;
   }
   std::sort(pixels_.begin(), pixels_.end());
+  // Dust has a stream of its own, so that adding it moves no defect.
+  SimRandom dust(settings.seed, kDust, 0, 0);
+  shadows_.clear();
+  for (std::uint32_t i = 0; i < settings.dust; ++i) {
+    const double diameter = 20 + 60 * dust.Uniform(), depth = 0.03 + 0.12 * dust.Uniform();
+    shadows_.push_back({dust.Uniform() * width, dust.Uniform() * height, diameter, depth});
+  }
   return true;
+}
+
+double SimSensor::DustShade(std::uint32_t x, std::uint32_t y) const {
+  double shade = 1.0;
+  for (const DustShadow& d : shadows_) {
+    const double dx = x + 0.5 - d.x, dy = y + 0.5 - d.y, radius = d.diameter / 2;
+    const double q = (dx * dx + dy * dy) / (radius * radius);
+    if (q < 1) shade *= 1.0 - d.depth * (1 - q) * (1 - q);
+  }
+  return shade;
 }
 
 bool SimSensor::Fits(const DefectEntry& entry, bool line) const {
@@ -291,7 +309,8 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
     if (e && e->extraNoise > 0) value += temporal.Normal() * e->extraNoise;
     if (flat) {
       const double dx = x + 0.5 - cx;
-      const double light = centreSignal_ * ColourShare(x, y) * (1 - s.falloffPercent / 100 * (dx * dx + dy * dy) / corner2) * (1 + prnu) *
+      const double light = centreSignal_ * ColourShare(x, y) * (shadows_.empty() ? 1.0 : DustShade(x, y)) *
+                           (1 - s.falloffPercent / 100 * (dx * dx + dy * dy) / corner2) * (1 + prnu) *
                            (e ? e->response : 1.0);
       value += SimPoisson(temporal, std::max(0.0, light) / s.gain) * s.gain;
     }

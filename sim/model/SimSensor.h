@@ -24,6 +24,10 @@
 // With a colour filter (a Bayer pattern), the light each pixel answers is
 // its colour's share (green 1, red 0.55, blue 0.45: a white light), and the
 // flat unit of dead and bright pixels is that of the pixel's own colour.
+//
+// Dust shadows (none by default) dim the flat's light softly: each 20 to 80
+// pixels across and 3 to 15 % deep at its centre, falling smoothly to
+// nothing at its rim. They are not defects and are not in the truth.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +59,7 @@ struct SimSensorSettings {
   double strengthLow = 10;    // each defect's strength is drawn from low to high
   double strengthHigh = 40;
   ColourFilter filter = ColourFilter::None;
+  std::uint32_t dust = 0;  // dust shadows on the flats
 
   std::uint32_t& Count(SimDefectKind kind) { return counts[static_cast<int>(kind)]; }
   std::uint32_t Count(SimDefectKind kind) const { return counts[static_cast<int>(kind)]; }
@@ -82,6 +87,10 @@ class SimSensor {
   std::uint32_t Width() const { return width_; }
   std::uint32_t Height() const { return height_; }
   const std::vector<SimPlantedDefect>& Planted() const { return planted_; }
+  struct DustShadow {
+    double x, y, diameter, depth;
+  };
+  const std::vector<DustShadow>& Shadows() const { return shadows_; }
   // The planted defects as a table: their entries by position.
   DefectTable Truth() const;
 
@@ -130,4 +139,8 @@ class SimSensor {
   std::vector<PixelEffect> pixels_;  // sorted by row, then column
   std::vector<LineEffect> lines_;
   std::vector<SimPlantedDefect> planted_;
+  std::vector<DustShadow> shadows_;
+
+  // The share of the light left by the dust at (x, y).
+  double DustShade(std::uint32_t x, std::uint32_t y) const;
 };

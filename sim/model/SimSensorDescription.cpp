@@ -114,6 +114,15 @@ bool ParseSensorStatement(const std::vector<std::string>& words, SimSensorSettin
     settings.filter = filter;
     return true;
   }
+  if (name == "dust") {
+    std::uint64_t count;
+    if (!ParseWhole(word, 1000, count)) {
+      error = "bad " + statement + " \"" + word + "\" (a count of shadows from 0 to 1000)";
+      return false;
+    }
+    settings.dust = static_cast<std::uint32_t>(count);
+    return true;
+  }
   if (name == "seed") {
     std::uint64_t seed;
     if (!ParseWhole(word, ~std::uint64_t{0}, seed)) {
@@ -165,6 +174,7 @@ std::string FormatSensorStatements(const SimSensorSettings& settings, const std:
       out += indent + "sensor " + SimDefectKindName(static_cast<SimDefectKind>(kind)) + " " +
              std::to_string(settings.counts[kind]) + "\n";
   }
+  if (settings.dust != defaults.dust) out += indent + "sensor dust " + std::to_string(settings.dust) + "\n";
   if (settings.filter != defaults.filter)
     out += indent + "sensor cfa " + ColourFilterName(settings.filter) + "\n";
   if (settings.strengthLow != defaults.strengthLow || settings.strengthHigh != defaults.strengthHigh)

@@ -28,6 +28,7 @@ TEST(SimSensorDescription, StatementsSetTheFiguresAndFormatBack) {
       "  sensor cluster 100000\n"
       "  sensor strength 3 50.5\n"
       "  sensor cfa gbrg\n"
+      "  sensor dust 3\n"
       "end\n"
       "camera 6\n"
       "end\n";
@@ -52,6 +53,7 @@ TEST(SimSensorDescription, StatementsSetTheFiguresAndFormatBack) {
   EXPECT_EQ(s.strengthLow, 3);
   EXPECT_EQ(s.strengthHigh, 50.5);
   EXPECT_EQ(s.filter, ColourFilter::GBRG);
+  EXPECT_EQ(s.dust, 3u);
   EXPECT_EQ(d.cameras[1].sensor, SimSensorSettings()) << "a camera without statements has the default sensor";
 
   // The file is rewritten after every table write: the sensor must survive it,

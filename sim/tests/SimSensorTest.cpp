@@ -398,3 +398,40 @@ TEST(SimSensor, AColourFilterGivesEachPhaseItsShareAndDefectsTheirColoursUnits) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimSensor, DustDimsTheFlatsSoftlyAndMovesNoDefect) {
+  SimSensorSettings clean;
+  clean.seed = 11;
+  SimSensorSettings dusty = clean;
+  dusty.dust = 4;
+  SimSensor a, b;
+  std::string error;
+  ASSERT_TRUE(a.Build(clean, 320, 240, error)) << error;
+  ASSERT_TRUE(b.Build(dusty, 320, 240, error)) << error;
+  ASSERT_EQ(b.Shadows().size(), 4u);
+  ASSERT_EQ(a.Planted().size(), b.Planted().size());
+  for (std::size_t i = 0; i < a.Planted().size(); ++i) EXPECT_EQ(a.Planted()[i].entry, b.Planted()[i].entry);
+  std::vector<std::uint16_t> rowA(320), rowB(320);
+  for (const SimSensor::DustShadow& d : b.Shadows()) {
+    EXPECT_TRUE(d.diameter >= 20 && d.diameter <= 80 && d.depth >= 0.03 && d.depth <= 0.15);
+    // The light at its centre, over 8 frames, against the same sensor without dust.
+    const auto x = static_cast<std::uint32_t>(std::min(319.0, d.x)), y = static_cast<std::uint32_t>(std::min(239.0, d.y));
+    double sumA = 0, sumB = 0;
+    for (std::uint32_t f = 0; f < 8; ++f) {
+      a.Row(SimFrameKind::Flat, f, y, rowA.data());
+      b.Row(SimFrameKind::Flat, f, y, rowB.data());
+      sumA += rowA[x] - clean.offset - clean.dark;
+      sumB += rowB[x] - clean.offset - clean.dark;
+    }
+    double expected = 1.0;
+    for (const SimSensor::DustShadow& o : b.Shadows()) {
+      const double dx = x + 0.5 - o.x, dy = y + 0.5 - o.y, q = (dx * dx + dy * dy) / (o.diameter * o.diameter / 4);
+      if (q < 1) expected *= 1 - o.depth * (1 - q) * (1 - q);
+    }
+    EXPECT_NEAR(sumB / sumA, expected, 0.02);
+  }
+}
+
+}  // namespace
