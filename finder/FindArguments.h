@@ -1,7 +1,7 @@
 // The arguments of `norrithctl find`:
 //   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
-//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID] [--write]
-//   [--backup-dir DIR] [--no-backup]
+//   [--raw WxHxBITS|WxH:FORMAT] [--cfa PATTERN] [--sigma K] [-o FILE] [--map FILE.svg]
+//   [--camera ID] [--write] [--backup-dir DIR] [--no-backup]
 // The limits and the kept table may also come from a camera (set by the
 // caller after parsing).
 #pragma once
@@ -36,6 +36,7 @@ struct FindRequest {
   std::optional<DefectTable> keepTable;  // the caller's table (a camera's), used instead of keepPath
   std::string keepName;                  // how messages name keepTable
   std::optional<RawFrameLayout> raw;
+  std::optional<ColourFilter> cfa;  // --cfa; none: the raw format's Bayer name, else the flats decide
   double sigma = DEFAULT_FIND_SIGMA;
   std::string outputPath;  // empty: standard output
   std::string mapPath;

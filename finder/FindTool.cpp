@@ -139,6 +139,11 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   format_ = format;
   firstPath_ = path;
   analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
+  if (request_.cfa) {
+    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+  } else if (request_.raw && request_.raw->filter) {
+    analysis_->StateColourFilter(*request_.raw->filter, "the pixel format " + request_.raw->name);
+  }
   return true;
 }
 
@@ -173,25 +178,32 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
     return false;
   }
 
+  // Each page of a stack is a frame; the reader refuses pages unlike the first.
   std::vector<std::uint16_t> row(format_.width);
-  for (std::uint32_t y = 0; y < format_.height; ++y) {
-    if (Stopped()) return false;
-    if (!reader->ReadRow(row.data())) {
-      error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
-      return false;
+  do {
+    for (std::uint32_t y = 0; y < format_.height; ++y) {
+      if (Stopped()) return false;
+      if (!reader->ReadRow(row.data())) {
+        error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
+        return false;
+      }
+      if (dark) {
+        analysis_->AddDarkRow(y, row.data());
+      } else {
+        analysis_->AddFlatRow(y, row.data());
+      }
     }
     if (dark) {
-      analysis_->AddDarkRow(y, row.data());
+      analysis_->EndDarkFrame();
     } else {
-      analysis_->AddFlatRow(y, row.data());
+      analysis_->EndFlatFrame();
     }
+  } while (reader->NextFrame());
+  if (!reader->Error().empty()) {
+    error_ = path + ": " + reader->Error();
+    return false;
   }
-  if (dark) {
-    analysis_->EndDarkFrame();
-  } else {
-    analysis_->EndFlatFrame();
-  }
-  ++framesRead_;
+  ++framesRead_;  // files, as the progress counts them; the summary counts frames
   Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   return true;
 }
