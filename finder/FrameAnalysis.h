@@ -1,7 +1,7 @@
 // The whole analysis of one run: the dark frames, then the flat frames, fed
 // row by row; then the finds. The dark stack is analysed as soon as it is
 // complete, so that its sums are gone before the flat stack's arrive: about
-// 11 bytes a pixel at the most.
+// 15 bytes a pixel at the most.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Running per-pixel sums over the dark and the flat frames, fed one row at a
-// time, so that no stack is ever held whole. The dark stack keeps 10 bytes a
-// pixel (first value, sum and saturating sum of squares of the differences
-// from it); the flat stack 4 (its sum), and compares against the dark stack's
+// time, so that no stack is ever held whole. The dark stack keeps 14 bytes a
+// pixel (first value, sum and 64-bit sum of squares of the differences from
+// it); the flat stack 4 (its sum), and compares against the dark stack's
 // first values for stuck pixels.
 #pragma once
 
@@ -47,7 +47,7 @@ class DarkStack {
   std::size_t frames_ = 0;
   std::vector<std::uint16_t> first_;
   std::vector<float> sum_;           // exact for 256 frames, close enough beyond
-  std::vector<std::uint32_t> sumSquares_;  // saturates: such a pixel is noisy anyway
+  std::vector<std::uint64_t> sumSquares_;
 };
 
 class FlatStack {
