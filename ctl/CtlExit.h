@@ -9,4 +9,5 @@ enum CtlExit : int {
   CTL_EXIT_UNREACHABLE = 4,     // the camera could not be reached
   CTL_EXIT_DATA_REFUSED = 5,    // the camera refused the data (status 4)
   CTL_EXIT_VERIFY_FAILED = 6,   // the read-back differs from what was written
+  CTL_EXIT_OUT_OF_MEMORY = 7,   // an allocation failed: the command was stopped
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/AvailableMemory.h"
 #include "finder/io/FrameReader.h"
 
 // Six robust spreads: a normal pixel passes it one time in a billion, so a
@@ -37,6 +38,7 @@ struct FindRequest {
   std::string mapPath;
   std::string cameraId;  // recorded for the caller
   bool write = false;    // recorded for the caller
+  AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure
 };
 
 // args: what follows "find". False with a one-line error on wrong usage.

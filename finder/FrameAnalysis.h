@@ -37,6 +37,10 @@ class FrameAnalysis {
  public:
   FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma);
 
+  // The most heap the analysis of frames of this size holds at once, known
+  // before anything is allocated.
+  static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
+
   void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
   void EndDarkFrame() { dark_->EndFrame(); }
   // After the last dark frame. False with error (what is wrong with the frames).

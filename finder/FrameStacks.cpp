@@ -10,7 +10,7 @@ namespace {
 // A pixel whose spread exceeds the typical one by less than this (in the
 // frames' units) is never called noisy: very clean or coarse sensors.
 constexpr double NOISY_FLOOR = 2.0;
-constexpr std::size_t SAMPLE_SIZE = 1u << 18;
+constexpr std::size_t SAMPLE_SIZE = DarkStack::SAMPLE_BYTES / sizeof(float);
 
 double SampleVariance(float sum, std::uint64_t sumSquares, std::size_t frames) {
   const double n = static_cast<double>(frames);

@@ -26,6 +26,10 @@ struct TemporalNoise {
 
 class DarkStack {
  public:
+  static constexpr std::size_t BYTES_PER_PIXEL = sizeof(std::uint16_t) + sizeof(float) + sizeof(std::uint64_t);
+  // The variances sampled for the typical one, at the most.
+  static constexpr std::size_t SAMPLE_BYTES = (std::size_t{1} << 18) * sizeof(float);
+
   DarkStack(std::uint32_t width, std::uint32_t height);
 
   void AddRow(std::uint32_t y, const std::uint16_t* row);
