@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/AvailableMemory.h"
 #include "finder/io/FrameReader.h"
 
 // Six robust spreads: a normal pixel passes it one time in a billion, so a
@@ -44,6 +45,7 @@ struct FindRequest {
   bool write = false;    // recorded for the caller
   std::string backupFolder;  // --backup-dir, recorded for the caller
   bool noBackup = false;     // recorded for the caller
+  AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure
 };
 
 // args: what follows "find". False with a one-line error on wrong usage.

@@ -25,6 +25,20 @@ std::string Size(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// Memory in the units a user reads: whole gigabytes from 10 GB, tenths
+// below, megabytes under 1 GB; rounded up or down as the caller needs.
+std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
+  const auto scaled = [&](std::uint64_t unit) {
+    return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
+  };
+  if (bytes >= 10'000'000'000ull) return std::to_string(scaled(1'000'000'000ull)) + " GB";
+  if (bytes >= 1'000'000'000ull) {
+    const std::uint64_t tenths = scaled(100'000'000ull);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+  }
+  return std::to_string(scaled(1'000'000ull)) + " MB";
+}
+
 // The refusal's message on one line.
 std::string OneLine(std::string text) {
   std::string out;
@@ -109,6 +123,16 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   if (format.width > MAX_SIDE || format.height > MAX_SIDE) {
     error_ = path + ": the frame is " + Size(format.width, format.height) +
              "; the table describes sensors up to 65535 x 65535";
+    return false;
+  }
+  // Decided from the size alone, before the stacks are made: a frame that
+  // claims more than the machine has is refused, not left to the system.
+  const std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  const std::optional<std::uint64_t> available =
+      request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
+  if (available && need > *available) {
+    error_ = path + ": the frame is " + Size(format.width, format.height) + ": finding its defects needs " +
+             MemoryAmount(need, true) + "; " + MemoryAmount(*available, false) + " are free";
     return false;
   }
   if (request_.limits) {

@@ -20,7 +20,24 @@ constexpr double COLOUR_DIFFERENCE = 0.05;
 constexpr double COLOUR_NOISE_MARGIN = 10.0;
 constexpr std::size_t PHASE_SAMPLE = 1u << 14;
 
+// Real frames show far fewer; beyond this they are not dark or flat frames.
+std::size_t MaxDetections(std::uint64_t pixels) {
+  return static_cast<std::size_t>(std::max<std::uint64_t>(65536, pixels / 32));
+}
+
 }  // namespace
+
+std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  // The peak is at the end of the dark stack: its sums, the marks, and the
+  // noisy pixels found, in vectors that may have doubled on their last push.
+  const std::uint64_t perPixel = DarkStack::BYTES_PER_PIXEL + sizeof(PixelMarks::value_type);
+  const std::uint64_t detections = 2 * std::uint64_t{MaxDetections(pixels)} * (sizeof(PixelDetection) + sizeof(PixelVariance));
+  // Rows, columns and the samples that statistics are taken from.
+  const std::uint64_t lines = 256 * (std::uint64_t{width} + height);
+  const std::uint64_t samples = DarkStack::SAMPLE_BYTES;
+  return pixels * perPixel + detections + lines + samples;
+}
 
 FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
     : marks_(static_cast<std::size_t>(width) * height, 0),
@@ -29,8 +46,7 @@ FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uin
   report_.height = height;
   report_.maxValue = maxValue;
   report_.sigma = sigma;
-  // Real frames show far fewer; beyond this they are not dark or flat frames.
-  maxDetections_ = std::max<std::size_t>(65536, marks_.size() / 32);
+  maxDetections_ = MaxDetections(marks_.size());
 }
 
 bool FrameAnalysis::TooMany(std::string& error) const {

@@ -1,7 +1,7 @@
 // The whole analysis of one run: the dark frames, then the flat frames, fed
 // row by row; then the finds. The dark stack is analysed as soon as it is
 // complete, so that its sums are gone before the flat stack's arrive: about
-// 11 bytes a pixel at the most.
+// 15 bytes a pixel at the most.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,10 @@ constexpr double FLAT_FLOOR = 0.01;
 class FrameAnalysis {
  public:
   FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma);
+
+  // The most heap the analysis of frames of this size holds at once, known
+  // before anything is allocated.
+  static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
 
   void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
   void EndDarkFrame() { dark_->EndFrame(); }
