@@ -19,8 +19,8 @@ const std::vector<CtlCommand>& CtlCommands() {
       {"erase", "erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes", &RunEraseCommand},
       {"find",
        "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
-       "[--raw WIDTHxHEIGHTxBITS] [--sigma K] [-o FILE] [--map FILE.svg] "
-       "[--camera ID [--write [--backup-dir DIR | --no-backup]]]",
+       "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
+       "[--map FILE.svg] [--camera ID [--write [--backup-dir DIR | --no-backup]]]",
        &RunFindCommand},
   };
   return commands;

@@ -13,4 +13,5 @@ enum CtlExit : int {
   // the backup before a change (then the camera is left as it was). Not wrong
   // usage: the same command can succeed once the disk or pipe takes it.
   CTL_EXIT_OUTPUT_FAILED = 7,
+  CTL_EXIT_OUT_OF_MEMORY = 8,   // an allocation failed: the command was stopped
 };

@@ -9,6 +9,7 @@
 
 #include "ctl/CtlCommand.h"
 #include "ctl/DllCameraLibrary.h"
+#include "ctl/OutOfMemory.h"
 #include "ctl/StandardInput.h"
 
 int main(int argc, char** argv) {
@@ -19,11 +20,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   StandardInputStream in;
   CtlStreams io{in, std::cout, std::cerr};
-  int status = 0;
-  {
-    DllCameraLibrary library;
-    status = RunNorrithCtl(arguments, io, library);
-  }
+  const int status = RunStoppingOnExhaustedMemory(
+      [&] {
+        DllCameraLibrary library;
+        return RunNorrithCtl(arguments, io, library);
+      },
+      std::cerr);
   std::cout.flush();
   return status;
 }

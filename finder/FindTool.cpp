@@ -25,6 +25,20 @@ std::string Size(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// Memory in the units a user reads: whole gigabytes from 10 GB, tenths
+// below, megabytes under 1 GB; rounded up or down as the caller needs.
+std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
+  const auto scaled = [&](std::uint64_t unit) {
+    return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
+  };
+  if (bytes >= 10'000'000'000ull) return std::to_string(scaled(1'000'000'000ull)) + " GB";
+  if (bytes >= 1'000'000'000ull) {
+    const std::uint64_t tenths = scaled(100'000'000ull);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+  }
+  return std::to_string(scaled(1'000'000ull)) + " MB";
+}
+
 // The refusal's message on one line.
 std::string OneLine(std::string text) {
   std::string out;
@@ -111,6 +125,16 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
              "; the table describes sensors up to 65535 x 65535";
     return false;
   }
+  // Decided from the size alone, before the stacks are made: a frame that
+  // claims more than the machine has is refused, not left to the system.
+  const std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  const std::optional<std::uint64_t> available =
+      request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
+  if (available && need > *available) {
+    error_ = path + ": the frame is " + Size(format.width, format.height) + ": finding its defects needs " +
+             MemoryAmount(need, true) + "; " + MemoryAmount(*available, false) + " are free";
+    return false;
+  }
   if (request_.limits) {
     const FindLimits& l = *request_.limits;
     if (static_cast<std::int64_t>(format.width) != l.width || static_cast<std::int64_t>(format.height) != l.height) {
@@ -139,6 +163,11 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   format_ = format;
   firstPath_ = path;
   analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
+  if (request_.cfa) {
+    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+  } else if (request_.raw && request_.raw->filter) {
+    analysis_->StateColourFilter(*request_.raw->filter, "the pixel format " + request_.raw->name);
+  }
   return true;
 }
 
@@ -173,25 +202,32 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
     return false;
   }
 
+  // Each page of a stack is a frame; the reader refuses pages unlike the first.
   std::vector<std::uint16_t> row(format_.width);
-  for (std::uint32_t y = 0; y < format_.height; ++y) {
-    if (Stopped()) return false;
-    if (!reader->ReadRow(row.data())) {
-      error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
-      return false;
+  do {
+    for (std::uint32_t y = 0; y < format_.height; ++y) {
+      if (Stopped()) return false;
+      if (!reader->ReadRow(row.data())) {
+        error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
+        return false;
+      }
+      if (dark) {
+        analysis_->AddDarkRow(y, row.data());
+      } else {
+        analysis_->AddFlatRow(y, row.data());
+      }
     }
     if (dark) {
-      analysis_->AddDarkRow(y, row.data());
+      analysis_->EndDarkFrame();
     } else {
-      analysis_->AddFlatRow(y, row.data());
+      analysis_->EndFlatFrame();
     }
+  } while (reader->NextFrame());
+  if (!reader->Error().empty()) {
+    error_ = path + ": " + reader->Error();
+    return false;
   }
-  if (dark) {
-    analysis_->EndDarkFrame();
-  } else {
-    analysis_->EndFlatFrame();
-  }
-  ++framesRead_;
+  ++framesRead_;  // files, as the progress counts them; the summary counts frames
   Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   return true;
 }

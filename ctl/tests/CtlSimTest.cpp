@@ -6,11 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "StrictJson.h"
 #include "ctl/CtlCommand.h"
@@ -18,6 +16,7 @@
 #include "ctl/StartedCameraLibrary.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
+#include "sim/model/DescriptionFile.h"
 #include "sim/model/SimDescription.h"
 #include "sim/model/SimSensor.h"
 #include "sim/tests/SimTestSupport.h"
@@ -164,11 +163,11 @@ class CtlSim : public testing::Test {
     return ids;
   }
 
-  // The camera's table as the library saved it to the description file.
+  // The camera's table as the library saved it beside the description.
   std::vector<DefectRecord> SavedTable(std::uint32_t id) const {
     SimDescription description;
-    SimParseError error;
-    EXPECT_TRUE(ParseSimDescription(ReadFile(config_), description, error)) << error.message;
+    std::string error;
+    EXPECT_TRUE(LoadDescriptionFile(config_, description, error)) << error;
     const SimCameraDescription* camera = description.FindCamera(id);
     return camera ? camera->table : std::vector<DefectRecord>{};
   }
@@ -406,13 +405,22 @@ TEST_F(CtlSim, CommandsRefuseCamerasAsTheDialogDoes) {
 }
 
 // Before the write's open, camera 1 leaves and camera 2 arrives: the single
-// listed camera is now another one.
+// listed camera is now another one. The open waits until the library has
+// raised both events, so it meets the changed list.
 std::string g_config;
 std::string g_swapped;
+bool g_swapSeen = false;
 std::uint32_t TAVLIN_CALL OpenCameraAfterTheListChanged(std::uint32_t id, std::uint32_t mode, CameraHandle* handle) {
   if (mode == AccessControl) {
-    WriteFile(g_config, g_swapped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the library looks every 25 ms
+    EventRecorder arrived, left;
+    AddCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_REACHABLE, &arrived);
+    AddCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_LEFT, &left);
+    std::string error;
+    EXPECT_TRUE(WriteTextFileAtomically(g_config, g_swapped, error)) << error;
+    g_swapSeen = left.WaitFor({CAMERA_EVENT_LEFT, 1}).count() >= 0 &&
+                 arrived.WaitFor({CAMERA_EVENT_REACHABLE, 2}).count() >= 0;
+    RemoveCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_REACHABLE);
+    RemoveCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_LEFT);
   }
   return OpenCamera(id, mode, handle);
 }
@@ -424,6 +432,7 @@ TEST_F(CtlSim, TheChosenCameraIsTheOnlyOneWrittenWhateverTheListDoes) {
   CameraLibraryExports exports = TavlinSimExports();
   exports.OpenCamera = &OpenCameraAfterTheListChanged;
   const CtlResult result = Run({"write", "--no-backup", "-"}, "7, 7, 1, 1\n", exports);
+  ASSERT_TRUE(g_swapSeen) << "the library never raised the list's change";
   EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
   EXPECT_EQ(result.err, "Camera 1: Could not communicate with the camera.\n");
   EXPECT_EQ(ControlOpens(), std::vector<std::string>{"1"});

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/model/SimDescription.h"
+#include "sim/model/DescriptionFile.h"
 
 namespace {
 
@@ -204,8 +204,8 @@ void CtlFolder::ClearLog() const { ::DeleteFileA(logPath_.c_str()); }
 
 std::vector<DefectRecord> CtlFolder::SavedTable(std::uint32_t cameraId) const {
   SimDescription description;
-  SimParseError error;
-  EXPECT_TRUE(ParseSimDescription(ReadWholeFile(descriptionPath_), description, error)) << error.message;
+  std::string error;
+  EXPECT_TRUE(LoadDescriptionFile(descriptionPath_, description, error)) << error;
   const SimCameraDescription* camera = description.FindCamera(cameraId);
   return camera ? camera->table : std::vector<DefectRecord>{};
 }

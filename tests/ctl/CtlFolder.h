@@ -73,7 +73,7 @@ class CtlFolder {
   std::vector<LoggedCall> Calls() const { return ReadLoggedCalls(logPath_); }
   std::vector<LoggedCall> CallsOf(const std::string& function) const { return CallsNamed(Calls(), function); }
   void ClearLog() const;
-  // The camera's table as the library saved it to the description file.
+  // The camera's table as the library saved it beside the description.
   std::vector<DefectRecord> SavedTable(std::uint32_t cameraId) const;
 
  private:

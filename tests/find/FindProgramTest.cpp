@@ -13,7 +13,7 @@
 #include "app/resource.h"
 #include "finder/io/FrameFile.h"
 #include "finder/io/tests/FrameFileTestSupport.h"
-#include "sim/model/SimDescription.h"
+#include "sim/model/DescriptionFile.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/GreyImageFiles.h"
 #include "tests/ui/SimCameras.h"
@@ -170,8 +170,8 @@ TEST(NorrithCtlFind, TheFoundTableOverwrittenThroughTheDialogIsWhatTheCameraHold
   session.SetEditText(found.out);  // pasted as it stands
   ASSERT_TRUE(session.ClickQuietly(IDC_OVERWRITE));  // an empty camera: no question
   SimDescription description;
-  SimParseError error;
-  ASSERT_TRUE(ParseSimDescription(ReadWholeFile(session.DescriptionPath()), description, error)) << error.message;
+  std::string error;
+  ASSERT_TRUE(LoadDescriptionFile(session.DescriptionPath(), description, error)) << error;
   ASSERT_NE(description.FindCamera(1), nullptr);
   EXPECT_EQ(description.FindCamera(1)->table, Records(truth));
 }
