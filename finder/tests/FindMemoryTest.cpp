@@ -14,7 +14,7 @@
 
 #include "finder/FindTool.h"
 #include "finder/FrameAnalysis.h"
-#include "finder/synth/SyntheticSensor.h"
+#include "finder/tests/SyntheticSensor.h"
 
 namespace {
 
