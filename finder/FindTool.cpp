@@ -15,7 +15,7 @@
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
-#include "finder/OutputFiles.h"
+#include "output/OutputFiles.h"
 
 namespace {
 
@@ -108,6 +108,7 @@ class FindRun {
   std::string error_;
 
   bool ReadFrame(const std::string& path, bool dark);
+  std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
   void Tell(FindPhase phase);
   // Asks the caller whether to go on; remembers a stop.
   bool Stopped();
@@ -162,6 +163,11 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   format_ = format;
   firstPath_ = path;
   analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
+  if (request_.cfa) {
+    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+  } else if (request_.raw && request_.raw->filter) {
+    analysis_->StateColourFilter(*request_.raw->filter, "the pixel format " + request_.raw->name);
+  }
   return true;
 }
 
@@ -196,25 +202,32 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
     return false;
   }
 
+  // Each page of a stack is a frame; the reader refuses pages unlike the first.
   std::vector<std::uint16_t> row(format_.width);
-  for (std::uint32_t y = 0; y < format_.height; ++y) {
-    if (Stopped()) return false;
-    if (!reader->ReadRow(row.data())) {
-      error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
-      return false;
+  do {
+    for (std::uint32_t y = 0; y < format_.height; ++y) {
+      if (Stopped()) return false;
+      if (!reader->ReadRow(row.data())) {
+        error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
+        return false;
+      }
+      if (dark) {
+        analysis_->AddDarkRow(y, row.data());
+      } else {
+        analysis_->AddFlatRow(y, row.data());
+      }
     }
     if (dark) {
-      analysis_->AddDarkRow(y, row.data());
+      analysis_->EndDarkFrame();
     } else {
-      analysis_->AddFlatRow(y, row.data());
+      analysis_->EndFlatFrame();
     }
+  } while (reader->NextFrame());
+  if (!reader->Error().empty()) {
+    error_ = path + ": " + reader->Error();
+    return false;
   }
-  if (dark) {
-    analysis_->EndDarkFrame();
-  } else {
-    analysis_->EndFlatFrame();
-  }
-  ++framesRead_;
+  ++framesRead_;  // files, as the progress counts them; the summary counts frames
   Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   return true;
 }
@@ -226,6 +239,10 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   }
   if (!(request_.sigma >= MIN_FIND_SIGMA && request_.sigma <= MAX_FIND_SIGMA)) {
     err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
+    return FIND_WRONG_USAGE;
+  }
+  if (TablePath() == STANDARD_OUTPUT_PATH && request_.mapPath == STANDARD_OUTPUT_PATH) {
+    err << "--map - needs the table in a file (-o FILE): standard output carries one of them\n";
     return FIND_WRONG_USAGE;
   }
   auto refuse = [&]() {
@@ -268,14 +285,12 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   DefectTable checked;
   if (!ParseTableText(text, "the table found", limits_, checked, error_)) return refuse();
 
-  std::vector<std::pair<std::string, std::string>> files;
-  if (!request_.outputPath.empty()) files.emplace_back(request_.outputPath, text);
-  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, DrawDefectMap(result));
-  if (!WriteOutputFiles(files, error_)) {
+  std::vector<OutputFile> files{{TablePath(), text}};
+  if (!request_.mapPath.empty()) files.push_back({request_.mapPath, DrawDefectMap(result)});
+  if (!WriteOutputs(files, out, error_)) {
     err << error_ << "\n";
     return FIND_OUTPUT_FAILED;
   }
-  if (request_.outputPath.empty()) out << text << std::flush;
   err << FormatFindSummary(result);
   if (table != nullptr) *table = result.plan.table;
   return FIND_OK;

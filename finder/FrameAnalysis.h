@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "finder/FindResult.h"
 #include "finder/Finds.h"
+#include "finder/io/ColourFilter.h"
 #include "finder/FrameStacks.h"
 #include "finder/ImageAnalysis.h"
 #include "finder/PixelMarks.h"
@@ -39,6 +41,10 @@ class FrameAnalysis {
   // After the last flat frame, or after FinishDark when there is none.
   bool Finish(std::string& error);
 
+  // A colour filter stated by the user or the pixel format (source names
+  // which), before Finish; without one the flats decide.
+  void StateColourFilter(ColourFilter filter, const std::string& source);
+
   const AnalysisReport& Report() const { return report_; }
 
  private:
@@ -52,6 +58,9 @@ class FrameAnalysis {
   std::vector<PixelVariance> noisy_;
   std::vector<LineDetection> lines_;
 
+  std::optional<ColourFilter> stated_;
+
   bool TooMany(std::string& error) const;
+  void DecideColour(const std::vector<float>& response);
   void FindStuck();
 };

@@ -1,5 +1,5 @@
 // An allocation that fails below the program's edge ends the command with
-// one line and status 7, never an abort.
+// one line and status 8, never an abort.
 #include "ctl/OutOfMemory.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -32,6 +33,13 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// A stream that takes nothing, as a full disk or a closed pipe.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
 
 class FindTool : public ::testing::Test {
  protected:
@@ -63,6 +71,21 @@ class FindTool : public ::testing::Test {
   }
 
   std::string Path(const char* name) const { return dir_ + name; }
+
+  // The names, after this test's prefix, of the files it has in the temporary folder.
+  std::vector<std::string> FilesOfThisTest() const {
+    const std::filesystem::path prefix(dir_);
+    const std::string stem = prefix.filename().string();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      // The writer's temporary files start with a dot before the target's name.
+      const std::size_t at = name.find(stem);
+      if (at != std::string::npos) names.push_back(name.substr(0, at) + name.substr(at + stem.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   int Run() {
     out_.str("");
@@ -109,7 +132,7 @@ TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
   EXPECT_NE(err_.str().find("kept: 2 entries (12 units) from " + request_.keepPath + "; 1 finds inside them not added\n"),
             std::string::npos)
       << err_.str();
-  EXPECT_FALSE(Exists(request_.outputPath + ".part"));
+  EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"keep.txt", "table.txt"})) << "a temporary file was left";
 }
 
 TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
@@ -335,6 +358,37 @@ TEST_F(FindTool, UnwritableOutputIsAFailure) {
   request_.outputPath = dir_ + "no/such/folder/table.txt";
   EXPECT_EQ(Run(), FIND_OUTPUT_FAILED);
   EXPECT_EQ(err_.str().rfind(request_.outputPath + ": cannot be written: ", 0), 0u) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+
+  // Standard output that takes nothing: a failure too, and the map beside it is still whole.
+  request_.outputPath = "-";
+  request_.mapPath = Path("map.svg");
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  err_.str("");
+  EXPECT_EQ(RunFind(request_, frames_.Opener(), out, err_, &table_), FIND_OUTPUT_FAILED);
+  EXPECT_EQ(err_.str(), "standard output: cannot be written\n");
+}
+
+// "-" is standard output for the table and for the map, never a file named "-".
+TEST_F(FindTool, DashIsStandardOutput) {
+  const std::string table = TableText({PLANTED[0].rect, PLANTED[1].rect, PLANTED[2].rect});
+  request_.outputPath = "-";
+  ASSERT_EQ(Run(), FIND_OK) << err_.str();
+  EXPECT_EQ(out_.str(), table);
+  EXPECT_FALSE(Exists("-"));
+
+  request_.outputPath = Path("table.txt");
+  request_.mapPath = "-";
+  ASSERT_EQ(Run(), FIND_OK) << err_.str();
+  EXPECT_EQ(ReadFile(Path("table.txt")), table);
+  EXPECT_EQ(out_.str().rfind("<svg", 0), 0u) << out_.str().substr(0, 100);
+  EXPECT_FALSE(Exists("-"));
+
+  // Both cannot share it.
+  request_.outputPath = "-";
+  EXPECT_EQ(Run(), FIND_WRONG_USAGE);
+  EXPECT_EQ(err_.str(), "--map - needs the table in a file (-o FILE): standard output carries one of them\n");
   EXPECT_EQ(out_.str(), "");
 }
 
