@@ -8,7 +8,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/resource.h"
-#include "finder/OutputFiles.h"
+#include "output/OutputFiles.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_BN_CLICKED(IDC_FIND_DARK_ADD, &CFindDlg::OnAddDark)

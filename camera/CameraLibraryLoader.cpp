@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "camera/LibraryBitness.h"
+
 UniqueModule& UniqueModule::operator=(UniqueModule&& other) noexcept {
   if (this != &other) {
     Reset();
@@ -46,6 +48,12 @@ std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, 
     case CameraLibraryLoad::Missing: return std::string("The camera library ") + fileName + " could not be loaded.";
     case CameraLibraryLoad::Incomplete:
       return std::string("The camera library ") + fileName + " could not be loaded: it lacks " + missingExport + ".";
+    case CameraLibraryLoad::OtherBitness: {
+      // The library is of the bitness this program is not.
+      const char* bits = ProgramBitness() == LibraryBitness::Bits64 ? "32-bit" : "64-bit";
+      return std::string("The camera library ") + fileName + " is a " + bits + " library: it needs the " + bits +
+             " Norrith.";
+    }
     case CameraLibraryLoad::Loaded: break;
   }
   return std::string();
@@ -60,7 +68,12 @@ CameraLibraryLoad LoadedCameraLibrary::Load(const char* fileName, std::optional<
   const std::string path = folder + fileName;
   // A full path, and the library's own dependencies looked up beside it.
   UniqueModule module(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  if (module.Get() == nullptr) return CameraLibraryLoad::Missing;
+  if (module.Get() == nullptr) {
+    // Read, never loaded: the header tells a library of the other bitness apart.
+    const LibraryBitness bitness = LibraryBitnessOf(path);
+    return bitness != LibraryBitness::Unknown && bitness != ProgramBitness() ? CameraLibraryLoad::OtherBitness
+                                                                             : CameraLibraryLoad::Missing;
+  }
 
   CameraLibraryExports exports;
   HMODULE m = module.Get();

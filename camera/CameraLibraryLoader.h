@@ -29,7 +29,9 @@ class UniqueModule {
   HMODULE module_ = nullptr;
 };
 
-enum class CameraLibraryLoad { Loaded, Missing, Incomplete };
+// OtherBitness: the file is there but built for the other bitness (32-bit
+// beside a 64-bit program, or the reverse), which no program can load.
+enum class CameraLibraryLoad { Loaded, Missing, Incomplete, OtherBitness };
 
 // What the user is told when the library could not be loaded; "" when it was.
 std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, const std::string& missingExport);

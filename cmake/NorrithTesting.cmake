@@ -1,8 +1,13 @@
-# norrith_add_gtest(<name> SOURCES ... [LIBS ...])
+# norrith_add_gtest(<name> [PROGRAMS] SOURCES ... [LIBS ...])
 # Native: one CTest test per GoogleTest case. Windows: one CTest test per
 # executable, run under Wine through the cross-compiling emulator; Wine tests
-# share one prefix, so they take it in turn.
+# share one prefix, so they take it in turn. PROGRAMS marks the tests of what
+# a user runs (dialog, norrithctl, the library, resources): the only ones a
+# build with NORRITH_PROGRAM_TESTS_ONLY (the 32-bit one) runs. The others test
+# code that the 64-bit build and the native builds already check.
 include(GoogleTest)
+
+option(NORRITH_PROGRAM_TESTS_ONLY "Run only the tests of the programs a user runs" OFF)
 
 if(WIN32)
   set(NORRITH_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -12,12 +17,19 @@ if(WIN32)
 endif()
 
 function(norrith_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PROGRAMS" "" "SOURCES;LIBS" ${ARGN})
+  if(NORRITH_PROGRAM_TESTS_ONLY AND NOT ARG_PROGRAMS)
+    # Defined, so that what follows it still applies, but neither built nor run.
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine TIMEOUT 600)
+    # 77: wine-run could not run a 32-bit program here.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine TIMEOUT 600 SKIP_RETURN_CODE 77)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()

@@ -1,6 +1,8 @@
 // The ten functions of the simulated camera library. In the Windows build
-// they are the exports of Tavlin.dll; natively they are plain functions of
-// the static library tavlin_sim, so native tests can call them directly.
+// they are the exports of Tavlin.dll, named by Tavlin.def (not dllexport,
+// which would add a 32-bit build's decorated names); natively they are plain
+// functions of the static library tavlin_sim, so native tests can call them
+// directly.
 #pragma once
 
 #include <cstdint>
@@ -8,32 +10,20 @@
 #include "camera/CameraAbi.h"
 #include "camera/CameraLibrary.h"
 
-#if defined(_WIN32) && defined(TAVLIN_SIM_BUILDING)
-#define TAVLIN_SIM_API __declspec(dllexport)
-#else
-#define TAVLIN_SIM_API
-#endif
-
 extern "C" {
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL Startup();
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL Shutdown();
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL AddCameraEventCallback(CameraEventCallback callback, std::uint32_t eventKind,
-                                                                void* context);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL RemoveCameraEventCallback(CameraEventCallback callback,
-                                                                   std::uint32_t eventKind);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL ListCameras(void* records, std::uint32_t capacity, std::uint32_t* count,
-                                                     std::uint32_t recordSize);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL OpenCamera(std::uint32_t cameraId, std::uint32_t accessMode,
-                                                    CameraHandle* handle);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL CloseCamera(CameraHandle handle);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL ReadRegisters(CameraHandle handle, std::uint32_t count,
-                                                       const std::uint32_t* addresses, std::uint32_t* values,
-                                                       std::uint32_t* completed);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL ReadMemory(CameraHandle handle, std::uint32_t address,
-                                                    std::uint32_t byteCount, void* buffer);
-TAVLIN_SIM_API std::uint32_t TAVLIN_CALL WriteMemory(CameraHandle handle, std::uint32_t address,
-                                                     std::uint32_t byteCount, const void* bytes,
-                                                     std::uint32_t* written);
+std::uint32_t TAVLIN_CALL Startup();
+std::uint32_t TAVLIN_CALL Shutdown();
+std::uint32_t TAVLIN_CALL AddCameraEventCallback(CameraEventCallback callback, std::uint32_t eventKind, void* context);
+std::uint32_t TAVLIN_CALL RemoveCameraEventCallback(CameraEventCallback callback, std::uint32_t eventKind);
+std::uint32_t TAVLIN_CALL ListCameras(void* records, std::uint32_t capacity, std::uint32_t* count,
+                                      std::uint32_t recordSize);
+std::uint32_t TAVLIN_CALL OpenCamera(std::uint32_t cameraId, std::uint32_t accessMode, CameraHandle* handle);
+std::uint32_t TAVLIN_CALL CloseCamera(CameraHandle handle);
+std::uint32_t TAVLIN_CALL ReadRegisters(CameraHandle handle, std::uint32_t count, const std::uint32_t* addresses,
+                                        std::uint32_t* values, std::uint32_t* completed);
+std::uint32_t TAVLIN_CALL ReadMemory(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount, void* buffer);
+std::uint32_t TAVLIN_CALL WriteMemory(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
+                                      const void* bytes, std::uint32_t* written);
 }
 
 // The entry points as Norrith's CameraLibrary takes them.

@@ -2,6 +2,11 @@
 
 std::string NorrithExePath()
 {
+    // The other bitness's build checks its Norrith.exe with this program.
+    char other[MAX_PATH] = {};
+    const DWORD named = GetEnvironmentVariableA("NORRITH_RESOURCE_IMAGE", other, MAX_PATH);
+    if (named > 0 && named < MAX_PATH)
+        return std::string(other, named);
     char self[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string path(self, length);

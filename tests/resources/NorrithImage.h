@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-// Norrith.exe sits next to the test executable in the build's bin folder.
+// Norrith.exe next to the test executable in the build's bin folder, or the
+// one NORRITH_RESOURCE_IMAGE names.
 std::string NorrithExePath();
 
 class NorrithImage {

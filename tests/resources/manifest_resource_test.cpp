@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/NorrithVersion.h"
@@ -32,6 +33,23 @@ std::string Attribute(const std::string& tag, const std::string& name)
     return tag.substr(start, tag.find('"', start) - start);
 }
 
+// The machine field of the image file's PE header, read with the system's own
+// header structures; 0 when the file cannot be read as one.
+WORD ImageMachine(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    IMAGE_DOS_HEADER dos = {};
+    if (!file.read(reinterpret_cast<char*>(&dos), sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE)
+        return 0;
+    DWORD signature = 0;
+    IMAGE_FILE_HEADER header = {};
+    file.seekg(dos.e_lfanew);
+    if (!file.read(reinterpret_cast<char*>(&signature), sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
+        !file.read(reinterpret_cast<char*>(&header), sizeof header))
+        return 0;
+    return header.Machine;
+}
+
 class ManifestResource : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,6 +71,15 @@ TEST_F(ManifestResource, NamesNorrithAtTheProjectVersion)
     EXPECT_EQ(Attribute(tag, "name"), "Norrith");
     EXPECT_EQ(Attribute(tag, "version"), NORRITH_VERSION_TEXT);
     EXPECT_EQ(Attribute(tag, "type"), "win32");
+}
+
+// Windows refuses to start a program whose manifest names another processor.
+TEST_F(ManifestResource, NamesTheProcessorOfItsImage)
+{
+    const std::string tag = StartTag(xml, "assemblyIdentity");
+    const WORD machine = ImageMachine(image.path());
+    ASSERT_TRUE(machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386) << "machine " << machine;
+    EXPECT_EQ(Attribute(tag, "processorArchitecture"), machine == IMAGE_FILE_MACHINE_AMD64 ? "amd64" : "x86");
 }
 
 TEST_F(ManifestResource, RunsAsInvokerWithoutUiAccess)
