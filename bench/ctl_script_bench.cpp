@@ -2,7 +2,9 @@
 // library: list 20 cameras, then write and verify the largest table on each,
 // with a modelled 1 ms per memory transfer. Every library call is timed, so
 // the time outside the library is measured, not inferred. Prints transfers
-// used against the least possible. Not a test: it asserts nothing.
+// used against the least possible. Then it writes each camera, now full,
+// another table: the read of the table held and its backup before the write,
+// against the same with --no-backup. Not a test: it asserts nothing.
 //
 //   ctl_script_bench [cameras] [entries]      (default 20 cameras, 8192 entries)
 #include <stdlib.h>
@@ -30,6 +32,9 @@ struct LibraryMeter {
   std::size_t writes = 0;
   std::size_t memoryReads = 0;
   std::size_t readBackRegisters = 0;  // register reads after the first write
+  std::size_t transfersBeforeWrite = 0;  // register and memory reads before the first write
+  Clock::time_point start{};
+  Clock::duration beforeWrite{};  // from the command's start to its first write
 } g_meter;
 
 template <typename Call>
@@ -53,15 +58,17 @@ std::uint32_t TAVLIN_CALL TimedClose(CameraHandle handle) { return Timed([&] { r
 std::uint32_t TAVLIN_CALL TimedRegisters(CameraHandle handle, std::uint32_t count, const std::uint32_t* addresses,
                                          std::uint32_t* values, std::uint32_t* completed) {
   if (g_meter.writes > 0) ++g_meter.readBackRegisters;
+  if (g_meter.writes == 0) ++g_meter.transfersBeforeWrite;
   return Timed([&] { return ReadRegisters(handle, count, addresses, values, completed); });
 }
 std::uint32_t TAVLIN_CALL TimedRead(CameraHandle handle, std::uint32_t address, std::uint32_t bytes, void* buffer) {
   ++g_meter.memoryReads;
+  if (g_meter.writes == 0) ++g_meter.transfersBeforeWrite;
   return Timed([&] { return ReadMemory(handle, address, bytes, buffer); });
 }
 std::uint32_t TAVLIN_CALL TimedWrite(CameraHandle handle, std::uint32_t address, std::uint32_t bytes,
                                      const void* data, std::uint32_t* written) {
-  ++g_meter.writes;
+  if (g_meter.writes++ == 0) g_meter.beforeWrite = Clock::now() - g_meter.start;
   return Timed([&] { return WriteMemory(handle, address, bytes, data, written); });
 }
 
@@ -78,6 +85,8 @@ CameraLibraryExports TimedExports() {
   return exports;
 }
 
+std::string OtherTableName(int id) { return "other-" + std::to_string(id) + ".txt"; }
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Measured {
@@ -91,6 +100,7 @@ struct Measured {
 Measured RunCommand(const std::vector<std::string>& arguments) {
   g_meter = LibraryMeter{};
   const auto start = Clock::now();
+  g_meter.start = start;
   CameraLibrary library(TimedExports());
   int status = 0;
   {
@@ -118,6 +128,7 @@ int main(int argc, char** argv) {
   std::ofstream(folder / "cameras.txt", std::ios::binary) << setup.Description();
   for (int id = 1; id <= cameras; ++id) {
     std::ofstream(folder / ScriptBenchSetup::TableName(id), std::ios::binary) << setup.Table(id);
+    std::ofstream(folder / OtherTableName(id), std::ios::binary) << setup.Table(id + cameras);
   }
   setenv("TAVLIN_SIM_CONFIG", (folder / "cameras.txt").string().c_str(), 1);
   unsetenv("TAVLIN_SIM_LOG");
@@ -138,7 +149,7 @@ int main(int argc, char** argv) {
       std::printf("  camera %d: exit status %d; the script stops\n", id, m.status);
       return 1;
     }
-    // The write command reads memory only to read back.
+    // The cameras start empty: before the write, only the count is read.
     const std::size_t readBack = m.meter.readBackRegisters + m.meter.memoryReads;
     std::printf("  %-6d %7zu %7zu %9zu %9zu %9.1f %10.1f %11.1f\n", id, m.meter.writes, minimumWrites, readBack,
                 minimumReadBack, m.wallMs, m.insideMs, m.wallMs - m.insideMs);
@@ -150,6 +161,43 @@ int main(int argc, char** argv) {
               inside, wall - inside, (wall - inside) / cameras);
   std::printf("  transfers: %zu used, %zu the least possible\n", used,
               static_cast<std::size_t>(cameras) * (minimumWrites + minimumReadBack));
+
+  // Each camera now holds a full table: writing another one first reads it
+  // (to compare, and to save it), as many transfers as a read-back.
+  std::printf("rewriting each full camera with another table, %zu transfers the least to read one:\n",
+              minimumReadBack);
+  std::printf("  %-10s %9s %16s %15s %9s\n", "", "wall ms", "reads before", "ms before", "backup");
+  const std::string backups = (folder / "backups").string();
+  for (const bool backup : {true, false}) {
+    double wallSum = 0, beforeSum = 0;
+    std::size_t readsBefore = 0;
+    for (int id = 1; id <= cameras; ++id) {
+      // Another table each pass: one of its own, then the first again.
+      const std::string file = (folder / (backup ? OtherTableName(id) : ScriptBenchSetup::TableName(id))).string();
+      std::vector<std::string> arguments{"write", "--camera", std::to_string(id)};
+      if (backup) {
+        arguments.insert(arguments.end(), {"--backup-dir", backups});
+      } else {
+        arguments.push_back("--no-backup");
+      }
+      arguments.push_back(file);
+      const Measured m = RunCommand(arguments);
+      if (m.status != 0) {
+        std::printf("  camera %d: exit status %d; the script stops\n", id, m.status);
+        return 1;
+      }
+      wallSum += m.wallMs;
+      beforeSum += Ms(m.meter.beforeWrite);
+      readsBefore += m.meter.transfersBeforeWrite;
+    }
+    std::uintmax_t backupBytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(backups, error)) backupBytes += entry.file_size();
+    std::printf("  %-10s %9.1f %16.1f %15.1f %9s\n", backup ? "backup" : "--no-backup", wallSum / cameras,
+                static_cast<double>(readsBefore) / cameras, beforeSum / cameras,
+                backup ? (std::to_string(backupBytes / static_cast<std::uintmax_t>(cameras)) + " B").c_str() : "-");
+  }
+  std::printf("  (per camera; \"before\": from the command's start to its first write transfer)\n");
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -6,7 +6,10 @@
 // entries against the planted truth (an entry counts when its rectangle is
 // exactly the planted one), the time of the whole command on the files, of
 // the analysis alone (its own calls, the reading not counted), and of merely reading and averaging the same files with a plain loop (the
-// floor), and the peak heap per pixel of the whole run.
+// floor), and the peak heap per pixel of the whole run. Each size is run as
+// a monochrome sensor and as a colour one (an RGGB mosaic, the colour
+// decided by the finder from the flats), both with 6 dust shadows on the
+// flats, which must give no entry and all be reported.
 //
 //   finder_bench [--small] [--strength K] [--verbose] [--folder DIR]
 //     --small     the default camera only
@@ -226,12 +229,23 @@ struct Timing {
   double generation = 0, whole = 0, floor = 0, alone = 0, peakPerPixel = 0;
 };
 
-bool Run(std::uint32_t width, std::uint32_t height, double strength, const std::filesystem::path& base, bool verbose,
-         Tally& strong, Tally& stuck, Timing& timing) {
-  SimSensorSettings settings;  // the default camera's sensor, but for the strength
+constexpr std::uint32_t DUST_SHADOWS = 6;
+
+// The shadows the summary lists.
+int ShadowsReported(const std::string& summary) {
+  const std::size_t at = summary.find("\ndust: ");
+  return at == std::string::npos ? 0 : std::atoi(summary.c_str() + at + 7);
+}
+
+bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilter filter,
+         const std::filesystem::path& base, bool verbose, Tally& strong, Tally& stuck, Timing& timing,
+         int& shadowsReported) {
+  SimSensorSettings settings;  // the default camera's sensor, but for the strength, colour and dust
   settings.seed = 2026 + static_cast<std::uint64_t>(strength);
   settings.strengthLow = strength;
   settings.strengthHigh = strength;
+  settings.filter = filter;
+  settings.dust = DUST_SHADOWS;
   SimSensor sensor;
   std::string error;
   if (!sensor.Build(settings, width, height, error)) {
@@ -240,7 +254,7 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, const std::
   }
 
   const FrameFolder folder(base / ("norrith-finder-bench-" + std::to_string(width) + "-" +
-                                   std::to_string(static_cast<int>(strength))));
+                                   std::to_string(static_cast<int>(strength)) + "-" + ColourFilterName(filter)));
   auto start = Clock::now();
   if (!WriteSensorFrames(sensor, FRAMES, FRAMES, folder.Path().string(), error)) {
     std::printf("  frames not written: %s\n", error.c_str());
@@ -269,10 +283,12 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, const std::
 
   Tally runStrong, runStuck;
   Score(sensor, ParseTable(out.str(), width, height), verbose, runStrong, runStuck);
-  std::printf("  %5.0fx  %7d  %5d  %6.1f %%  %7d  %5d  %8d  %6.1f %%  %6.2f  %6.2f  %6.2f  %5.2fx  %5.2f\n", strength,
-              runStrong.planted, runStrong.found, runStrong.Recall(), runStrong.entries,
-              runStrong.entries - runStrong.exact, runStrong.nearPlanted, runStrong.Precision(), timing.floor,
-              timing.whole, timing.alone, timing.whole / timing.floor, timing.peakPerPixel);
+  shadowsReported = ShadowsReported(err.str());
+  std::printf("  %-5s %4.0fx  %7d  %5d  %6.1f %%  %7d  %5d  %8d  %6.1f %%  %3d/%-3u %6.2f  %6.2f  %6.2f  %5.2fx  %5.2f\n",
+              filter == ColourFilter::None ? "mono" : ColourFilterName(filter), strength, runStrong.planted,
+              runStrong.found, runStrong.Recall(), runStrong.entries, runStrong.entries - runStrong.exact,
+              runStrong.nearPlanted, runStrong.Precision(), shadowsReported, DUST_SHADOWS, timing.floor, timing.whole,
+              timing.alone, timing.whole / timing.floor, timing.peakPerPixel);
   std::printf("          by kind (found/planted):");
   for (const auto& [kind, fp] : runStrong.byKind) std::printf(" %s %d/%d", SimDefectKindName(kind), fp.first, fp.second);
   std::printf("; stuck %d/%d\n", runStuck.found, runStuck.planted);
@@ -298,25 +314,38 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
               FRAMES, frameBytes / 1e9);
   std::printf("  units (DN): dark %.1f, flat %.1f, noise %.1f; light at the centre %.0f\n", probe.DarkUnit(),
               probe.FlatUnit(), probe.NoiseUnit(), probe.CentreSignal());
-  std::printf("  strength planted  found  recall   entries  false  near one  precis.  floor s whole s  alone s  "
-              "whole/floor  B/px\n");
-  Tally all, goal, stuck;
+  std::printf("  sensor strength planted  found  recall   entries  false  near one  precis.  dust    floor s whole s  "
+              "alone s  whole/floor  B/px\n");
+  const ColourFilter filters[] = {ColourFilter::None, ColourFilter::RGGB};
+  Tally all[2], goal[2], stuck[2];
+  int shadows[2] = {}, runs[2] = {};
   double worstRatio = 0, worstBytes = 0, generation = 0;
   for (double strength : strengths) {
-    Tally strong;
-    Timing timing;
-    if (!Run(width, height, strength, base, verbose, strong, stuck, timing)) continue;
-    all.Add(strong);
-    if (strength >= GOAL_STRENGTH) goal.Add(strong);
-    worstRatio = std::max(worstRatio, timing.whole / timing.floor);
-    worstBytes = std::max(worstBytes, timing.peakPerPixel);
-    generation += timing.generation;
+    // The colour run printed beside the monochrome one.
+    for (int c = 0; c < 2; ++c) {
+      Tally strong;
+      Timing timing;
+      int reported = 0;
+      if (!Run(width, height, strength, filters[c], base, verbose, strong, stuck[c], timing, reported)) continue;
+      all[c].Add(strong);
+      if (strength >= GOAL_STRENGTH) goal[c].Add(strong);
+      shadows[c] += reported;
+      ++runs[c];
+      worstRatio = std::max(worstRatio, timing.whole / timing.floor);
+      worstBytes = std::max(worstBytes, timing.peakPerPixel);
+      generation += timing.generation;
+    }
   }
-  std::printf("  all strengths: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", all.Recall(),
-              all.Precision(), all.entries - all.exact, all.entries);
-  std::printf("  at %.0fx or more: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", GOAL_STRENGTH,
-              goal.Recall(), goal.Precision(), goal.entries - goal.exact, goal.entries);
-  std::printf("  stuck pixels: %d of %d found\n", stuck.found, stuck.planted);
+  for (int c = 0; c < 2; ++c) {
+    const char* sensorName = c == 0 ? "monochrome" : "colour (RGGB)";
+    std::printf("  %s, all strengths: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", sensorName,
+                all[c].Recall(), all[c].Precision(), all[c].entries - all[c].exact, all[c].entries);
+    std::printf("  %s, at %.0fx or more: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", sensorName,
+                GOAL_STRENGTH, goal[c].Recall(), goal[c].Precision(), goal[c].entries - goal[c].exact,
+                goal[c].entries);
+    std::printf("  %s: stuck pixels %d of %d found; dust shadows %d of %u reported\n", sensorName, stuck[c].found,
+                stuck[c].planted, shadows[c], runs[c] * DUST_SHADOWS);
+  }
   std::printf("  worst whole run %.2fx the floor, worst peak heap %.2f bytes a pixel; frames written in %.0f s\n\n",
               worstRatio, worstBytes, generation);
 }

@@ -7,6 +7,7 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlOutput.h"
+#include "output/OutputFiles.h"
 
 int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
   ParsedArguments parsed;
@@ -22,7 +23,9 @@ int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io,
 
   std::vector<CameraSurvey> cameras;
   for (const CameraInfoRecord& record : records) cameras.push_back(SurveyCamera(*library, record));
-  io.out << (parsed.Has("--json") ? FormatSurveyJson(cameras) : FormatSurveyText(cameras));
-  io.out.flush();
+  if (!WriteStandardOutput(io.out, parsed.Has("--json") ? FormatSurveyJson(cameras) : FormatSurveyText(cameras), error)) {
+    Tell(io.err, error);
+    return CTL_EXIT_OUTPUT_FAILED;
+  }
   return CTL_EXIT_SUCCESS;
 }

@@ -15,11 +15,12 @@ const std::vector<CtlCommand>& CtlCommands() {
   static const std::vector<CtlCommand> commands = {
       {"cameras", "cameras [--json]", &RunCamerasCommand},
       {"read", "read [--camera ID] [-o FILE]", &RunReadCommand},
-      {"write", "write [--camera ID] [--no-verify] FILE|-", &RunWriteCommand},
-      {"erase", "erase [--camera ID] [--no-verify] --yes", &RunEraseCommand},
+      {"write", "write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-", &RunWriteCommand},
+      {"erase", "erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes", &RunEraseCommand},
       {"find",
        "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
-       "[--raw WIDTHxHEIGHTxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID [--write]]",
+       "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
+       "[--map FILE.svg] [--camera ID [--write [--backup-dir DIR | --no-backup]]]",
        &RunFindCommand},
   };
   return commands;

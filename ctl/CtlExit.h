@@ -9,4 +9,9 @@ enum CtlExit : int {
   CTL_EXIT_UNREACHABLE = 4,     // the camera could not be reached
   CTL_EXIT_DATA_REFUSED = 5,    // the camera refused the data (status 4)
   CTL_EXIT_VERIFY_FAILED = 6,   // the read-back differs from what was written
+  // A result or backup that could not be saved: standard output, a file, or
+  // the backup before a change (then the camera is left as it was). Not wrong
+  // usage: the same command can succeed once the disk or pipe takes it.
+  CTL_EXIT_OUTPUT_FAILED = 7,
+  CTL_EXIT_OUT_OF_MEMORY = 8,   // an allocation failed: the command was stopped
 };

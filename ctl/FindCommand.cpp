@@ -7,6 +7,7 @@
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/TableBackup.h"
 #include "ctl/TableSteps.h"
 #include "finder/FindTool.h"
 #include "finder/io/FrameFile.h"
@@ -15,7 +16,7 @@
 // the statuses it returns; they must be norrithctl's.
 constexpr bool SameStatus(FindStatus find, CtlExit ctl) { return static_cast<int>(find) == static_cast<int>(ctl); }
 static_assert(SameStatus(FIND_OK, CTL_EXIT_SUCCESS) && SameStatus(FIND_WRONG_USAGE, CTL_EXIT_USAGE) &&
-                  SameStatus(FIND_REFUSED_INPUT, CTL_EXIT_REFUSED_INPUT) && SameStatus(FIND_OUTPUT_FAILED, CTL_EXIT_USAGE),
+                  SameStatus(FIND_REFUSED_INPUT, CTL_EXIT_REFUSED_INPUT) && SameStatus(FIND_OUTPUT_FAILED, CTL_EXIT_OUTPUT_FAILED),
               "find's exit statuses are norrithctl's");
 
 int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
@@ -33,20 +34,28 @@ int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, Ca
   } else if (request.write) {
     return UsageError(io, "find", "--write needs --camera ID: the camera to write the table to");
   }
+  if (!request.write && (request.noBackup || !request.backupFolder.empty())) {
+    return UsageError(io, "find", "--backup-dir and --no-backup go with --write: the backup is of the table it replaces");
+  }
 
   const CameraLibrary* library = nullptr;
   ChosenCamera camera;
+  DefectTable current;
   if (cameraId) {
     if (const int status = StartAndChooseCamera(libraryAccess, cameraId, io.err, library, camera)) return status;
-    DefectTable current;
     if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
     request.limits = FindLimits{camera.limits.sensorWidth, camera.limits.sensorHeight, camera.limits.capacityUnits / 4};
-    request.keepTable = std::move(current);
+    request.keepTable = current;
     request.keepName = "camera " + std::to_string(camera.cameraId) + "'s table";
   }
 
   DefectTable found;
   if (const int status = RunFind(request, &OpenFrameFile, io.out, io.err, &found)) return status;
   if (!request.write) return CTL_EXIT_SUCCESS;
+  // The table read for keeping is the one the backup saves.
+  bool unchanged = false;
+  const BackupChoice backup{!request.noBackup, request.backupFolder};
+  if (const int status = BackUpBeforeChange(camera, current, found, backup, io.err, unchanged)) return status;
+  if (unchanged) return CTL_EXIT_SUCCESS;
   return WriteTableVerified(*library, camera, found, true, io.err);
 }

@@ -1,7 +1,5 @@
 // norrithctl read [--camera ID] [-o FILE]: the camera's table in the text
 // form, exactly as the dialog's Read fills its box.
-#include <fstream>
-#include <ostream>
 
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
@@ -9,6 +7,7 @@
 #include "ctl/CtlOutput.h"
 #include "ctl/TableSteps.h"
 #include "defects/DefectListText.h"
+#include "output/OutputFiles.h"
 
 int RunReadCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
   ParsedArguments parsed;
@@ -27,19 +26,10 @@ int RunReadCommand(const std::vector<std::string>& arguments, CtlStreams& io, Ca
   if (const int status = ReadCameraTable(*library, camera, io.err, table)) return status;
 
   // The file is made only once the table is read: a failed read leaves none.
-  const std::string text = FormatDefectList(table);
-  const std::optional<std::string> path = parsed.Value("-o");
-  if (!path || *path == "-") {
-    io.out << text;
-    io.out.flush();
-    return CTL_EXIT_SUCCESS;
-  }
-  std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    Tell(io.err, "Cannot write " + *path + ".");
-    return CTL_EXIT_USAGE;
+  const std::string path = parsed.Value("-o").value_or(STANDARD_OUTPUT_PATH);
+  if (!WriteOutputs({{path, FormatDefectList(table)}}, io.out, error)) {
+    Tell(io.err, error);
+    return CTL_EXIT_OUTPUT_FAILED;
   }
   return CTL_EXIT_SUCCESS;
 }

@@ -3,13 +3,12 @@
 // Overwrite writes it, and read back.
 #include <fstream>
 #include <istream>
-#include <iterator>
-#include <sstream>
 
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlOutput.h"
+#include "ctl/TableBackup.h"
 #include "ctl/TableSteps.h"
 #include "defects/DefectTextParser.h"
 
@@ -17,10 +16,14 @@ namespace {
 
 constexpr char kStandardInputName[] = "<stdin>";
 
+// Through the stream itself, so that a failed read (badbit) is seen and not
+// taken as the end of the table.
 bool ReadWholeStream(std::istream& in, std::string& text) {
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   return !in.bad();
 }
 
@@ -30,7 +33,9 @@ int RunWriteCommand(const std::vector<std::string>& arguments, CtlStreams& io, C
   ParsedArguments parsed;
   std::string error;
   std::optional<std::uint32_t> cameraId;
-  if (!ParseArguments(arguments, {{"--camera", true}, {"--no-verify", false}}, parsed, error) ||
+  if (!ParseArguments(arguments,
+                      {{"--camera", true}, {"--no-verify", false}, {"--backup-dir", true}, {"--no-backup", false}},
+                      parsed, error) ||
       !CameraIdOption(parsed, cameraId, error)) {
     return UsageError(io, "write", error);
   }
@@ -65,5 +70,17 @@ int RunWriteCommand(const std::vector<std::string>& arguments, CtlStreams& io, C
                      DescribeRefusal(refusal.verdict, camera.limits).message);
     return CTL_EXIT_REFUSED_INPUT;
   }
+  // A table generator that failed leaves an empty file: that is no table to write.
+  if (table.Empty()) {
+    Tell(io.err, name + ": the table is empty: nothing written. To empty the camera's table, use norrithctl erase.");
+    return CTL_EXIT_REFUSED_INPUT;
+  }
+
+  DefectTable current;
+  if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+  bool unchanged = false;
+  const BackupChoice backup{!parsed.Has("--no-backup"), parsed.Value("--backup-dir").value_or("")};
+  if (const int status = BackUpBeforeChange(camera, current, table, backup, io.err, unchanged)) return status;
+  if (unchanged) return CTL_EXIT_SUCCESS;
   return WriteTableVerified(*library, camera, table, !parsed.Has("--no-verify"), io.err);
 }

@@ -9,20 +9,23 @@
 
 #include "ctl/CtlCommand.h"
 #include "ctl/DllCameraLibrary.h"
+#include "ctl/OutOfMemory.h"
+#include "ctl/StandardInput.h"
 
 int main(int argc, char** argv) {
   // Results are written byte for byte: the table's lines end in CR LF already.
   _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stdin), _O_BINARY);
   std::ios::sync_with_stdio(false);
 
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  CtlStreams io{std::cin, std::cout, std::cerr};
-  int status = 0;
-  {
-    DllCameraLibrary library;
-    status = RunNorrithCtl(arguments, io, library);
-  }
+  StandardInputStream in;
+  CtlStreams io{in, std::cout, std::cerr};
+  const int status = RunStoppingOnExhaustedMemory(
+      [&] {
+        DllCameraLibrary library;
+        return RunNorrithCtl(arguments, io, library);
+      },
+      std::cerr);
   std::cout.flush();
   return status;
 }

@@ -16,6 +16,7 @@ constexpr double HEADING = 28;
 const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e53935", "#1e88e5", "#fdd835", "#8e24aa",
                                                    "#fb8c00", "#43a047", "#00acc1", "#d81b60"};
 const char* const KEPT_COLOUR = "#9e9e9e";
+const char* const DUST_COLOUR = "#90caf9";
 
 std::string Number(double value) {
   char buffer[32];
@@ -55,9 +56,17 @@ class Picture {
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
     const double y = std::clamp(cy - h / 2, HEADING, HEADING + std::max(sensorH_ - h, 0.0));
     body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) +
-             "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"0.75\" stroke=\"" + colour + "\"" +
-             (dashed ? " stroke-dasharray=\"2,2\" fill-opacity=\"0.3\"" : "") + "><title>" + Escaped(tip) +
+             "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
+             "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + Escaped(tip) +
              "</title></rect>\n";
+  }
+
+  // A dust shadow's outline: a dashed circle, no entry.
+  void Shadow(double left, const DustShadow& d, const std::string& tip) {
+    body_ += "<circle cx=\"" + Number(left + (d.x + 0.5) * scale_) + "\" cy=\"" + Number(HEADING + (d.y + 0.5) * scale_) +
+             "\" r=\"" + Number(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
+             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + Escaped(tip) +
+             "</title></circle>\n";
   }
 
   void LegendItem(double left, double top, const char* colour, const char* label) {
@@ -101,6 +110,7 @@ std::string DrawDefectMap(const FindResult& result) {
     }
   }
   for (const Find& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
+  for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
 
   double right = left + picture.SensorW() + MARGIN;
   if (!plan.dropped.empty()) {
@@ -121,6 +131,10 @@ std::string DrawDefectMap(const FindResult& result) {
   }
   picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
   x += 95;
+  if (!result.analysis.shadows.empty()) {
+    picture.LegendItem(x, legendTop, DUST_COLOUR, "dust shadow");
+    x += 120;
+  }
   const double pictureWidth = std::max(right, x + MARGIN);
   return picture.Finish(pictureWidth, legendTop + 30, "Defect map");
 }

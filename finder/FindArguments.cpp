@@ -40,6 +40,7 @@ bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; 
 bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& request, std::string& error) {
   request = FindRequest{};
   bool sigmaGiven = false;
+  bool cfaAuto = false;
   auto valueOf = [&](std::size_t& i, std::string& value) {
     if (i + 1 >= args.size() || IsOption(args[i + 1]) || args[i + 1].empty()) {
       error = args[i] + " needs a value";
@@ -89,6 +90,16 @@ bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& reque
         return false;
       }
       request.raw = layout;
+    } else if (arg == "--cfa") {
+      std::string text;
+      if (!valueOf(i, text)) return false;
+      ColourFilter filter = ColourFilter::None;
+      if (request.cfa || cfaAuto || (text != "auto" && !ParseColourFilter(text, filter))) {
+        error = "--cfa needs RGGB, GRBG, GBRG, BGGR, none or auto, once, not \"" + text + "\"";
+        return false;
+      }
+      if (text == "auto") cfaAuto = true;
+      else request.cfa = filter;
     } else if (arg == "--sigma") {
       std::string text;
       if (!valueOf(i, text)) return false;
@@ -110,6 +121,10 @@ bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& reque
       if (!valueOf(i, request.cameraId)) return false;
     } else if (arg == "--write") {
       request.write = true;
+    } else if (arg == "--backup-dir") {
+      if (!valueOf(i, request.backupFolder)) return false;
+    } else if (arg == "--no-backup") {
+      request.noBackup = true;
     } else {
       error = "unknown argument \"" + arg + "\"";
       return false;

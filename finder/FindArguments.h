@@ -1,6 +1,7 @@
 // The arguments of `norrithctl find`:
 //   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
-//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID] [--write]
+//   [--raw WxHxBITS|WxH:FORMAT] [--cfa PATTERN] [--sigma K] [-o FILE] [--map FILE.svg]
+//   [--camera ID] [--write] [--backup-dir DIR] [--no-backup]
 // The limits and the kept table may also come from a camera (set by the
 // caller after parsing).
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/AvailableMemory.h"
 #include "finder/io/FrameReader.h"
 
 // Six robust spreads: a normal pixel passes it one time in a billion, so a
@@ -35,11 +37,15 @@ struct FindRequest {
   std::optional<DefectTable> keepTable;  // the caller's table (a camera's), used instead of keepPath
   std::string keepName;                  // how messages name keepTable
   std::optional<RawFrameLayout> raw;
+  std::optional<ColourFilter> cfa;  // --cfa; none: the raw format's Bayer name, else the flats decide
   double sigma = DEFAULT_FIND_SIGMA;
   std::string outputPath;  // empty: standard output
   std::string mapPath;
   std::string cameraId;  // recorded for the caller
   bool write = false;    // recorded for the caller
+  std::string backupFolder;  // --backup-dir, recorded for the caller
+  bool noBackup = false;     // recorded for the caller
+  AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure
 };
 
 // args: what follows "find". False with a one-line error on wrong usage.

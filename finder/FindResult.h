@@ -10,8 +10,19 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/DustShadow.h"
 #include "finder/Finds.h"
 #include "finder/NoiseFigures.h"
+
+// Whether each colour of a colour filter was judged on its own, and why.
+struct ColourDecision {
+  bool perColour = false;
+  std::string pattern = "none";  // "RGGB", or "RGGB or BGGR" when the flats cannot tell them apart
+  std::string source;            // "--cfa", the pixel format's name, or empty when decided from the flats
+  bool measured = false;         // the flats' phases were compared
+  double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
+};
+
 
 // What the frames showed; filled by FrameAnalysis.
 struct AnalysisReport {
@@ -23,6 +34,8 @@ struct AnalysisReport {
   std::optional<ImageNoise> flat;
   double flatLevel = 0;  // median response
   bool stuckMeasured = false;
+  ColourDecision colour;
+  std::vector<DustShadow> shadows;  // divided out of the flats: no entries
   std::vector<Find> finds;  // in key order
 };
 

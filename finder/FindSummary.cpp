@@ -17,6 +17,34 @@ std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
 
 std::string Units(std::uint64_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
 
+
+std::string ColourLine(const AnalysisReport& report) {
+  const ColourDecision& c = report.colour;
+  std::string s = "colour filter: " + c.pattern;
+  if (!c.source.empty()) {
+    s += ", given by " + c.source;
+  } else if (c.measured) {
+    s += ", decided from the flats: their 2 x 2 phases answer ";
+    for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + Number(c.phaseLevels[p]);
+    s += " of the brightest";
+  } else {
+    s += ", assumed: no flat frames to decide from";
+  }
+  if (c.perColour && report.flat && report.flat->perColour) {
+    s += "; each colour judged against its own, spreads ";
+    for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + Percent(report.flat->phaseSpreads[p]);
+  }
+  return s + "\n";
+}
+
+std::string DustLines(const std::vector<DustShadow>& shadows) {
+  if (shadows.empty()) return "";
+  std::string s = "dust: " + std::to_string(shadows.size()) + (shadows.size() == 1 ? " shadow" : " shadows") +
+                  " in the flats, given no entry; clean the sensor's window or the lens and take the flats again\n";
+  for (const DustShadow& d : shadows) s += "  " + DustShadowText(d) + "\n";
+  return s;
+}
+
 }  // namespace
 
 std::string FormatFindSummary(const FindResult& result) {
@@ -49,6 +77,8 @@ std::string FormatFindSummary(const FindResult& result) {
     s += "stuck pixels: cannot be measured (no flat frames, and the dark frames too few or too quiet)\n";
   }
   if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
+  s += ColourLine(report);
+  s += DustLines(report.shadows);
 
   std::size_t counts[FIND_KIND_COUNT] = {};
   for (const Find& f : report.finds) ++counts[static_cast<int>(f.kind)];

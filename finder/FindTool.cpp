@@ -15,7 +15,7 @@
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
-#include "finder/OutputFiles.h"
+#include "output/OutputFiles.h"
 
 namespace {
 
@@ -23,6 +23,20 @@ constexpr std::uint32_t MAX_SIDE = 65535;  // the table's largest length
 
 std::string Size(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Memory in the units a user reads: whole gigabytes from 10 GB, tenths
+// below, megabytes under 1 GB; rounded up or down as the caller needs.
+std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
+  const auto scaled = [&](std::uint64_t unit) {
+    return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
+  };
+  if (bytes >= 10'000'000'000ull) return std::to_string(scaled(1'000'000'000ull)) + " GB";
+  if (bytes >= 1'000'000'000ull) {
+    const std::uint64_t tenths = scaled(100'000'000ull);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+  }
+  return std::to_string(scaled(1'000'000ull)) + " MB";
 }
 
 // The refusal's message on one line.
@@ -94,6 +108,7 @@ class FindRun {
   std::string error_;
 
   bool ReadFrame(const std::string& path, bool dark);
+  std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
   void Tell(FindPhase phase);
   // Asks the caller whether to go on; remembers a stop.
   bool Stopped();
@@ -108,6 +123,16 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   if (format.width > MAX_SIDE || format.height > MAX_SIDE) {
     error_ = path + ": the frame is " + Size(format.width, format.height) +
              "; the table describes sensors up to 65535 x 65535";
+    return false;
+  }
+  // Decided from the size alone, before the stacks are made: a frame that
+  // claims more than the machine has is refused, not left to the system.
+  const std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  const std::optional<std::uint64_t> available =
+      request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
+  if (available && need > *available) {
+    error_ = path + ": the frame is " + Size(format.width, format.height) + ": finding its defects needs " +
+             MemoryAmount(need, true) + "; " + MemoryAmount(*available, false) + " are free";
     return false;
   }
   if (request_.limits) {
@@ -138,6 +163,11 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   format_ = format;
   firstPath_ = path;
   analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
+  if (request_.cfa) {
+    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+  } else if (request_.raw && request_.raw->filter) {
+    analysis_->StateColourFilter(*request_.raw->filter, "the pixel format " + request_.raw->name);
+  }
   return true;
 }
 
@@ -172,25 +202,32 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
     return false;
   }
 
+  // Each page of a stack is a frame; the reader refuses pages unlike the first.
   std::vector<std::uint16_t> row(format_.width);
-  for (std::uint32_t y = 0; y < format_.height; ++y) {
-    if (Stopped()) return false;
-    if (!reader->ReadRow(row.data())) {
-      error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
-      return false;
+  do {
+    for (std::uint32_t y = 0; y < format_.height; ++y) {
+      if (Stopped()) return false;
+      if (!reader->ReadRow(row.data())) {
+        error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
+        return false;
+      }
+      if (dark) {
+        analysis_->AddDarkRow(y, row.data());
+      } else {
+        analysis_->AddFlatRow(y, row.data());
+      }
     }
     if (dark) {
-      analysis_->AddDarkRow(y, row.data());
+      analysis_->EndDarkFrame();
     } else {
-      analysis_->AddFlatRow(y, row.data());
+      analysis_->EndFlatFrame();
     }
+  } while (reader->NextFrame());
+  if (!reader->Error().empty()) {
+    error_ = path + ": " + reader->Error();
+    return false;
   }
-  if (dark) {
-    analysis_->EndDarkFrame();
-  } else {
-    analysis_->EndFlatFrame();
-  }
-  ++framesRead_;
+  ++framesRead_;  // files, as the progress counts them; the summary counts frames
   Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   return true;
 }
@@ -202,6 +239,10 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   }
   if (!(request_.sigma >= MIN_FIND_SIGMA && request_.sigma <= MAX_FIND_SIGMA)) {
     err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
+    return FIND_WRONG_USAGE;
+  }
+  if (TablePath() == STANDARD_OUTPUT_PATH && request_.mapPath == STANDARD_OUTPUT_PATH) {
+    err << "--map - needs the table in a file (-o FILE): standard output carries one of them\n";
     return FIND_WRONG_USAGE;
   }
   auto refuse = [&]() {
@@ -244,14 +285,12 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   DefectTable checked;
   if (!ParseTableText(text, "the table found", limits_, checked, error_)) return refuse();
 
-  std::vector<std::pair<std::string, std::string>> files;
-  if (!request_.outputPath.empty()) files.emplace_back(request_.outputPath, text);
-  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, DrawDefectMap(result));
-  if (!WriteOutputFiles(files, error_)) {
+  std::vector<OutputFile> files{{TablePath(), text}};
+  if (!request_.mapPath.empty()) files.push_back({request_.mapPath, DrawDefectMap(result)});
+  if (!WriteOutputs(files, out, error_)) {
     err << error_ << "\n";
     return FIND_OUTPUT_FAILED;
   }
-  if (request_.outputPath.empty()) out << text << std::flush;
   err << FormatFindSummary(result);
   if (table != nullptr) *table = result.plan.table;
   return FIND_OK;

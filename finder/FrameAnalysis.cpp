@@ -13,8 +13,31 @@ namespace {
 constexpr double REPEAT_CHANCE = 0.3;
 constexpr double FALSE_STUCK_LIMIT = 0.01;  // expected number over the sensor
 constexpr double MIN_FLAT_LEVEL = 0.01;     // of full scale
+// Phases whose median responses differ by more than this (and far beyond
+// what their noise allows) are colours of a colour filter: a monochrome
+// sensor's phases differ by a fraction of a percent, colours by tens.
+constexpr double COLOUR_DIFFERENCE = 0.05;
+constexpr double COLOUR_NOISE_MARGIN = 10.0;
+constexpr std::size_t PHASE_SAMPLE = 1u << 14;
+
+// Real frames show far fewer; beyond this they are not dark or flat frames.
+std::size_t MaxDetections(std::uint64_t pixels) {
+  return static_cast<std::size_t>(std::max<std::uint64_t>(65536, pixels / 32));
+}
 
 }  // namespace
+
+std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  // The peak is at the end of the dark stack: its sums, the marks, and the
+  // noisy pixels found, in vectors that may have doubled on their last push.
+  const std::uint64_t perPixel = DarkStack::BYTES_PER_PIXEL + sizeof(PixelMarks::value_type);
+  const std::uint64_t detections = 2 * std::uint64_t{MaxDetections(pixels)} * (sizeof(PixelDetection) + sizeof(PixelVariance));
+  // Rows, columns and the samples that statistics are taken from.
+  const std::uint64_t lines = 256 * (std::uint64_t{width} + height);
+  const std::uint64_t samples = DarkStack::SAMPLE_BYTES;
+  return pixels * perPixel + detections + lines + samples;
+}
 
 FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
     : marks_(static_cast<std::size_t>(width) * height, 0),
@@ -23,8 +46,7 @@ FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uin
   report_.height = height;
   report_.maxValue = maxValue;
   report_.sigma = sigma;
-  // Real frames show far fewer; beyond this they are not dark or flat frames.
-  maxDetections_ = std::max<std::size_t>(65536, marks_.size() / 32);
+  maxDetections_ = MaxDetections(marks_.size());
 }
 
 bool FrameAnalysis::TooMany(std::string& error) const {
@@ -46,6 +68,50 @@ bool FrameAnalysis::FinishDark(std::string& error) {
     return TooMany(error);
   }
   return true;
+}
+
+void FrameAnalysis::StateColourFilter(ColourFilter filter, const std::string& source) {
+  stated_ = filter;
+  report_.colour.perColour = filter != ColourFilter::None;
+  report_.colour.pattern = ColourFilterName(filter);
+  report_.colour.source = source;
+}
+
+void FrameAnalysis::DecideColour(const std::vector<float>& response) {
+  const std::uint32_t w = report_.width, h = report_.height;
+  if (w < 2 || h < 2) return;
+  ColourDecision& c = report_.colour;
+  double median[PHASES], error[PHASES];
+  const std::size_t perPhase = static_cast<std::size_t>(w / 2) * (h / 2);
+  const std::size_t step = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(
+                                                        static_cast<double>(perPhase) / PHASE_SAMPLE)));
+  for (int p = 0; p < PHASES; ++p) {
+    std::vector<float> sample;
+    for (std::uint32_t y = static_cast<std::uint32_t>(p / 2); y < h; y += static_cast<std::uint32_t>(2 * step))
+      for (std::uint32_t x = static_cast<std::uint32_t>(p % 2); x < w; x += static_cast<std::uint32_t>(2 * step))
+        sample.push_back(response[static_cast<std::size_t>(y) * w + x]);
+    median[p] = MedianOf(sample);
+    // The median's own uncertainty: about 1.25 spreads over the root of the count.
+    error[p] = 1.25 * RobustSpread(sample) / std::sqrt(static_cast<double>(sample.size()));
+  }
+  const double brightest = *std::max_element(median, median + PHASES);
+  if (!(brightest > 0)) return;
+  c.measured = true;
+  double lowest = brightest, noise = 0;
+  for (int p = 0; p < PHASES; ++p) {
+    c.phaseLevels[p] = median[p] / brightest;
+    lowest = std::min(lowest, median[p]);
+    noise = std::max(noise, error[p]);
+  }
+  if (stated_) return;
+  const double l[PHASES] = {c.phaseLevels[0], c.phaseLevels[1], c.phaseLevels[2], c.phaseLevels[3]};
+  c.perColour = 1.0 - lowest / brightest > COLOUR_DIFFERENCE && brightest - lowest > COLOUR_NOISE_MARGIN * noise;
+  // The green pair on a diagonal answers most; red and blue cannot be told
+  // apart under white light, but each is judged on its own anyway.
+  if (!c.perColour) c.pattern = "none";
+  else if (std::min(l[1], l[2]) > std::max(l[0], l[3])) c.pattern = "RGGB or BGGR";
+  else if (std::min(l[0], l[3]) > std::max(l[1], l[2])) c.pattern = "GRBG or GBRG";
+  else c.pattern = "not a Bayer pattern";
 }
 
 void FrameAnalysis::AddFlatRow(std::uint32_t y, const std::uint16_t* row) {
@@ -73,12 +139,24 @@ bool FrameAnalysis::Finish(std::string& error) {
       return false;
     }
     report_.flat.emplace();
+    DecideColour(response);
     // Relative to the response; the noise comes from both means.
     const double scale = (1.0 / static_cast<double>(report_.darkFrames) + 1.0 / static_cast<double>(report_.flatFrames)) /
                          (report_.flatLevel * report_.flatLevel);
-    const UncertainPixels uncertain{&noisy_, scale};
+    UncertainPixels uncertain{&noisy_, scale};
+    ImageOptions options;
+    options.perColour = report_.colour.perColour;
+    options.shadows = &report_.shadows;
+    if (options.perColour && report_.colour.measured) {
+      // A dimmer colour's relative noise is larger by its level's square.
+      const double brightestLevel = *std::max_element(report_.colour.phaseLevels, report_.colour.phaseLevels + PHASES);
+      for (int p = 0; p < PHASES; ++p) {
+        const double level = std::max(report_.colour.phaseLevels[p] / brightestLevel, 1e-3);
+        uncertain.phaseScale[p] = 1.0 / (level * level);
+      }
+    }
     if (!AnalyzeImage(response, w, h, ImageKind::Flat, report_.sigma, FLAT_FLOOR, uncertain, maxDetections_, marks_,
-                      pixels_, lines_, *report_.flat)) {
+                      pixels_, lines_, *report_.flat, options)) {
       return TooMany(error);
     }
     // A normal pixel never gives its dark value in a lit frame.

@@ -1,17 +1,19 @@
 // The whole analysis of one run: the dark frames, then the flat frames, fed
 // row by row; then the finds. The dark stack is analysed as soon as it is
 // complete, so that its sums are gone before the flat stack's arrive: about
-// 11 bytes a pixel at the most.
+// 15 bytes a pixel at the most.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "finder/FindResult.h"
 #include "finder/Finds.h"
+#include "finder/io/ColourFilter.h"
 #include "finder/FrameStacks.h"
 #include "finder/ImageAnalysis.h"
 #include "finder/PixelMarks.h"
@@ -25,6 +27,10 @@ class FrameAnalysis {
  public:
   FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma);
 
+  // The most heap the analysis of frames of this size holds at once, known
+  // before anything is allocated.
+  static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
+
   void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
   void EndDarkFrame() { dark_->EndFrame(); }
   // After the last dark frame. False with error (what is wrong with the frames).
@@ -34,6 +40,10 @@ class FrameAnalysis {
   void EndFlatFrame() { flat_->EndFrame(); }
   // After the last flat frame, or after FinishDark when there is none.
   bool Finish(std::string& error);
+
+  // A colour filter stated by the user or the pixel format (source names
+  // which), before Finish; without one the flats decide.
+  void StateColourFilter(ColourFilter filter, const std::string& source);
 
   const AnalysisReport& Report() const { return report_; }
 
@@ -48,6 +58,9 @@ class FrameAnalysis {
   std::vector<PixelVariance> noisy_;
   std::vector<LineDetection> lines_;
 
+  std::optional<ColourFilter> stated_;
+
   bool TooMany(std::string& error) const;
+  void DecideColour(const std::vector<float>& response);
   void FindStuck();
 };

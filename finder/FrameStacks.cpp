@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "finder/RobustStats.h"
 
@@ -11,10 +10,9 @@ namespace {
 // A pixel whose spread exceeds the typical one by less than this (in the
 // frames' units) is never called noisy: very clean or coarse sensors.
 constexpr double NOISY_FLOOR = 2.0;
-constexpr std::size_t SAMPLE_SIZE = 1u << 18;
+constexpr std::size_t SAMPLE_SIZE = DarkStack::SAMPLE_BYTES / sizeof(float);
 
-double SampleVariance(float sum, std::uint32_t sumSquares, std::size_t frames) {
-  if (sumSquares == std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<double>::infinity();
+double SampleVariance(float sum, std::uint64_t sumSquares, std::size_t frames) {
   const double n = static_cast<double>(frames);
   const double s = sum;
   return std::max(0.0, (static_cast<double>(sumSquares) - s * s / n) / (n - 1.0));
@@ -36,12 +34,13 @@ void DarkStack::AddRow(std::uint32_t y, const std::uint16_t* row) {
     return;
   }
   float* sum = sum_.data() + base;
-  std::uint32_t* squares = sumSquares_.data() + base;
+  std::uint64_t* squares = sumSquares_.data() + base;
   for (std::uint32_t x = 0; x < width_; ++x) {
-    const std::int32_t d = static_cast<std::int32_t>(row[x]) - first[x];
+    // A difference reaches 65535, whose square needs 32 bits unsigned: the
+    // product is taken in 64 bits, where 2^32 frames of it still fit.
+    const std::int64_t d = static_cast<std::int64_t>(row[x]) - first[x];
     sum[x] += static_cast<float>(d);
-    const std::uint64_t total = static_cast<std::uint64_t>(squares[x]) + static_cast<std::uint32_t>(d * d);
-    squares[x] = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu));
+    squares[x] += static_cast<std::uint64_t>(d * d);
   }
 }
 
@@ -82,7 +81,7 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
     if (sumSquares_[i] == 0) marks[i] |= mark::DARK_CONSTANT | mark::FLAT_EQUAL;
     sum_[i] = first_[i] + sum_[i] / frames;
   }
-  std::vector<std::uint32_t>().swap(sumSquares_);
+  std::vector<std::uint64_t>().swap(sumSquares_);
   mean = std::move(sum_);
   return true;
 }

@@ -1,7 +1,7 @@
 // Running per-pixel sums over the dark and the flat frames, fed one row at a
-// time, so that no stack is ever held whole. The dark stack keeps 10 bytes a
-// pixel (first value, sum and saturating sum of squares of the differences
-// from it); the flat stack 4 (its sum), and compares against the dark stack's
+// time, so that no stack is ever held whole. The dark stack keeps 14 bytes a
+// pixel (first value, sum and 64-bit sum of squares of the differences from
+// it); the flat stack 4 (its sum), and compares against the dark stack's
 // first values for stuck pixels.
 #pragma once
 
@@ -21,6 +21,10 @@ struct PixelVariance {
 
 class DarkStack {
  public:
+  static constexpr std::size_t BYTES_PER_PIXEL = sizeof(std::uint16_t) + sizeof(float) + sizeof(std::uint64_t);
+  // The variances sampled for the typical one, at the most.
+  static constexpr std::size_t SAMPLE_BYTES = (std::size_t{1} << 18) * sizeof(float);
+
   DarkStack(std::uint32_t width, std::uint32_t height);
 
   void AddRow(std::uint32_t y, const std::uint16_t* row);
@@ -42,7 +46,7 @@ class DarkStack {
   std::size_t frames_ = 0;
   std::vector<std::uint16_t> first_;
   std::vector<float> sum_;           // exact for 256 frames, close enough beyond
-  std::vector<std::uint32_t> sumSquares_;  // saturates: such a pixel is noisy anyway
+  std::vector<std::uint64_t> sumSquares_;
 };
 
 class FlatStack {

@@ -13,8 +13,8 @@ constexpr int BACKGROUND_RADIUS = 4;  // a 9 x 9 window
 constexpr double MASK_SPREADS = 4.0;  // what is left out of backgrounds
 constexpr std::size_t SAMPLE_SIZE = 1u << 18;
 
-void Flatten(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind) {
-  const SmoothSurface surface = SmoothSurface::Fit(image.data(), width, height);
+SmoothSurface Flatten(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind) {
+  SmoothSurface surface = SmoothSurface::Fit(image.data(), width, height);
   std::vector<float> smooth(width);
   for (std::uint32_t y = 0; y < height; ++y) {
     surface.EvaluateRow(y, smooth.data());
@@ -26,6 +26,19 @@ void Flatten(std::vector<float>& image, std::uint32_t width, std::uint32_t heigh
       for (std::uint32_t x = 0; x < width; ++x) row[x] = smooth[x] > 0 ? row[x] / smooth[x] - 1.0f : -1.0f;
     }
   }
+  return surface;
+}
+
+// A flat flattened by surface made a response again, and flattened by a
+// surface fitted anew (once dust shadows are divided out, which bent the first).
+void Reflatten(std::vector<float>& image, std::uint32_t width, std::uint32_t height, const SmoothSurface& surface) {
+  std::vector<float> smooth(width);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    surface.EvaluateRow(y, smooth.data());
+    float* row = image.data() + static_cast<std::size_t>(y) * width;
+    for (std::uint32_t x = 0; x < width; ++x) row[x] = smooth[x] > 0 ? (row[x] + 1.0f) * smooth[x] : 0.0f;
+  }
+  Flatten(image, width, height, ImageKind::Flat);
 }
 
 double SampledSpread(const std::vector<float>& plane, std::uint32_t width) {
@@ -44,20 +57,95 @@ double UncertainVariance(const UncertainPixels& uncertain, std::size_t index) {
   return it != list.end() && it->index == index ? it->variance * uncertain.scale : 0.0;
 }
 
+// Flattens each phase with a surface of its own; the surfaces, by phase.
+std::vector<SmoothSurface> FlattenPhases(std::vector<float>& image, std::uint32_t width, std::uint32_t height,
+                                         ImageKind kind) {
+  std::vector<SmoothSurface> surfaces;
+  std::vector<float> plane;
+  for (int p = 0; p < PHASES; ++p) {
+    const PhaseSize size = SizeOfPhase(width, height, p);
+    TakePhase(image, width, height, p, plane);
+    surfaces.push_back(Flatten(plane, size.width, size.height, kind));
+    PutPhase(plane, width, height, p, image);
+  }
+  return surfaces;
+}
+
+void ReflattenPhases(std::vector<float>& image, std::uint32_t width, std::uint32_t height,
+                     const std::vector<SmoothSurface>& surfaces) {
+  std::vector<float> plane;
+  for (int p = 0; p < PHASES; ++p) {
+    const PhaseSize size = SizeOfPhase(width, height, p);
+    TakePhase(image, width, height, p, plane);
+    Reflatten(plane, size.width, size.height, surfaces[static_cast<std::size_t>(p)]);
+    PutPhase(plane, width, height, p, image);
+  }
+}
+
+// Residuals of one plane against local backgrounds that leave out what
+// stands out; returns the residuals' spread.
+double Residuals(std::vector<float>& plane, std::uint32_t width, std::uint32_t height, PixelMarks& marks,
+                 double spreadFloor) {
+  const double rough = std::max(SampledSpread(plane, width), spreadFloor);
+  MaskOutliers(plane, width, height, marks, BACKGROUND_RADIUS, static_cast<float>(MASK_SPREADS * rough));
+  SubtractLocalBackground(plane, width, height, &marks, BACKGROUND_RADIUS);
+  return SampledSpread(plane, width);
+}
+
+// Each phase's residuals, then all put in the least noisy phase's spreads.
+// factor[p] is what phase p's residuals were multiplied by.
+double PhaseResiduals(std::vector<float>& image, std::uint32_t width, std::uint32_t height, PixelMarks& marks,
+                      double spreadFloor, ImageNoise& noise, double factor[PHASES]) {
+  std::vector<float> plane;
+  PixelMarks planeMarks;
+  for (int p = 0; p < PHASES; ++p) {
+    const PhaseSize size = SizeOfPhase(width, height, p);
+    TakePhase(image, width, height, p, plane);
+    TakePhase(marks, width, height, p, planeMarks);
+    noise.phaseSpreads[p] = Residuals(plane, size.width, size.height, planeMarks, spreadFloor);
+    PutPhase(plane, width, height, p, image);
+    PutPhase(planeMarks, width, height, p, marks);
+  }
+  const double reference =
+      std::max(*std::min_element(noise.phaseSpreads, noise.phaseSpreads + PHASES), spreadFloor);
+  for (int p = 0; p < PHASES; ++p) factor[p] = reference / std::max(noise.phaseSpreads[p], spreadFloor);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    float* row = image.data() + static_cast<std::size_t>(y) * width;
+    const float even = static_cast<float>(factor[PhaseOf(0, y)]), odd = static_cast<float>(factor[PhaseOf(1, y)]);
+    for (std::uint32_t x = 0; x < width; ++x) row[x] *= (x % 2) ? odd : even;
+  }
+  return reference;
+}
+
 }  // namespace
 
 bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind,
                   double sigma, double floor, const UncertainPixels& uncertain, std::size_t maxPixels,
                   PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
-                  ImageNoise& noise) {
-  Flatten(image, width, height, kind);
-  const double spreadFloor = floor / sigma;
-  const double rough = std::max(SampledSpread(image, width), spreadFloor);
-  MaskOutliers(image, width, height, marks, BACKGROUND_RADIUS, static_cast<float>(MASK_SPREADS * rough));
-  SubtractLocalBackground(image, width, height, &marks, BACKGROUND_RADIUS);
+                  ImageNoise& noise, const ImageOptions& options) {
+  const bool perColour = options.perColour && width >= 2 && height >= 2;
+  const std::vector<SmoothSurface> surfaces = perColour ? FlattenPhases(image, width, height, kind)
+                                                        : std::vector<SmoothSurface>{Flatten(image, width, height, kind)};
+  if (kind == ImageKind::Flat && options.shadows) {
+    *options.shadows = RemoveDustShadows(image, width, height);
+    if (!options.shadows->empty()) {
+      if (perColour) {
+        ReflattenPhases(image, width, height, surfaces);
+      } else {
+        Reflatten(image, width, height, surfaces.front());
+      }
+    }
+  }
 
+  const double spreadFloor = floor / sigma;
+  double factor[PHASES] = {1, 1, 1, 1};
   noise.floor = floor;
-  noise.spread = SampledSpread(image, width);
+  noise.perColour = perColour;
+  if (perColour) {
+    noise.spread = PhaseResiduals(image, width, height, marks, spreadFloor, noise, factor);
+  } else {
+    noise.spread = Residuals(image, width, height, marks, spreadFloor);
+  }
   const double spread = std::max(noise.spread, spreadFloor);
   noise.threshold = sigma * spread;
 
@@ -66,7 +154,9 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
   for (std::size_t i = 0; i < image.size(); ++i) {
     const float r = image[i];
     if (std::fabs(r) <= threshold) continue;
-    const double own = std::sqrt(spread * spread + UncertainVariance(uncertain, i));
+    const int phase = PhaseOf(static_cast<std::uint32_t>(i % width), static_cast<std::uint32_t>(i / width));
+    const double own = std::sqrt(spread * spread + UncertainVariance(uncertain, i) * uncertain.phaseScale[phase] *
+                                                       factor[phase] * factor[phase]);
     if (std::fabs(r) <= sigma * own) continue;
     if (pixels.size() >= maxPixels) return false;
     marks[i] |= mark::DEFECT;

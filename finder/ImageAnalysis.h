@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "finder/ColourPhases.h"
+#include "finder/DustShadows.h"
 #include "finder/Finds.h"
 #include "finder/FrameStacks.h"
 #include "finder/LineFinder.h"
@@ -24,6 +26,16 @@ enum class ImageKind { Dark, Flat };
 struct UncertainPixels {
   const std::vector<PixelVariance>* pixels = nullptr;  // in index order
   double scale = 0;
+  double phaseScale[PHASES] = {1, 1, 1, 1};  // on scale, by the pixel's phase
+};
+
+struct ImageOptions {
+  // Each 2 x 2 phase (a colour under a colour filter) flattened, given its
+  // local backgrounds and its spread on its own; residuals are then put in
+  // the least noisy phase's spreads, so that lines and clusters are still
+  // found in the full grid.
+  bool perColour = false;
+  std::vector<DustShadow>* shadows = nullptr;  // flat: dust shadows found and divided out
 };
 
 // The image is consumed (left holding the residuals). False when the pixel
@@ -31,4 +43,4 @@ struct UncertainPixels {
 bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind,
                   double sigma, double floor, const UncertainPixels& uncertain, std::size_t maxPixels,
                   PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
-                  ImageNoise& noise);
+                  ImageNoise& noise, const ImageOptions& options = {});

@@ -2,6 +2,8 @@
 // stages of the analysis, read by the writers.
 #pragma once
 
+#include "finder/ColourPhases.h"
+
 struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more
   double typical = 0;     // a typical pixel's temporal spread in one frame
@@ -15,6 +17,8 @@ struct LineSpreads {
 
 struct ImageNoise {
   double spread = 0;     // robust spread of the residuals (dark: frame units; flat: fraction of response)
+  bool perColour = false;
+  double phaseSpreads[PHASES] = {};  // each phase's own spread, when judged per colour
   double floor = 0;      // the absolute floor of the threshold
   double threshold = 0;  // max(K x spread, floor)
   LineSpreads lines;

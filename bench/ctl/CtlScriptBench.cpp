@@ -3,8 +3,9 @@
 // a modelled 1 ms link delay per memory transfer. Prints the transfers used
 // against the least the image format allows, and the wall time beside the
 // link's: the rest is the process start under Wine, the simulated library's
-// own work (it parses its description file at start and saves it after each
-// write) and norrithctl's. bench/ctl_script_bench.cpp times the library's
+// own work (it reads its description and the cameras' table files at start,
+// and rewrites the written camera's table file after each write) and
+// norrithctl's. bench/ctl_script_bench.cpp times the library's
 // calls in-process and so measures norrithctl's own share. Not a test.
 //
 //   norrithctl_bench [cameras] [entries]      (default 20 cameras, 8192 entries)

@@ -6,10 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "StrictJson.h"
 #include "ctl/CtlCommand.h"
@@ -17,6 +16,7 @@
 #include "ctl/StartedCameraLibrary.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
+#include "sim/model/DescriptionFile.h"
 #include "sim/model/SimDescription.h"
 #include "sim/model/SimSensor.h"
 #include "sim/tests/SimTestSupport.h"
@@ -97,11 +97,25 @@ class CtlSim : public testing::Test {
   void SetUp() override {
     setenv("TAVLIN_SIM_CONFIG", config_.c_str(), 1);
     setenv("TAVLIN_SIM_LOG", log_.c_str(), 1);
+    setenv("LOCALAPPDATA", local_.c_str(), 1);
   }
   void TearDown() override {
     EXPECT_EQ(OpenHandles(), 0) << "a camera handle was left open";
     unsetenv("TAVLIN_SIM_CONFIG");
     unsetenv("TAVLIN_SIM_LOG");
+    unsetenv("LOCALAPPDATA");
+  }
+
+  // The files in the default backup folder, by path.
+  std::vector<std::string> Backups(const std::string& folder = "") const {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.empty() ? local_ + "/Norrith/backups" : folder, error)) {
+      paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
   }
 
   CtlResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
@@ -149,11 +163,11 @@ class CtlSim : public testing::Test {
     return ids;
   }
 
-  // The camera's table as the library saved it to the description file.
+  // The camera's table as the library saved it beside the description.
   std::vector<DefectRecord> SavedTable(std::uint32_t id) const {
     SimDescription description;
-    SimParseError error;
-    EXPECT_TRUE(ParseSimDescription(ReadFile(config_), description, error)) << error.message;
+    std::string error;
+    EXPECT_TRUE(LoadDescriptionFile(config_, description, error)) << error;
     const SimCameraDescription* camera = description.FindCamera(id);
     return camera ? camera->table : std::vector<DefectRecord>{};
   }
@@ -161,6 +175,7 @@ class CtlSim : public testing::Test {
   ScratchFolder folder_;
   std::string config_ = folder_.File("cameras.txt");
   std::string log_ = folder_.File("calls.log");
+  std::string local_ = folder_.File("local");
 };
 
 // ---- write -------------------------------------------------------------------
@@ -174,7 +189,10 @@ TEST_F(CtlSim, WriteSendsOverwritesTransfersThenReadsTheTableBack) {
   const CtlResult result = Run({"write", table});
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> backups = Backups();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(result.err, "Camera 1: its table was saved to " + backups[0] + ".\n");
+  EXPECT_EQ(ReadFile(backups[0]), "9, 9, 1, 1\r\n");
   EXPECT_EQ(SavedTable(1), KeyOrdered(records));
 
   // The transfers, built by hand: groups of 66 records, each ending in its marker.
@@ -185,17 +203,20 @@ TEST_F(CtlSim, WriteSendsOverwritesTransfersThenReadsTheTableBack) {
     EXPECT_EQ(std::strtoul(writes[i].Arg("addr").c_str(), nullptr, 16), expected[i].address) << i;
     EXPECT_EQ(writes[i].Arg("data"), Hex(expected[i].bytes)) << i;
   }
-  // Opened to check it, to write, to read back: observe, control, observe.
+  // Opened to check it, to read the table it holds, to write, to read back:
+  // observe, observe, control, observe.
   const std::vector<Call> opens = CallsOf("OpenCamera");
-  ASSERT_EQ(opens.size(), 3u);
+  ASSERT_EQ(opens.size(), 4u);
   EXPECT_EQ(opens[0].Arg("mode"), "2");
-  EXPECT_EQ(opens[1].Arg("mode"), "4");
-  EXPECT_EQ(opens[2].Arg("mode"), "2");
-  // The read-back: the count, then 1120 bytes in 536-byte reads.
+  EXPECT_EQ(opens[1].Arg("mode"), "2");
+  EXPECT_EQ(opens[2].Arg("mode"), "4");
+  EXPECT_EQ(opens[3].Arg("mode"), "2");
+  // The table held (one entry: 8 bytes), then the read-back: 1120 bytes in 536-byte reads.
   const std::vector<Call> reads = CallsOf("ReadMemory");
-  ASSERT_EQ(reads.size(), 3u);
-  EXPECT_EQ(reads[0].Arg("bytes"), "536");
-  EXPECT_EQ(reads[2].Arg("bytes"), "48");
+  ASSERT_EQ(reads.size(), 4u);
+  EXPECT_EQ(reads[0].Arg("bytes"), "8");
+  EXPECT_EQ(reads[1].Arg("bytes"), "536");
+  EXPECT_EQ(reads[3].Arg("bytes"), "48");
   // Startup first and Shutdown last; the cameras listed once.
   const std::vector<Call> calls = Calls();
   EXPECT_EQ(calls.front().function, "Startup");
@@ -250,13 +271,24 @@ TEST_F(CtlSim, RefusedLinesAreNamedByFileAndLineAndNothingIsWritten) {
   EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{9, 9, 1, 1}}));
 }
 
-TEST_F(CtlSim, EmptyTableWritesNothingAndSaysSo) {
+// A table generator that failed leaves an empty file: refused, not "written".
+TEST_F(CtlSim, EmptyTableIsRefusedAndPointsToErase) {
   WriteFile(config_, Camera(1, "  defect 9, 9, 1, 1\n"));
-  const CtlResult result = Run({"write", "-"}, "\r\n   \r\n\t\r\n");
-  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
-  EXPECT_EQ(result.err, "Camera 1: the table is empty: nothing written.\n");
-  EXPECT_TRUE(ControlOpens().empty());
+  const std::string empty = folder_.File("empty.txt");
+  for (const std::string& text : {std::string(), std::string("\r\n   \r\n\t\r\n")}) {
+    WriteFile(empty, text);
+    for (const std::string& source : {std::string("-"), empty}) {
+      const CtlResult result = Run({"write", source}, text);
+      EXPECT_EQ(result.status, CTL_EXIT_REFUSED_INPUT);
+      EXPECT_EQ(result.err, (source == "-" ? std::string("<stdin>") : empty) +
+                                ": the table is empty: nothing written. To empty the camera's table, use "
+                                "norrithctl erase.\n");
+      EXPECT_TRUE(ControlOpens().empty());
+      EXPECT_TRUE(CallsOf("ReadMemory").empty());
+    }
+  }
   EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{9, 9, 1, 1}}));
+  EXPECT_TRUE(Backups().empty());
 }
 
 TEST_F(CtlSim, WriteFailuresGiveTheirExitStatusAndText) {
@@ -273,8 +305,8 @@ TEST_F(CtlSim, WriteFailuresGiveTheirExitStatusAndText) {
        "Camera 1: Incorrect data format. Data not written.\n", 2},
       {"fail WriteMemory 1 camera=1 address=0x19300 status=6\n", CTL_EXIT_UNREACHABLE,
        "Camera 1: Could not communicate with the camera.\n", 1},
-      // The command's second open is the one for the write.
-      {"fail OpenCamera 2 status=5\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n", 0},
+      // The command's third open is the one for the write.
+      {"fail OpenCamera 3 status=5\n", CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera.\n", 0},
       {"fail ReadMemory 1 camera=1 address=0x19300 status=6\n", CTL_EXIT_UNREACHABLE,
        "Camera 1: Could not communicate with the camera.\n", 2},
   };
@@ -319,7 +351,7 @@ TEST_F(CtlSim, ReadBackThatDiffersNamesTheFirstDifferingEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description.substr(0, c.description.find('\n')));
     WriteFile(config_, c.description);
-    const CtlResult result = Run({"write", "-"}, c.table);
+    const CtlResult result = Run({"write", "--no-backup", "-"}, c.table);
     EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(OpenHandles(), 0);
@@ -373,13 +405,22 @@ TEST_F(CtlSim, CommandsRefuseCamerasAsTheDialogDoes) {
 }
 
 // Before the write's open, camera 1 leaves and camera 2 arrives: the single
-// listed camera is now another one.
+// listed camera is now another one. The open waits until the library has
+// raised both events, so it meets the changed list.
 std::string g_config;
 std::string g_swapped;
+bool g_swapSeen = false;
 std::uint32_t TAVLIN_CALL OpenCameraAfterTheListChanged(std::uint32_t id, std::uint32_t mode, CameraHandle* handle) {
   if (mode == AccessControl) {
-    WriteFile(g_config, g_swapped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the library looks every 25 ms
+    EventRecorder arrived, left;
+    AddCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_REACHABLE, &arrived);
+    AddCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_LEFT, &left);
+    std::string error;
+    EXPECT_TRUE(WriteTextFileAtomically(g_config, g_swapped, error)) << error;
+    g_swapSeen = left.WaitFor({CAMERA_EVENT_LEFT, 1}).count() >= 0 &&
+                 arrived.WaitFor({CAMERA_EVENT_REACHABLE, 2}).count() >= 0;
+    RemoveCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_REACHABLE);
+    RemoveCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_LEFT);
   }
   return OpenCamera(id, mode, handle);
 }
@@ -390,7 +431,8 @@ TEST_F(CtlSim, TheChosenCameraIsTheOnlyOneWrittenWhateverTheListDoes) {
   g_swapped = Camera(1, "  detached\n  defect 1, 1, 1, 1\n") + Camera(2, "  defect 2, 2, 1, 1\n");
   CameraLibraryExports exports = TavlinSimExports();
   exports.OpenCamera = &OpenCameraAfterTheListChanged;
-  const CtlResult result = Run({"write", "-"}, "7, 7, 1, 1\n", exports);
+  const CtlResult result = Run({"write", "--no-backup", "-"}, "7, 7, 1, 1\n", exports);
+  ASSERT_TRUE(g_swapSeen) << "the library never raised the list's change";
   EXPECT_EQ(result.status, CTL_EXIT_UNREACHABLE);
   EXPECT_EQ(result.err, "Camera 1: Could not communicate with the camera.\n");
   EXPECT_EQ(ControlOpens(), std::vector<std::string>{"1"});
@@ -452,13 +494,17 @@ TEST_F(CtlSim, EraseEmptiesTheTableAndChecksTheCount) {
 TEST_F(CtlSim, EraseThatLeavesEntriesFailsItsReadBack) {
   WriteFile(config_,
             "fail WriteMemory 1 silently camera=1 address=0x19300\n" + Camera(1, DefectLines(PixelRecords(5))));
-  CtlResult result = Run({"erase", "--yes"});
+  CtlResult result = Run({"erase", "--yes", "--no-backup"});
   EXPECT_EQ(result.status, CTL_EXIT_VERIFY_FAILED);
   EXPECT_EQ(result.err, "Camera 1: the read-back differs: the camera still holds 5 entries.\n");
   EXPECT_EQ(SavedTable(1).size(), 5u);
-  result = Run({"erase", "--yes", "--no-verify"});
+  result = Run({"erase", "--yes", "--no-verify", "--no-backup"});
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
-  for (const Call& read : CallsOf("ReadRegisters")) EXPECT_NE(read.Arg("addr"), "0x19104") << "no read-back";
+  // After the erase's marker, nothing is read.
+  const std::vector<Call> calls = Calls();
+  const auto write = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.function == "WriteMemory"; });
+  ASSERT_NE(write, calls.end());
+  for (auto call = write; call != calls.end(); ++call) EXPECT_NE(call->function, "ReadRegisters") << "no read-back";
 }
 
 // ---- usage -------------------------------------------------------------------------
@@ -481,6 +527,7 @@ TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
       {"erase"},
       {"erase", "--camera", "1"},
       {"erase", "--yes", "--force"},
+      {"erase", "--yes", "--backup-dir"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -493,7 +540,8 @@ TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
   EXPECT_EQ(SavedTable(1).size(), 5u);
   const CtlResult help = Run({"--help"});
   EXPECT_EQ(help.status, CTL_EXIT_SUCCESS);
-  EXPECT_THAT(help.out, HasSubstr("usage: norrithctl write [--camera ID] [--no-verify] FILE|-"));
+  EXPECT_THAT(help.out,
+              HasSubstr("usage: norrithctl write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-"));
 }
 
 // ---- find ----------------------------------------------------------------------------
@@ -612,6 +660,35 @@ TEST_F(CtlFind, WriteGivesTheCameraTheTableAndReadsItBack) {
   std::vector<std::string> modes;
   for (const Call& open : CallsOf("OpenCamera")) modes.push_back(open.Arg("mode"));
   EXPECT_EQ(modes, (std::vector<std::string>{"2", "2", "4", "2"}));
+  // The table it replaced, saved from the read that kept it.
+  const std::vector<std::string> backups = Backups();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadFile(backups[0]), "150, 3, 1, 1\r\n");
+  EXPECT_THAT(result.err, HasSubstr("Camera 1: its table was saved to " + backups[0] + ".\n"));
+}
+
+TEST_F(CtlFind, WriteChangesNothingWithoutItsBackupOrWhenTheCameraHoldsTheTableAlready) {
+  TakeFrames(SensorCamera(64, "  defect 150, 3, 1, 1\n"));
+  const std::string blocked = folder_.File("blocked");
+  WriteFile(blocked, "a file where the folder would be");
+  CtlResult result = Find({"--camera", "1", "--write", "--backup-dir", blocked + "/backups"});
+  EXPECT_EQ(result.status, CTL_EXIT_OUTPUT_FAILED);
+  EXPECT_THAT(result.err, HasSubstr("Camera 1: the backup of its table could not be saved: "));
+  EXPECT_TRUE(ControlOpens().empty());
+  EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{150, 3, 1, 1}}));
+
+  // The camera holds exactly what find proposes: nothing is written, nothing saved.
+  WriteFile(config_, SensorCamera(64, DefectLines(truth_)));
+  result = Find({"--camera", "1", "--write"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_THAT(result.err, testing::EndsWith("Camera 1: the camera holds this table already: nothing written.\n"));
+  EXPECT_TRUE(ControlOpens().empty());
+  EXPECT_TRUE(CallsOf("WriteMemory").empty());
+  EXPECT_TRUE(Backups().empty());
+
+  // The backup options belong to --write.
+  result = Find({"--camera", "1", "--no-backup"});
+  EXPECT_EQ(result.status, CTL_EXIT_USAGE);
 }
 
 TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
@@ -679,6 +756,118 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
       EXPECT_TRUE(ControlOpens().empty());
     }
   }
+}
+
+// ---- backups -----------------------------------------------------------------------
+
+// Camera 1's table in these tests; its label has what no file name may hold.
+const std::vector<DefectRecord> HELD = {{2000, 1, 1, 1}, {5, 49, 1, 1}, {5, 2, 2, 2}};
+std::string HeldCamera() { return Camera(1, DefectLines(HELD), 256, 4, "Brimlet BX/2048: \"line 3\""); }
+
+TEST_F(CtlSim, EveryChangeFirstSavesTheTableAsReadPrintsIt) {
+  WriteFile(config_, HeldCamera());
+  const CtlResult read = Run({"read"});
+  ASSERT_EQ(read.status, CTL_EXIT_SUCCESS) << read.err;
+  const std::string table = folder_.File("table.txt");
+  WriteFile(table, "7, 7, 1, 1\n");
+  const std::string chosen = folder_.File("chosen backups");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string folder;  // "": the default
+  };
+  const Case cases[] = {
+      {"write", {"write", table}, ""},
+      {"write from standard input", {"write", "-"}, ""},
+      {"erase", {"erase", "--yes"}, ""},
+      {"write to a chosen folder", {"write", "--backup-dir", chosen, table}, chosen},
+      {"erase to a chosen folder", {"erase", "--backup-dir", chosen, "--yes"}, chosen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(config_, HeldCamera());
+    const std::vector<std::string> before = Backups(c.folder);
+    const CtlResult result = Run(c.arguments, "7, 7, 1, 1\n");
+    EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+    std::vector<std::string> added;
+    for (const std::string& path : Backups(c.folder))
+      if (std::find(before.begin(), before.end(), path) == before.end()) added.push_back(path);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(ReadFile(added[0]), read.out) << "the backup is what read prints, byte for byte";
+    EXPECT_THAT(std::filesystem::path(added[0]).filename().string(),
+                testing::MatchesRegex("1_Brimlet BX_2048_ _line 3__[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z(-[0-9]+)?\\.txt"));
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), "Camera 1: its table was saved to " + added[0] + ".\n");
+  }
+  // Restoring is one write.
+  const CtlResult restored = Run({"write", "--no-backup", Backups().front()});
+  EXPECT_EQ(restored.status, CTL_EXIT_SUCCESS) << restored.err;
+  EXPECT_EQ(Records(Run({"read"}).out), Records(read.out));
+
+  // --no-backup saves none; an empty table has nothing to save.
+  const std::size_t saved = Backups().size();
+  EXPECT_EQ(Run({"erase", "--yes", "--no-backup"}).status, CTL_EXIT_SUCCESS);
+  EXPECT_EQ(Run({"write", table}).status, CTL_EXIT_SUCCESS);
+  EXPECT_EQ(Backups().size(), saved);
+}
+
+TEST_F(CtlSim, ABackupThatCannotBeSavedLeavesTheCameraAlone) {
+  const std::string blocked = folder_.File("blocked");
+  WriteFile(blocked, "a file where the folder would be");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool localAppData;
+    std::string err;  // its start
+  };
+  const Case cases[] = {
+      {"write", {"write", "--backup-dir", blocked + "/backups", "-"}, true,
+       "Camera 1: the backup of its table could not be saved: " + blocked + "/backups: cannot be made: "},
+      {"erase", {"erase", "--yes", "--backup-dir", blocked + "/backups"}, true,
+       "Camera 1: the backup of its table could not be saved: " + blocked + "/backups: cannot be made: "},
+      {"no LOCALAPPDATA", {"write", "-"}, false,
+       "Camera 1: no backup folder: LOCALAPPDATA is not set. Name one with --backup-dir DIR, or skip the backup "
+       "with --no-backup."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(config_, HeldCamera());
+    const std::vector<DefectRecord> held = SavedTable(1);
+    if (!c.localAppData) unsetenv("LOCALAPPDATA");
+    const CtlResult result = Run(c.arguments, "7, 7, 1, 1\n");
+    setenv("LOCALAPPDATA", local_.c_str(), 1);
+    EXPECT_EQ(result.status, CTL_EXIT_OUTPUT_FAILED);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+    EXPECT_THAT(result.err, testing::EndsWith(" Nothing written.\n"));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line";
+    EXPECT_TRUE(ControlOpens().empty());
+    EXPECT_TRUE(CallsOf("WriteMemory").empty());
+    EXPECT_EQ(SavedTable(1), held);
+  }
+}
+
+TEST_F(CtlSim, TheTableTheCameraHoldsAlreadyIsNotWrittenAgain) {
+  WriteFile(config_, HeldCamera());
+  // The same entries in another order, with other line ends and blank lines.
+  CtlResult result = Run({"write", "-"}, "5, 2, 2, 2\n  5, 49, 1, 1\r\n\n2000, 1, 1, 1");
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.err, "Camera 1: the camera holds this table already: nothing written.\n");
+  EXPECT_TRUE(ControlOpens().empty());
+  EXPECT_TRUE(CallsOf("WriteMemory").empty());
+  EXPECT_TRUE(Backups().empty());
+
+  // One entry a row higher is a change.
+  result = Run({"write", "-"}, "5, 2, 2, 2\n5, 49, 1, 1\n2000, 1, 1, 2\n");
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_FALSE(CallsOf("WriteMemory").empty());
+  EXPECT_EQ(Backups().size(), 1u);
+
+  // An empty table is not erased again.
+  WriteFile(config_, Camera(1));
+  result = Run({"erase", "--yes"});
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(result.err, "Camera 1: the table is empty already: nothing erased.\n");
+  EXPECT_TRUE(ControlOpens().empty());
+  EXPECT_TRUE(CallsOf("WriteMemory").empty());
 }
 
 // ---- cameras -----------------------------------------------------------------------

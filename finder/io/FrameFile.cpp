@@ -30,7 +30,7 @@ FileKind KindOf(const unsigned char* head, std::size_t size) {
 
 std::unique_ptr<FrameReader> OpenFrameFile(const std::string& path, const RawFrameLayout* raw, std::string& error) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (std::filesystem::is_directory(std::filesystem::u8path(path), ec)) {
     error = "it is a folder, not a file";
     return nullptr;
   }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "finder/io/ColourFilter.h"
 
 struct FrameFormat {
   std::uint32_t width = 0;
@@ -13,11 +16,23 @@ struct FrameFormat {
   std::uint32_t maxValue = 0;  // full scale: PGM's maxval, else 255 or 65535
 };
 
-// A raw little-endian dump has no header: its layout comes from the user.
+// How a raw dump's samples are laid: one byte each (8 bits) or a 16-bit
+// little-endian word each (value in the low bits); or the whole image as one
+// stream of bits, least significant first; or two pixels in three bytes, the
+// high bits of each in a byte of its own and the low bits shared.
+enum class RawPacking { Plain, BitStream, ThreeForTwo };
+
+// A raw dump has no header: its layout comes from the user.
 struct RawFrameLayout {
+  RawFrameLayout() = default;
+  RawFrameLayout(std::uint32_t w, std::uint32_t h, std::uint32_t b) : width(w), height(h), bits(b) {}
+
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint32_t bits = 0;  // 8 or 16
+  std::uint32_t bits = 0;  // of a sample: 8 or 16, or 8 to 16 for a named format
+  RawPacking packing = RawPacking::Plain;
+  std::string name;                     // the camera's pixel format name, if one was given
+  std::optional<ColourFilter> filter;   // stated by a Bayer format name
 };
 
 class FrameReader {
@@ -29,6 +44,12 @@ class FrameReader {
   // Reads the next row (Format().width samples). False at a fault, with
   // Error() saying what (without the file's name).
   virtual bool ReadRow(std::uint16_t* row) = 0;
+
+  // A file may hold a stack of frames (the pages of a TIFF). After the last
+  // row of one, moves to the next: false when there is none (Error() empty)
+  // or when it cannot be read or differs from the first in size or format
+  // (Error() naming the page).
+  virtual bool NextFrame() { return false; }
 
   const std::string& Error() const { return error_; }
 

@@ -68,6 +68,18 @@ class HeaderParser {
   std::string& error_;
 };
 
+// The bytes from the stream's position to its end; the position is kept.
+bool RemainingBytes(std::istream& in, std::uint64_t& remaining) {
+  const std::streampos here = in.tellg();
+  if (here == std::streampos(-1)) return false;
+  in.seekg(0, std::ios::end);
+  const std::streampos end = in.tellg();
+  in.seekg(here);
+  if (end == std::streampos(-1) || !in || end < here) return false;
+  remaining = static_cast<std::uint64_t>(end - here);
+  return true;
+}
+
 class PgmReader : public FrameReader {
  public:
   PgmReader(std::unique_ptr<std::istream> in, const FrameFormat& format)
@@ -117,5 +129,27 @@ std::unique_ptr<FrameReader> OpenPgmStream(std::unique_ptr<std::istream> in, std
   FrameFormat format;
   HeaderParser parser(*in, error);
   if (!parser.Parse(format)) return nullptr;
+  // The header's size is only a claim until the file's length backs it:
+  // nothing is sized from it before that.
+  const std::uint64_t sampleBytes = format.maxValue > 255 ? 2 : 1;
+  const std::uint64_t rowBytes = std::uint64_t{format.width} * sampleBytes;
+  const std::uint64_t dataBytes = rowBytes * format.height;
+  std::uint64_t remaining = 0;
+  if (!RemainingBytes(*in, remaining)) {
+    error = "cannot find its size";
+    return nullptr;
+  }
+  const std::string claim = "the header claims " + std::to_string(format.width) + " x " +
+                            std::to_string(format.height) + " samples (" + std::to_string(dataBytes) + " bytes)";
+  if (remaining < dataBytes) {
+    error = claim + ", but " + std::to_string(remaining) + " follow it: the data ends in row " +
+            std::to_string(remaining / rowBytes) + " of " + std::to_string(format.height) + " (file truncated?)";
+    return nullptr;
+  }
+  if (remaining > dataBytes) {
+    error = "data continues after the last row: " + claim + ", but " + std::to_string(remaining) +
+            " follow it; the header's size or maxval does not match the data";
+    return nullptr;
+  }
   return std::make_unique<PgmReader>(std::move(in), format);
 }

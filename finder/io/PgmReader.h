@@ -10,8 +10,9 @@
 
 #include "finder/io/FrameReader.h"
 
-// Reads the header from the stream (positioned at its start). Null, with
-// error saying what is wrong, for a malformed header. Rows are then checked as
-// read: a sample above maxval, data ending early, or data left after the last
-// row are faults.
+// Reads the header from the stream (positioned at its start, and seekable).
+// Null, with error saying what is wrong, for a malformed header or when the
+// bytes after it are not exactly the header's width x height samples. Rows
+// are then checked as read: a sample above maxval, or data ending early (a
+// file cut while read), are faults.
 std::unique_ptr<FrameReader> OpenPgmStream(std::unique_ptr<std::istream> in, std::string& error);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -29,6 +31,28 @@ TEST(FindArguments, RecordsEveryOption) {
   EXPECT_EQ(r.cameraId, "12");
   EXPECT_TRUE(r.write);
   EXPECT_FALSE(r.limits.has_value());
+}
+
+TEST(FindArguments, ColourFilterIsStatedOrLeftToTheFlats) {
+  struct Case {
+    Args args;
+    std::optional<ColourFilter> cfa;
+  };
+  for (const Case& c : {Case{{"--dark", "d.pgm"}, std::nullopt}, Case{{"--dark", "d.pgm", "--cfa", "auto"}, std::nullopt},
+                        Case{{"--cfa", "gbrg", "--dark", "d.pgm"}, ColourFilter::GBRG},
+                        Case{{"--dark", "d.pgm", "--cfa", "none"}, ColourFilter::None}}) {
+    FindRequest r;
+    std::string error;
+    ASSERT_TRUE(ParseFindArguments(c.args, r, error)) << error;
+    EXPECT_EQ(r.cfa, c.cfa);
+  }
+  for (const Args& bad : {Args{"--dark", "d.pgm", "--cfa", "RGBG"}, Args{"--dark", "d.pgm", "--cfa", "RGGB", "--cfa", "none"},
+                          Args{"--dark", "d.pgm", "--cfa", "auto", "--cfa", "auto"}}) {
+    FindRequest r;
+    std::string error;
+    EXPECT_FALSE(ParseFindArguments(bad, r, error));
+    EXPECT_EQ(error.rfind("--cfa needs RGGB, GRBG, GBRG, BGGR, none or auto, once, not \"", 0), 0u) << error;
+  }
 }
 
 TEST(FindArguments, DefaultsAndLimits) {
@@ -90,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{"rawSide", {"--dark", "d.raw", "--raw", "65536x480x16"},
                "--raw: raw layout \"65536x480x16\": width and height must be 1 to 65535"},
         Misuse{"rawShape", {"--dark", "d.raw", "--raw", "640x480"},
-               "--raw: raw layout \"640x480\" is not WIDTHxHEIGHTxBITS (for example 2048x1536x16)"},
+               "--raw: raw layout \"640x480\" is not WIDTHxHEIGHTxBITS or WIDTHxHEIGHT:FORMAT (for example 2048x1536x16 or 2048x1536:Mono12p)"},
         Misuse{"rawTwice", {"--dark", "d.raw", "--raw", "640x480x16", "--raw", "640x480x8"}, "--raw is given twice"},
         Misuse{"rawSigned", {"--dark", "d.raw", "--raw", "-640x480x16"}, "--raw needs a value"},
         Misuse{"outputTwice", {"--dark", "d.pgm", "-o", "a.txt", "-o", "b.txt"}, "-o is given twice"},

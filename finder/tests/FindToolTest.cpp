@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "MemoryFrames.h"
+#include "StrictXml.h"
 #include "defects/DefectListText.h"
+#include "finder/FrameAnalysis.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// A stream that takes nothing, as a full disk or a closed pipe.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
 
 class FindTool : public ::testing::Test {
  protected:
@@ -61,6 +71,21 @@ class FindTool : public ::testing::Test {
   }
 
   std::string Path(const char* name) const { return dir_ + name; }
+
+  // The names, after this test's prefix, of the files it has in the temporary folder.
+  std::vector<std::string> FilesOfThisTest() const {
+    const std::filesystem::path prefix(dir_);
+    const std::string stem = prefix.filename().string();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      // The writer's temporary files start with a dot before the target's name.
+      const std::size_t at = name.find(stem);
+      if (at != std::string::npos) names.push_back(name.substr(0, at) + name.substr(at + stem.size()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   int Run() {
     out_.str("");
@@ -107,7 +132,7 @@ TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
   EXPECT_NE(err_.str().find("kept: 2 entries (12 units) from " + request_.keepPath + "; 1 finds inside them not added\n"),
             std::string::npos)
       << err_.str();
-  EXPECT_FALSE(Exists(request_.outputPath + ".part"));
+  EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"keep.txt", "table.txt"})) << "a temporary file was left";
 }
 
 TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
@@ -124,24 +149,57 @@ TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
   EXPECT_NE(summary.find(" (over the budget)\n"), std::string::npos) << summary;
 }
 
+// Every map is read by a strict XML reader first: a browser shows nothing
+// of a file that is not XML.
+XmlElement ReadMap(const std::string& path) {
+  XmlElement svg;
+  std::string error;
+  EXPECT_TRUE(ParseStrictXml(ReadFile(path), svg, error)) << error;
+  EXPECT_EQ(svg.name, "svg");
+  EXPECT_EQ(svg.Attribute("xmlns"), "http://www.w3.org/2000/svg");
+  return svg;
+}
+
+// The marks: the rectangles with a tooltip.
+std::vector<const XmlElement*> Marks(const XmlElement& svg) {
+  std::vector<const XmlElement*> marks;
+  for (const XmlElement* rect : svg.Descendants("rect"))
+    if (!rect->Descendants("title").empty()) marks.push_back(rect);
+  return marks;
+}
+
 TEST_F(FindTool, MapDrawsEveryEntryAndTheDropped) {
   request_.limits = FindLimits{64, 48, 2};
   request_.mapPath = Path("map.svg");
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
-  const std::string svg = ReadFile(request_.mapPath);
-  ASSERT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << svg;
-  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  const XmlElement svg = ReadMap(request_.mapPath);
   // 8 units hold part of the hot pixel (4), the column (6) and the cluster (8): the rest is drawn apart.
-  std::size_t titles = 0;
-  for (std::size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1)) ++titles;
-  EXPECT_EQ(titles, 1u + 3u);  // the picture's own and one per find
-  EXPECT_NE(svg.find("(dropped: over the budget)</title>"), std::string::npos) << svg;
+  const std::vector<const XmlElement*> marks = Marks(svg);
+  ASSERT_EQ(marks.size(), 3u);
+  std::size_t dropped = 0;
+  for (const XmlElement* mark : marks) {
+    const std::string tip = mark->Descendants("title")[0]->text;
+    if (tip.find("(dropped: over the budget)") != std::string::npos) {
+      ++dropped;
+      EXPECT_EQ(mark->Attribute("fill-opacity"), "0.3") << tip;
+      EXPECT_EQ(mark->Attribute("stroke-dasharray"), "2,2") << tip;
+    } else {
+      EXPECT_EQ(mark->Attribute("fill-opacity"), "0.75") << tip;
+      EXPECT_EQ(mark->Attribute("stroke-dasharray"), "") << tip;
+    }
+  }
+  EXPECT_EQ(dropped, 3u - table_.Count());
+  std::vector<std::string> legend;
+  for (const XmlElement* text : svg.Descendants("text")) legend.push_back(text->text);
   for (const char* kind : {"hot", "dark/dead", "bright", "stuck", "noisy", "column", "row", "cluster", "kept"}) {
-    EXPECT_NE(svg.find(std::string(">") + kind + "</text>"), std::string::npos) << kind;
+    EXPECT_NE(std::find(legend.begin(), legend.end(), kind), legend.end()) << kind;
   }
   for (const auto& keyed : table_) {
-    EXPECT_NE(svg.find("<title>" + FormatDefectLine(keyed.second).substr(0, FormatDefectLine(keyed.second).size() - 2) + ": "),
-              std::string::npos);
+    const std::string line = FormatDefectLine(keyed.second);
+    const std::string prefix = line.substr(0, line.size() - 2) + ": ";
+    EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const XmlElement* mark) {
+      return mark->Descendants("title")[0]->text.rfind(prefix, 0) == 0;
+    })) << prefix;
   }
 }
 
@@ -164,25 +222,25 @@ TEST_F(FindTool, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
   request_.mapPath = Path("map.svg");
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   ASSERT_EQ(table_.Count(), 3u);
-  // The outline: the first rect after the heading; then every mark with a tooltip.
-  const std::string svg = ReadFile(request_.mapPath);
-  double outline[4] = {};
-  const std::size_t first = svg.find("<rect x=");
-  ASSERT_EQ(std::sscanf(svg.c_str() + first, "<rect x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &outline[0],
-                        &outline[1], &outline[2], &outline[3]),
-            4);
-  int marks = 0;
-  for (std::size_t at = svg.find("<rect x=", first + 1); at != std::string::npos; at = svg.find("<rect x=", at + 1)) {
-    double x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(svg.c_str() + at, "<rect x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"", &x, &y, &w, &h), 4);
-    if (svg.compare(svg.find('>', at), 8, "><title>") != 0) continue;  // the legend's swatches
-    ++marks;
-    EXPECT_GE(x, outline[0]);
-    EXPECT_GE(y, outline[1]);
-    EXPECT_LE(x + w, outline[0] + outline[2] + 1e-9);
-    EXPECT_LE(y + h, outline[1] + outline[3] + 1e-9);
+  // The outline: the first rect with a position; then every mark with a tooltip.
+  const XmlElement svg = ReadMap(request_.mapPath);
+  const auto box = [](const XmlElement& rect) {
+    return std::vector<double>{std::stod(rect.Attribute("x")), std::stod(rect.Attribute("y")),
+                               std::stod(rect.Attribute("width")), std::stod(rect.Attribute("height"))};
+  };
+  const std::vector<const XmlElement*> rects = svg.Descendants("rect");
+  const auto outlineAt = std::find_if(rects.begin(), rects.end(), [](const XmlElement* r) { return !r->Attribute("x").empty(); });
+  ASSERT_NE(outlineAt, rects.end());
+  const std::vector<double> outline = box(**outlineAt);
+  const std::vector<const XmlElement*> marks = Marks(svg);
+  EXPECT_EQ(marks.size(), 3u);
+  for (const XmlElement* mark : marks) {
+    const std::vector<double> b = box(*mark);
+    EXPECT_GE(b[0], outline[0]);
+    EXPECT_GE(b[1], outline[1]);
+    EXPECT_LE(b[0] + b[2], outline[0] + outline[2] + 1e-9);
+    EXPECT_LE(b[1] + b[3], outline[1] + outline[3] + 1e-9);
   }
-  EXPECT_EQ(marks, 3);
 }
 
 TEST_F(FindTool, SaysWhatOneDarkFrameCannotMeasure) {
@@ -255,6 +313,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "keep.txt:3: Input data exceeds maximum capacity of the defect table."}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// The need is known from the first frame's size, before any stack: a need
+// above the free memory is refused with both figures, in one line.
+TEST_F(FindTool, ANeedTheMachineCannotMeetIsRefusedWithBothFigures) {
+  MemoryFrame& big = frames_["big.pgm"];
+  big.format = {8000, 6000, 65535};
+  big.failAtRow = 0;  // never read: refused first
+  request_.darkPaths = {"big.pgm"};
+  request_.availableMemory = [] { return std::optional<std::uint64_t>(499'999'999); };
+  EXPECT_EQ(Run(), FIND_REFUSED_INPUT);
+  const std::string prefix = "big.pgm: the frame is 8000 x 6000: finding its defects needs ";
+  const std::string suffix = " MB; 499 MB are free\n";
+  const std::string line = err_.str();
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  ASSERT_GT(line.size(), prefix.size() + suffix.size()) << line;
+  ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << line;
+  // At least the dark stack's sums and the marks, 15 bytes a pixel, and not
+  // much more: the figure tells what the run will hold.
+  const double needMb = std::stod(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
+  EXPECT_GE(needMb, 8000.0 * 6000 * 15 / 1e6);
+  EXPECT_LE(needMb, 8000.0 * 6000 * 18 / 1e6);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(FindTool, ANeedJustMetRunsAndOneByteShortIsRefused) {
+  const std::uint64_t need = FrameAnalysis::MemoryNeed(64, 48);
+  request_.availableMemory = [need] { return std::optional<std::uint64_t>(need); };
+  EXPECT_EQ(Run(), FIND_OK) << err_.str();
+  request_.availableMemory = [need] { return std::optional<std::uint64_t>(need - 1); };
+  EXPECT_EQ(Run(), FIND_REFUSED_INPUT);
+  EXPECT_NE(err_.str().find("are free"), std::string::npos) << err_.str();
+  // A system that cannot tell does not stop the run.
+  request_.availableMemory = [] { return std::optional<std::uint64_t>(); };
+  EXPECT_EQ(Run(), FIND_OK) << err_.str();
+}
+
 TEST_F(FindTool, MissingKeptTableIsRefused) {
   request_.keepPath = Path("keep.txt");
   EXPECT_EQ(Run(), FIND_REFUSED_INPUT);
@@ -265,6 +358,37 @@ TEST_F(FindTool, UnwritableOutputIsAFailure) {
   request_.outputPath = dir_ + "no/such/folder/table.txt";
   EXPECT_EQ(Run(), FIND_OUTPUT_FAILED);
   EXPECT_EQ(err_.str().rfind(request_.outputPath + ": cannot be written: ", 0), 0u) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+
+  // Standard output that takes nothing: a failure too, and the map beside it is still whole.
+  request_.outputPath = "-";
+  request_.mapPath = Path("map.svg");
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  err_.str("");
+  EXPECT_EQ(RunFind(request_, frames_.Opener(), out, err_, &table_), FIND_OUTPUT_FAILED);
+  EXPECT_EQ(err_.str(), "standard output: cannot be written\n");
+}
+
+// "-" is standard output for the table and for the map, never a file named "-".
+TEST_F(FindTool, DashIsStandardOutput) {
+  const std::string table = TableText({PLANTED[0].rect, PLANTED[1].rect, PLANTED[2].rect});
+  request_.outputPath = "-";
+  ASSERT_EQ(Run(), FIND_OK) << err_.str();
+  EXPECT_EQ(out_.str(), table);
+  EXPECT_FALSE(Exists("-"));
+
+  request_.outputPath = Path("table.txt");
+  request_.mapPath = "-";
+  ASSERT_EQ(Run(), FIND_OK) << err_.str();
+  EXPECT_EQ(ReadFile(Path("table.txt")), table);
+  EXPECT_EQ(out_.str().rfind("<svg", 0), 0u) << out_.str().substr(0, 100);
+  EXPECT_FALSE(Exists("-"));
+
+  // Both cannot share it.
+  request_.outputPath = "-";
+  EXPECT_EQ(Run(), FIND_WRONG_USAGE);
+  EXPECT_EQ(err_.str(), "--map - needs the table in a file (-o FILE): standard output carries one of them\n");
   EXPECT_EQ(out_.str(), "");
 }
 

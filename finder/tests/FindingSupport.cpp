@@ -1,8 +1,10 @@
 #include "FindingSupport.h"
 
-Analysed AnalyzeSensor(const SyntheticSensor& sensor, int darkFrames, int flatFrames, double sigma) {
+Analysed AnalyzeSensor(const SyntheticSensor& sensor, int darkFrames, int flatFrames, double sigma,
+                       std::optional<ColourFilter> stated) {
   const SensorModel& m = sensor.Model();
   FrameAnalysis analysis(m.width, m.height, m.maxValue, sigma);
+  if (stated) analysis.StateColourFilter(*stated, "--cfa");
   std::vector<std::uint16_t> row(m.width);
   auto feed = [&](bool flat, int frames) {
     for (int f = 0; f < frames; ++f) {

@@ -226,20 +226,40 @@ TEST(Finder, EightBitFramesOfAQuietSensor) {
   }
 }
 
+// The hot pixel in the corner is found where it has neighbours enough to
+// stand out from, and no entry reaches outside the sensor.
 TEST(Finder, TinySensorsGiveEntriesInside) {
-  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {3, 2}, {20, 17}};
-  for (const auto& [width, height] : sizes) {
+  enum class Expect { Nothing, Something, TheCorner };
+  const struct {
+    std::uint32_t width, height;
+    Expect expect;
+  } cases[] = {
+      {1, 1, Expect::Nothing},    // no neighbour at all
+      {1, 7, Expect::TheCorner},
+      {7, 1, Expect::TheCorner},
+      {3, 2, Expect::Something},  // six pixels: the others are marked, not the hot one
+      {20, 17, Expect::TheCorner},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     SensorModel model = SmallSensor(8);
-    model.width = width;
-    model.height = height;
+    model.width = c.width;
+    model.height = c.height;
     const SyntheticSensor sensor(model, {{{0, 0, 1, 1}, PlantKind::Hot, 40}});
     const Analysed run = AnalyzeSensor(sensor, 2, 2);
-    ASSERT_TRUE(run.ok) << width << " x " << height << ": " << run.error;
+    ASSERT_TRUE(run.ok) << run.error;
+    bool cornerFound = false;
     for (const Find& f : run.report.finds) {
       EXPECT_GE(f.rect.x, 0);
       EXPECT_GE(f.rect.y, 0);
-      EXPECT_LE(f.rect.x + f.rect.width, static_cast<std::int32_t>(width)) << Describe(run.report.finds);
-      EXPECT_LE(f.rect.y + f.rect.height, static_cast<std::int32_t>(height)) << Describe(run.report.finds);
+      EXPECT_LE(f.rect.x + f.rect.width, static_cast<std::int32_t>(c.width)) << Describe(run.report.finds);
+      EXPECT_LE(f.rect.y + f.rect.height, static_cast<std::int32_t>(c.height)) << Describe(run.report.finds);
+      cornerFound = cornerFound || (f.rect.x == 0 && f.rect.y == 0);
+    }
+    switch (c.expect) {
+      case Expect::Nothing: EXPECT_TRUE(run.report.finds.empty()) << Describe(run.report.finds); break;
+      case Expect::Something: EXPECT_FALSE(run.report.finds.empty()); break;
+      case Expect::TheCorner: EXPECT_TRUE(cornerFound) << Describe(run.report.finds); break;
     }
   }
 }

@@ -36,9 +36,14 @@ float Normal(std::uint64_t bits, int which) { return NormalTable()[(bits >> (16 
 
 }  // namespace
 
-double SensorModel::FlatNoise() const {
-  const double signal = flatLevel * maxValue;
+double SensorModel::FlatNoise(double share) const {
+  const double signal = flatLevel * maxValue * share;
   return std::sqrt(readNoise * readNoise + signal * gain);
+}
+
+double SensorModel::ColourShare(std::uint32_t x, std::uint32_t y) const {
+  static const double shares[3] = {0.5, 1.0, 0.45};
+  return filter == ColourFilter::None ? 1.0 : shares[BayerColourAt(filter, x, y)];
 }
 
 class SyntheticFrameReader : public FrameReader {
@@ -95,11 +100,17 @@ void SyntheticSensor::MakePixels() {
       const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
       darkMean_[i] = static_cast<float>(m.offset + m.dsnu * Normal(fixed, 0) + columnOffsets[x]);
       darkSpread_[i] = static_cast<float>(m.readNoise);
-      response_[i] = static_cast<float>(level / ((1.0 + a * r2) * (1.0 + a * r2)) * (1.0 + m.prnu * Normal(fixed, 1)));
+      double shade = 1.0;
+      for (const DustShadowModel& d : m.shadows) {
+        const double radius = d.diameter / 2, dx = x - d.x, dy = y - d.y;
+        const double q = (dx * dx + dy * dy) / (radius * radius);
+        if (q < 1) shade *= 1.0 - d.depth * (1 - q) * (1 - q);
+      }
+      response_[i] = static_cast<float>(level * m.ColourShare(x, y) * shade / ((1.0 + a * r2) * (1.0 + a * r2)) *
+                                        (1.0 + m.prnu * Normal(fixed, 1)));
     }
   }
 
-  const double flatNoise = m.FlatNoise();
   std::vector<bool> stuck(count, false);
   std::vector<double> extraDark(count, 0.0), extraNoise(count, 0.0);
   for (const PlantedDefect& d : planted_) {
@@ -107,6 +118,7 @@ void SyntheticSensor::MakePixels() {
       for (std::int32_t x = d.rect.x; x < d.rect.x + d.rect.width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
         const double s = d.strength;
+        const double flatNoise = m.FlatNoise(m.ColourShare(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
         switch (d.kind) {
           case PlantKind::Hot: extraDark[i] += s * m.readNoise; break;
           case PlantKind::Offset: darkMean_[i] += static_cast<float>(s * m.readNoise); break;

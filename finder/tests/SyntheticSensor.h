@@ -12,7 +12,16 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/io/ColourFilter.h"
 #include "finder/io/FrameReader.h"
+
+// A soft shadow of dust in the light: the response lowered by depth at the
+// centre, falling smoothly to nothing at diameter / 2.
+struct DustShadowModel {
+  double x = 0, y = 0;
+  double diameter = 0;
+  double depth = 0;  // fraction of the light
+};
 
 struct SensorModel {
   std::uint32_t width = 64;
@@ -27,16 +36,22 @@ struct SensorModel {
   double prnu = 0.005;        // fixed response spread per pixel, fraction
   double falloff = 0.25;      // light lost in the corners, fraction
   std::uint64_t seed = 1;
+  // With a colour filter, a white light's share on red 0.5, green 1, blue 0.45.
+  ColourFilter filter = ColourFilter::None;
+  std::vector<DustShadowModel> shadows;
 
-  // A flat frame's temporal spread at the centre's level.
-  double FlatNoise() const;
+  // A flat frame's temporal spread at the centre's level, of a pixel with
+  // the given share of the light.
+  double FlatNoise(double share = 1.0) const;
+  // Pixel (x, y)'s share of the light: 1 without a colour filter.
+  double ColourShare(std::uint32_t x, std::uint32_t y) const;
 };
 
 enum class PlantKind {
   Hot,     // dark signal + strength x read noise (with its shot noise)
   Dead,    // no response to light
-  Weak,    // response lower by strength x the flat's noise
-  Bright,  // response higher by strength x the flat's noise
+  Weak,    // response lower by strength x the flat's noise (of the pixel's colour)
+  Bright,  // response higher by strength x the flat's noise (of the pixel's colour)
   Stuck,   // the same value in every frame
   Noisy,   // extra temporal noise of strength x read noise
   Offset,  // every pixel offset by strength x read noise (lines, clusters)

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "sim/lib/CallLog.h"
 #include "sim/lib/Environment.h"
 #include "sim/model/DescriptionFile.h"
+#include "sim/model/TableFile.h"
 
 namespace {
 
@@ -108,34 +110,90 @@ void SimLibrary::LoadDescriptionLocked() {
   cameras_.clear();
   lastDescription_ = SimDescription{};
   lastContent_.reset();
+  tableFiles_.clear();
   configPath_ = GetEnvironmentText("TAVLIN_SIM_CONFIG");
   if (configPath_.empty()) {
     ReconcileLocked(DefaultSimDescription());
     lastDescription_ = DefaultSimDescription();
     return;
   }
-  std::string text;
-  switch (ReadTextFile(configPath_, text)) {
-    case FileReadResult::Ok: ApplyContentLocked(text); break;
-    case FileReadResult::Missing:
-      std::fprintf(stderr, "Tavlin: %s: no such file; no cameras until it is written\n", configPath_.c_str());
-      break;
-    case FileReadResult::Unreadable: ReportConfigError(configPath_, "cannot read the file"); break;
+  // A file being replaced this moment (Windows) is read again shortly after.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string text;
+    switch (ReadTextFile(configPath_, text)) {
+      case FileReadResult::Ok:
+        if (ApplyContentLocked(text)) return;
+        break;
+      case FileReadResult::Missing:
+        std::fprintf(stderr, "Tavlin: %s: no such file; no cameras until it is written\n", configPath_.c_str());
+        return;
+      case FileReadResult::Unreadable: break;
+    }
   }
+  ReportConfigError(configPath_, "cannot read the file");
 }
 
-void SimLibrary::ApplyContentLocked(const std::optional<std::string>& content) {
+bool SimLibrary::ApplyContentLocked(const std::optional<std::string>& content) {
   SimDescription next;
   if (content) {
     SimParseError error;
     if (!ParseSimDescription(*content, next, error)) {
       ReportConfigError(configPath_ + (error.line ? ":" + std::to_string(error.line) : std::string()), error.message);
       next = SimDescription{};
+      tableFiles_.clear();
+    } else {
+      switch (ReadTablesLocked(next)) {
+        case TablesRead::Ok: break;
+        case TablesRead::Malformed: next = SimDescription{}; break;
+        case TablesRead::Unreadable: return false;
+      }
     }
+  } else {
+    tableFiles_.clear();
   }
   ReconcileLocked(next);
   lastDescription_ = std::move(next);
   lastContent_ = content;
+  return true;
+}
+
+// Fills the tables of the cameras that have table files, reading only the
+// files changed since they were last read.
+SimLibrary::TablesRead SimLibrary::ReadTablesLocked(SimDescription& next) {
+  std::map<std::string, TableFileSeen> seen;
+  bool malformed = false;
+  for (SimCameraDescription& camera : next.cameras) {
+    if (camera.tableFile.empty()) continue;
+    const std::string path = TableFilePath(configPath_, camera.tableFile);
+    TableFileSeen& file = seen[path];
+    file.stamp = StampOf(path);  // before reading: a change meanwhile is read again next time
+    const auto known = tableFiles_.find(path);
+    if (known != tableFiles_.end() && known->second.read && known->second.stamp == file.stamp) {
+      file.records = known->second.records;
+      file.read = true;
+    } else {
+      SimParseError error;
+      switch (ReadTableFile(path, file.records, error)) {
+        case TableFileResult::Ok: file.read = true; break;
+        case TableFileResult::Unreadable: return TablesRead::Unreadable;
+        case TableFileResult::Missing:
+        case TableFileResult::Malformed:
+          ReportConfigError(path + (error.line ? ":" + std::to_string(error.line) : std::string()), error.message);
+          malformed = true;
+          break;
+      }
+    }
+    camera.table = file.records;
+  }
+  tableFiles_ = std::move(seen);
+  return malformed ? TablesRead::Malformed : TablesRead::Ok;
+}
+
+bool SimLibrary::TablesChangedLocked() const {
+  for (const auto& entry : tableFiles_)
+    if (StampOf(entry.first) != entry.second.stamp) return true;
+  return false;
 }
 
 void SimLibrary::ReconcileLocked(const SimDescription& next) {
@@ -163,8 +221,8 @@ void SimLibrary::ReconcileLocked(const SimDescription& next) {
       camera.SetSettings(described.settings);
       events_.push_back({CAMERA_EVENT_REACHABLE, id});
     }
-    // Only a table changed in the file replaces the camera's; the file
-    // lags behind the camera when a write-back could not be made.
+    // Only a table changed in the files replaces the camera's; the files
+    // lag behind the camera when a write-back could not be made.
     const SimCameraDescription* before = lastDescription_.FindCamera(id);
     if (!before || before->table != described.table || before->plantedCount != described.plantedCount)
       camera.ReplaceTable(described.table, described.plantedCount);
@@ -178,7 +236,7 @@ void SimLibrary::PollLocked() {
   std::string text;
   switch (ReadTextFile(configPath_, text)) {
     case FileReadResult::Ok:
-      if (!lastContent_ || *lastContent_ != text) ApplyContentLocked(text);
+      if (!lastContent_ || *lastContent_ != text || TablesChangedLocked()) ApplyContentLocked(text);
       break;
     case FileReadResult::Missing:
       if (lastContent_) ApplyContentLocked(std::nullopt);
@@ -188,7 +246,9 @@ void SimLibrary::PollLocked() {
 }
 
 // Writes the camera's table (and a fired drop) back under the lock file,
-// after taking in whatever another writer changed first.
+// after taking in whatever another writer changed first. The table goes to
+// the camera's own table file; the description is rewritten only when its
+// own lines change (the first save of a table, a planted count, a drop).
 void SimLibrary::PersistLocked(std::uint32_t cameraId, const std::optional<SimDropRule>& fired) {
   if (configPath_.empty()) return;
   DescriptionLock fileLock(configPath_);
@@ -198,16 +258,31 @@ void SimLibrary::PersistLocked(std::uint32_t cameraId, const std::optional<SimDr
   }
   PollLocked();
   if (!lastContent_) return;  // missing or malformed: nothing to keep the table in
-  SimDescription next = lastDescription_;
-  SimCameraDescription* described = next.FindCamera(cameraId);
+  SimCameraDescription* described = lastDescription_.FindCamera(cameraId);
   if (!described) return;
+  std::vector<DefectRecord> table = described->table;
+  std::optional<std::uint32_t> plantedCount = described->plantedCount;
   auto live = cameras_.find(cameraId);
   if (live != cameras_.end()) {
-    described->table = live->second.camera.Table();
-    described->plantedCount = live->second.camera.PlantedCount();
+    table = live->second.camera.Table();
+    plantedCount = live->second.camera.PlantedCount();
   }
+  const std::string tableFile = described->tableFile.empty()
+                                    ? FreeTableFileName(configPath_, cameraId, lastDescription_)
+                                    : described->tableFile;
+  if ((described->tableFile.empty() || table != described->table) && !SaveTableLocked(cameraId, tableFile, table))
+    return;
+  if (described->tableFile == tableFile && plantedCount == described->plantedCount && !fired) {
+    described->table = std::move(table);
+    return;
+  }
+  SimDescription next = lastDescription_;
+  SimCameraDescription* changed = next.FindCamera(cameraId);
+  changed->tableFile = tableFile;
+  changed->table = std::move(table);
+  changed->plantedCount = plantedCount;
   if (fired) {
-    described->attached = false;
+    changed->attached = false;
     auto rule = std::find(next.dropRules.begin(), next.dropRules.end(), *fired);
     if (rule != next.dropRules.end()) next.dropRules.erase(rule);
   }
@@ -219,6 +294,21 @@ void SimLibrary::PersistLocked(std::uint32_t cameraId, const std::optional<SimDr
   }
   lastContent_ = text;
   lastDescription_ = std::move(next);
+}
+
+bool SimLibrary::SaveTableLocked(std::uint32_t cameraId, const std::string& tableFile,
+                                 const std::vector<DefectRecord>& table) {
+  const std::string path = TableFilePath(configPath_, tableFile);
+  std::string error;
+  if (!WriteTextFileAtomically(path, FormatTableText(cameraId, table), error)) {
+    ReportConfigError(path, error);
+    return false;
+  }
+  TableFileSeen& seen = tableFiles_[path];
+  seen.stamp = StampOf(path);
+  seen.records = table;
+  seen.read = true;
+  return true;
 }
 
 void SimLibrary::DropCameraLocked(std::uint32_t cameraId) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "camera/CameraAbi.h"
+#include "sim/model/DescriptionFile.h"
 #include "sim/model/FaultPlan.h"
 #include "sim/model/SimCamera.h"
 #include "sim/model/SimDescription.h"
@@ -80,10 +81,15 @@ class SimLibrary {
   // lock; STATUS_NOT_STARTED when the library was shut down meanwhile.
   std::uint32_t WaitTransferDelay(std::unique_lock<std::mutex>& lock);
   void LoadDescriptionLocked();
-  void ApplyContentLocked(const std::optional<std::string>& content);
+  // False when a file could not be read for the moment: nothing changed, look again.
+  bool ApplyContentLocked(const std::optional<std::string>& content);
+  enum class TablesRead { Ok, Malformed, Unreadable };
+  TablesRead ReadTablesLocked(SimDescription& next);
+  bool TablesChangedLocked() const;
   void ReconcileLocked(const SimDescription& next);
   void PollLocked();
   void PersistLocked(std::uint32_t cameraId, const std::optional<SimDropRule>& fired);
+  bool SaveTableLocked(std::uint32_t cameraId, const std::string& tableFile, const std::vector<DefectRecord>& table);
   void DropCameraLocked(std::uint32_t cameraId);
 
   void EventLoop(std::shared_ptr<std::atomic<bool>> stop);
@@ -94,7 +100,13 @@ class SimLibrary {
   bool started_ = false;
   std::string configPath_;                 // empty: the built-in camera, no file
   std::optional<std::string> lastContent_;  // the file as last seen; none: missing
-  SimDescription lastDescription_;          // what that content described
+  SimDescription lastDescription_;          // what that content and its table files described
+  struct TableFileSeen {
+    FileStamp stamp;
+    std::vector<DefectRecord> records;
+    bool read = false;  // records hold the file as stamped
+  };
+  std::map<std::string, TableFileSeen> tableFiles_;  // by path: each one the description names
   std::map<std::uint32_t, LiveCamera> cameras_;
   std::map<std::uint32_t, OpenHandle> handles_;
   std::uint32_t nextHandle_ = 1;

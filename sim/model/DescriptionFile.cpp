@@ -3,31 +3,74 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
+
+#include "sim/model/TableFile.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
 
 FileReadResult ReadTextFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     std::error_code ec;
     return fs::exists(path, ec) || ec ? FileReadResult::Unreadable : FileReadResult::Missing;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return FileReadResult::Unreadable;
-  text = content.str();
+  // One read of the whole file: a table file holds up to 8192 lines.
+  const std::streamoff size = in.tellg();
+  if (size < 0) return FileReadResult::Unreadable;
+  std::string content(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  in.read(&content[0], size);
+  if (in.bad() || in.gcount() != size) return FileReadResult::Unreadable;
+  text = std::move(content);
   return FileReadResult::Ok;
+}
+
+#if defined(_WIN32)
+
+FileStamp StampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  FileStamp stamp;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+  stamp.exists = true;
+  stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stamp.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                             data.ftLastWriteTime.dwLowDateTime);
+  return stamp;
+}
+
+#else
+
+FileStamp StampOf(const std::string& path) {
+  struct stat status;
+  FileStamp stamp;
+  if (stat(path.c_str(), &status) != 0) return stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  return stamp;
+}
+
+#endif
+
+TableFileResult ReadTableFile(const std::string& path, std::vector<DefectRecord>& records, SimParseError& error) {
+  std::string text;
+  switch (ReadTextFile(path, text)) {
+    case FileReadResult::Missing: error = {0, "no such file"}; return TableFileResult::Missing;
+    case FileReadResult::Unreadable: error = {0, "cannot read the file"}; return TableFileResult::Unreadable;
+    case FileReadResult::Ok: break;
+  }
+  return ParseTableText(text, records, error) ? TableFileResult::Ok : TableFileResult::Malformed;
 }
 
 bool WriteTextFileAtomically(const std::string& path, const std::string& text, std::string& error) {
@@ -118,11 +161,21 @@ bool LoadDescriptionFile(const std::string& path, SimDescription& description, s
     case FileReadResult::Unreadable: error = path + ": cannot read the file"; return false;
     case FileReadResult::Ok: break;
   }
+  SimDescription parsed;
   SimParseError parseError;
-  if (!ParseSimDescription(text, description, parseError)) {
+  if (!ParseSimDescription(text, parsed, parseError)) {
     error = DescribeParseError(path, parseError);
     return false;
   }
+  for (SimCameraDescription& camera : parsed.cameras) {
+    if (camera.tableFile.empty()) continue;
+    const std::string tablePath = TableFilePath(path, camera.tableFile);
+    if (ReadTableFile(tablePath, camera.table, parseError) != TableFileResult::Ok) {
+      error = DescribeParseError(tablePath, parseError);
+      return false;
+    }
+  }
+  description = std::move(parsed);
   return true;
 }
 

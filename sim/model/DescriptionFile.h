@@ -1,16 +1,38 @@
-// The description file on disk: reading, atomic replacement, and the lock
-// that every writer (the library and camsim) holds for a read-modify-write,
-// so neither loses the other's change.
+// The description file and the table files beside it on disk: reading,
+// atomic replacement, and the lock that every writer (the library and
+// camsim) holds for a read-modify-write, so neither loses the other's change.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/model/SimDescription.h"
 
 enum class FileReadResult { Ok, Missing, Unreadable };
 
 FileReadResult ReadTextFile(const std::string& path, std::string& text);
+
+// Tells a changed file from an unchanged one without reading it. Every
+// replacement is a new file by rename, so its size or time differs.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the platform's own units
+
+  friend bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.exists == b.exists && a.size == b.size && a.modified == b.modified;
+  }
+  friend bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+};
+
+FileStamp StampOf(const std::string& path);
+
+enum class TableFileResult { Ok, Missing, Unreadable, Malformed };
+
+// One table file (TableFile.h); error.line is set for Malformed only.
+TableFileResult ReadTableFile(const std::string& path, std::vector<DefectRecord>& records, SimParseError& error);
 
 // Writes a temporary file beside path and renames it over path.
 bool WriteTextFileAtomically(const std::string& path, const std::string& text, std::string& error);
@@ -45,9 +67,11 @@ class DescriptionLock {
 std::string DescribeParseError(const std::string& path, const SimParseError& error);
 
 // camsim's read-modify-write under the lock. A missing file starts from an
-// empty description. On failure, error says why (naming file and line).
+// empty description. Table files are neither read nor written: a camera's
+// "table" line stays as it was. On failure, error says why (naming file and line).
 bool UpdateDescriptionFile(const std::string& path,
                            const std::function<bool(SimDescription&, std::string& error)>& change, std::string& error);
 
-// Reads and parses; a missing file is an error here.
+// Reads and parses the description and the table files it names; a missing
+// file is an error here.
 bool LoadDescriptionFile(const std::string& path, SimDescription& description, std::string& error);

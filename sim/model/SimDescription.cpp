@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/model/SimSensorDescription.h"
+#include "sim/model/TableFile.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ class Parser {
       return true;
     }
     if (keyword == "defect") return Defect(rest);
+    if (keyword == "table") return Table(rest);
     if (keyword == "sensor") return Sensor(rest);
     if (keyword == "label") {
       if (!Once(keyword)) return false;
@@ -238,22 +240,28 @@ class Parser {
   }
 
   bool Defect(const std::string& rest) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(rest);
-    while (std::getline(in, part, ',')) parts.push_back(Trim(part));
-    if (parts.size() != 4) return Fail("\"defect\" takes x, y, width, height");
-    std::uint32_t values[4];
-    const char* names[4] = {"x", "y", "width", "height"};
-    for (int i = 0; i < 4; ++i) {
-      if (!ParseNumber(parts[i], 0xFFFF, values[i]))
-        return Fail(std::string("bad defect ") + names[i] + " \"" + parts[i] + "\" (0 to 65535)");
-    }
+    if (!camera_->tableFile.empty()) return BothTableForms();
+    DefectRecord record;
+    std::string fault;
+    if (!ParseDefectRecord(rest, record, fault)) return Fail(fault.rfind("takes", 0) == 0 ? "\"defect\" " + fault : fault);
     if (camera_->table.size() >= kSimMaxTableRecords)
       return Fail("more than " + std::to_string(kSimMaxTableRecords) + " defects");
-    camera_->table.push_back(DefectRecord{static_cast<std::uint16_t>(values[0]), static_cast<std::uint16_t>(values[1]),
-                                          static_cast<std::uint16_t>(values[2]), static_cast<std::uint16_t>(values[3])});
+    camera_->table.push_back(record);
     return true;
+  }
+
+  bool Table(const std::string& rest) {
+    if (!Once("table")) return false;
+    if (!camera_->table.empty()) return BothTableForms();
+    if (!IsPlainFileName(rest)) return Fail("\"table\" takes a file name beside the description, no folder");
+    for (const SimCameraDescription& other : out_.cameras)
+      if (other.tableFile == rest) return Fail("table file \"" + rest + "\" is named twice");
+    camera_->tableFile = rest;
+    return true;
+  }
+
+  bool BothTableForms() {
+    return Fail("camera " + std::to_string(camera_->settings.id) + " has both \"table\" and \"defect\" lines");
   }
 
   SimDescription& out_;
@@ -336,8 +344,12 @@ std::string FormatSimDescription(const SimDescription& description) {
     out << "  " << (camera.attached ? "attached" : "detached") << '\n';
     out << FormatSensorStatements(camera.sensor, "  ");
     if (camera.plantedCount) out << "  count " << *camera.plantedCount << '\n';
-    for (const DefectRecord& r : camera.table)
-      out << "  defect " << r.x << ", " << r.y << ", " << r.width << ", " << r.height << '\n';
+    if (!camera.tableFile.empty()) {
+      out << "  table " << camera.tableFile << '\n';
+    } else {
+      for (const DefectRecord& r : camera.table)
+        out << "  defect " << r.x << ", " << r.y << ", " << r.width << ", " << r.height << '\n';
+    }
     out << "end\n";
   }
   return out.str();

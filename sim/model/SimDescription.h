@@ -13,6 +13,7 @@
 //     attached | detached
 //     count <n>                                  plants REG_DEFECT_COUNT until a write completes
 //     defect <x>, <y>, <width>, <height>         one table record, in image order
+//     table <file>                               or: the records are in that file beside this one
 //     sensor <figure> <value>                    the image sensor's model (SimSensorDescription.h)
 //   end
 //
@@ -65,12 +66,13 @@ struct SimCameraDescription {
   SimCameraSettings settings;
   bool attached = true;
   std::optional<std::uint32_t> plantedCount;
-  std::vector<DefectRecord> table;
+  std::string tableFile;  // "table <file>": the records are kept there (TableFile.h), not in `defect` lines
+  std::vector<DefectRecord> table;  // from `defect` lines, or read from tableFile by whoever loads it
   SimSensorSettings sensor;
 
   friend bool operator==(const SimCameraDescription& a, const SimCameraDescription& b) {
     return a.settings == b.settings && a.attached == b.attached && a.plantedCount == b.plantedCount &&
-           a.table == b.table && a.sensor == b.sensor;
+           a.tableFile == b.tableFile && a.table == b.table && a.sensor == b.sensor;
   }
 };
 
@@ -94,5 +96,7 @@ struct SimParseError {
 SimDescription DefaultSimDescription();
 
 // False and the first fault when the text is malformed; the description is then untouched.
+// Table files are not read here (DescriptionFile.h).
 bool ParseSimDescription(const std::string& text, SimDescription& description, SimParseError& error);
+// A camera with a table file gets its "table" line, and no "defect" lines.
 std::string FormatSimDescription(const SimDescription& description);

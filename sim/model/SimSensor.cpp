@@ -13,16 +13,24 @@ constexpr std::int64_t kMargin = 2;  // clear pixels around each defect, so none
 constexpr int kPlacementAttempts = 20000;
 
 // Purposes of the random streams.
-enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames };
+enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames, kDust };
+
+// A white light's share on red, green and blue pixels.
+constexpr double kColourShares[3] = {0.55, 1.0, 0.45};
+
+}  // namespace
 
 // Touching pixels of a cluster, within its bounding rectangle; every one
 // reaches all four sides of it, so the rectangle is the cluster's entry.
-struct ClusterShape {
+struct SimClusterShape {
   std::int32_t width, height;
   int cells;
   std::int32_t at[5][2];
 };
-const ClusterShape kShapes[] = {
+
+namespace {
+
+const SimClusterShape kShapes[] = {
     {2, 1, 2, {{0, 0}, {1, 0}}},                          // pair
     {1, 2, 2, {{0, 0}, {0, 1}}},                          // pair
     {2, 2, 2, {{0, 0}, {1, 1}}},                          // diagonal pair
@@ -59,7 +67,8 @@ bool operator==(const SimSensorSettings& a, const SimSensorSettings& b) {
          a.readNoise == b.readNoise && a.dark == b.dark && a.gain == b.gain && a.prnuPercent == b.prnuPercent &&
          a.flatPercent == b.flatPercent && a.falloffPercent == b.falloffPercent &&
          std::equal(std::begin(a.counts), std::end(a.counts), std::begin(b.counts)) &&
-         a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh;
+         a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh && a.filter == b.filter &&
+         a.dust == b.dust;
 }
 
 bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height,
@@ -106,7 +115,24 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
       if (!Place(random, kind, error)) return false;
   }
   std::sort(pixels_.begin(), pixels_.end());
+  // Dust has a stream of its own, so that adding it moves no defect.
+  SimRandom dust(settings.seed, kDust, 0, 0);
+  shadows_.clear();
+  for (std::uint32_t i = 0; i < settings.dust; ++i) {
+    const double diameter = 20 + 60 * dust.Uniform(), depth = 0.03 + 0.12 * dust.Uniform();
+    shadows_.push_back({dust.Uniform() * width, dust.Uniform() * height, diameter, depth});
+  }
   return true;
+}
+
+double SimSensor::DustShade(std::uint32_t x, std::uint32_t y) const {
+  double shade = 1.0;
+  for (const DustShadow& d : shadows_) {
+    const double dx = x + 0.5 - d.x, dy = y + 0.5 - d.y, radius = d.diameter / 2;
+    const double q = (dx * dx + dy * dy) / (radius * radius);
+    if (q < 1) shade *= 1.0 - d.depth * (1 - q) * (1 - q);
+  }
+  return shade;
 }
 
 bool SimSensor::Fits(const DefectEntry& entry, bool line) const {
@@ -124,74 +150,23 @@ bool SimSensor::Fits(const DefectEntry& entry, bool line) const {
 }
 
 bool SimSensor::Place(SimRandom& random, SimDefectKind kind, std::string& error) {
-  const auto w = static_cast<std::int32_t>(width_), h = static_cast<std::int32_t>(height_);
   for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
     const double strength =
         settings_.strengthLow + (settings_.strengthHigh - settings_.strengthLow) * random.Uniform();
     DefectEntry entry;
-    const ClusterShape* shape = nullptr;
+    const SimClusterShape* shape = nullptr;
     if (IsLine(kind)) {
-      const bool vertical = IsVertical(kind);
-      const std::int32_t along = vertical ? h : w, across = vertical ? w : h;
-      std::int32_t length = along, start = 0;
-      if (kind == SimDefectKind::PartialColumn || kind == SimDefectKind::PartialRow) {
-        // From 8 pixels (or a sixteenth) to half the line: longer than any cluster, shorter than the whole.
-        const std::int32_t shortest = std::max(8, along / 16), longest = along / 2;
-        if (longest < shortest) break;
-        length = shortest + static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(longest - shortest + 1)));
-        start = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(along - length + 1)));
-      }
-      const auto at = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(across)));
-      entry = vertical ? DefectEntry{at, start, 1, length} : DefectEntry{start, at, length, 1};
-    } else {
-      std::int32_t sw = 1, sh = 1;
-      if (kind == SimDefectKind::Cluster) {
-        shape = &kShapes[random.Below(sizeof kShapes / sizeof kShapes[0])];
-        sw = shape->width;
-        sh = shape->height;
-        if (sw > w || sh > h) continue;
-      }
-      entry.x = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(w - sw + 1)));
-      entry.y = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(h - sh + 1)));
-      entry.width = sw;
-      entry.height = sh;
+      if (!DrawLine(random, kind, entry)) break;
+    } else if (!DrawArea(random, kind, entry, shape)) {
+      continue;
     }
     if (!Fits(entry, IsLine(kind))) continue;
 
-    const double plantedStrength = kind == SimDefectKind::Stuck ? 0 : strength;
-    planted_.push_back({kind, entry, plantedStrength});
+    planted_.push_back({kind, entry, kind == SimDefectKind::Stuck ? 0 : strength});
     if (IsLine(kind)) {
-      const double sign = random.Below(2) ? 1.0 : -1.0;
-      const bool vertical = IsVertical(kind);
-      lines_.push_back({vertical, static_cast<std::uint32_t>(vertical ? entry.x : entry.y),
-                        static_cast<std::uint32_t>(vertical ? entry.y : entry.x),
-                        static_cast<std::uint32_t>(vertical ? entry.y + entry.height : entry.x + entry.width),
-                        sign * strength * darkUnit_});
-      return true;
-    }
-    PixelEffect effect;
-    SimDefectKind effectKind = kind;
-    if (kind == SimDefectKind::Cluster) effectKind = random.Below(2) ? SimDefectKind::Hot : SimDefectKind::Dead;
-    switch (effectKind) {
-      case SimDefectKind::Hot: effect.darkExtra = strength * darkUnit_; break;
-      case SimDefectKind::Dead: effect.response = std::max(0.0, 1 - strength * flatUnit_ / centreSignal_); break;
-      case SimDefectKind::Bright: effect.response = 1 + strength * flatUnit_ / centreSignal_; break;
-      case SimDefectKind::Noisy: effect.extraNoise = noiseUnit_ * std::sqrt(std::max(0.0, strength * strength - 1)); break;
-      case SimDefectKind::Stuck: {
-        // At either end of the scale, or anywhere above the black level.
-        const std::uint32_t where = random.Below(3);
-        effect.stuck = where == 0   ? 0
-                       : where == 1 ? 65535
-                                    : static_cast<int>(settings_.offset + random.Uniform() * (kFullScale - settings_.offset));
-        break;
-      }
-      default: break;
-    }
-    const int cells = shape ? shape->cells : 1;
-    for (int i = 0; i < cells; ++i) {
-      effect.x = static_cast<std::uint32_t>(entry.x + (shape ? shape->at[i][0] : 0));
-      effect.y = static_cast<std::uint32_t>(entry.y + (shape ? shape->at[i][1] : 0));
-      pixels_.push_back(effect);
+      PlantLine(random, kind, entry, strength);
+    } else {
+      PlantPixels(random, kind, entry, shape, strength);
     }
     return true;
   }
@@ -199,6 +174,98 @@ bool SimSensor::Place(SimRandom& random, SimDefectKind kind, std::string& error)
           " defects apart from the others on a " + std::to_string(width_) + " x " + std::to_string(height_) +
           " sensor";
   return false;
+}
+
+bool SimSensor::DrawLine(SimRandom& random, SimDefectKind kind, DefectEntry& entry) const {
+  const auto w = static_cast<std::int32_t>(width_), h = static_cast<std::int32_t>(height_);
+  const bool vertical = IsVertical(kind);
+  const std::int32_t along = vertical ? h : w, across = vertical ? w : h;
+  std::int32_t length = along, start = 0;
+  if (kind == SimDefectKind::PartialColumn || kind == SimDefectKind::PartialRow) {
+    // From 8 pixels (or a sixteenth) to half the line: longer than any cluster, shorter than the whole.
+    const std::int32_t shortest = std::max(8, along / 16), longest = along / 2;
+    if (longest < shortest) return false;
+    length = shortest + static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(longest - shortest + 1)));
+    start = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(along - length + 1)));
+  }
+  const auto at = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(across)));
+  entry = vertical ? DefectEntry{at, start, 1, length} : DefectEntry{start, at, length, 1};
+  return true;
+}
+
+bool SimSensor::DrawArea(SimRandom& random, SimDefectKind kind, DefectEntry& entry, const SimClusterShape*& shape) const {
+  const auto w = static_cast<std::int32_t>(width_), h = static_cast<std::int32_t>(height_);
+  std::int32_t sw = 1, sh = 1;
+  if (kind == SimDefectKind::Cluster) {
+    shape = &kShapes[random.Below(sizeof kShapes / sizeof kShapes[0])];
+    sw = shape->width;
+    sh = shape->height;
+    if (sw > w || sh > h) return false;
+  }
+  entry.x = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(w - sw + 1)));
+  entry.y = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(h - sh + 1)));
+  entry.width = sw;
+  entry.height = sh;
+  return true;
+}
+
+void SimSensor::PlantLine(SimRandom& random, SimDefectKind kind, const DefectEntry& entry, double strength) {
+  const double sign = random.Below(2) ? 1.0 : -1.0;
+  const bool vertical = IsVertical(kind);
+  lines_.push_back({vertical, static_cast<std::uint32_t>(vertical ? entry.x : entry.y),
+                    static_cast<std::uint32_t>(vertical ? entry.y : entry.x),
+                    static_cast<std::uint32_t>(vertical ? entry.y + entry.height : entry.x + entry.width),
+                    sign * strength * darkUnit_});
+}
+
+void SimSensor::PlantPixels(SimRandom& random, SimDefectKind kind, const DefectEntry& entry,
+                            const SimClusterShape* shape, double strength) {
+  SimDefectKind effectKind = kind;
+  if (kind == SimDefectKind::Cluster) effectKind = random.Below(2) ? SimDefectKind::Hot : SimDefectKind::Dead;
+  // Drawn once for the whole defect, so that a cluster's pixels are alike.
+  const PixelEffect drawn = Effect(random, effectKind, static_cast<std::uint32_t>(entry.x),
+                                   static_cast<std::uint32_t>(entry.y), strength);
+  const int cells = shape ? shape->cells : 1;
+  for (int i = 0; i < cells; ++i) {
+    const auto x = static_cast<std::uint32_t>(entry.x + (shape ? shape->at[i][0] : 0));
+    const auto y = static_cast<std::uint32_t>(entry.y + (shape ? shape->at[i][1] : 0));
+    // Each pixel's response is relative to its own colour's flat unit.
+    PixelEffect effect = effectKind == SimDefectKind::Dead || effectKind == SimDefectKind::Bright
+                             ? Effect(random, effectKind, x, y, strength)
+                             : drawn;
+    effect.x = x;
+    effect.y = y;
+    pixels_.push_back(effect);
+  }
+}
+
+SimSensor::PixelEffect SimSensor::Effect(SimRandom& random, SimDefectKind kind, std::uint32_t x, std::uint32_t y,
+                                         double strength) const {
+  PixelEffect effect;
+  const double signal = centreSignal_ * ColourShare(x, y);
+  const double prnu = settings_.prnuPercent / 100 * signal;
+  const double flatUnit = std::sqrt(darkUnit_ * darkUnit_ + prnu * prnu + signal * settings_.gain);
+  switch (kind) {
+    case SimDefectKind::Hot: effect.darkExtra = strength * darkUnit_; break;
+    case SimDefectKind::Dead: effect.response = std::max(0.0, 1 - strength * flatUnit / signal); break;
+    case SimDefectKind::Bright: effect.response = 1 + strength * flatUnit / signal; break;
+    case SimDefectKind::Noisy: effect.extraNoise = noiseUnit_ * std::sqrt(std::max(0.0, strength * strength - 1)); break;
+    case SimDefectKind::Stuck: {
+      // At either end of the scale, or anywhere above the black level.
+      const std::uint32_t where = random.Below(3);
+      effect.stuck = where == 0   ? 0
+                     : where == 1 ? 65535
+                                  : static_cast<int>(settings_.offset + random.Uniform() * (kFullScale - settings_.offset));
+      break;
+    }
+    default: break;
+  }
+  return effect;
+}
+
+double SimSensor::ColourShare(std::uint32_t x, std::uint32_t y) const {
+  if (settings_.filter == ColourFilter::None) return 1.0;
+  return kColourShares[BayerColourAt(settings_.filter, x, y)];
 }
 
 DefectTable SimSensor::Truth() const {
@@ -242,7 +309,8 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
     if (e && e->extraNoise > 0) value += temporal.Normal() * e->extraNoise;
     if (flat) {
       const double dx = x + 0.5 - cx;
-      const double light = centreSignal_ * (1 - s.falloffPercent / 100 * (dx * dx + dy * dy) / corner2) * (1 + prnu) *
+      const double light = centreSignal_ * ColourShare(x, y) * (shadows_.empty() ? 1.0 : DustShade(x, y)) *
+                           (1 - s.falloffPercent / 100 * (dx * dx + dy * dy) / corner2) * (1 + prnu) *
                            (e ? e->response : 1.0);
       value += SimPoisson(temporal, std::max(0.0, light) / s.gain) * s.gain;
     }

@@ -20,6 +20,14 @@
 // units; noisy: temporal spread k noise units; stuck: one value in every
 // frame; columns and rows, whole or partial: offset by k dark units, either
 // sign, in dark and flat alike; clusters: 2 to 5 touching hot or dead pixels.
+//
+// With a colour filter (a Bayer pattern), the light each pixel answers is
+// its colour's share (green 1, red 0.55, blue 0.45: a white light), and the
+// flat unit of dead and bright pixels is that of the pixel's own colour.
+//
+// Dust shadows (none by default) dim the flat's light softly: each 20 to 80
+// pixels across and 3 to 15 % deep at its centre, falling smoothly to
+// nothing at its rim. They are not defects and are not in the truth.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +35,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/io/ColourFilter.h"
 #include "sim/model/SimRandom.h"
 
 enum class SimDefectKind { Hot, Dead, Bright, Stuck, Noisy, Cluster, Column, PartialColumn, Row, PartialRow };
@@ -49,6 +58,8 @@ struct SimSensorSettings {
   std::uint32_t counts[kSimDefectKinds] = {40, 20, 8, 8, 12, 10, 2, 3, 1, 2};  // by SimDefectKind
   double strengthLow = 10;    // each defect's strength is drawn from low to high
   double strengthHigh = 40;
+  ColourFilter filter = ColourFilter::None;
+  std::uint32_t dust = 0;  // dust shadows on the flats
 
   std::uint32_t& Count(SimDefectKind kind) { return counts[static_cast<int>(kind)]; }
   std::uint32_t Count(SimDefectKind kind) const { return counts[static_cast<int>(kind)]; }
@@ -65,6 +76,8 @@ struct SimPlantedDefect {
 
 enum class SimFrameKind { Dark, Flat };
 
+struct SimClusterShape;  // the touching pixels of a cluster
+
 class SimSensor {
  public:
   // Plants the defects apart from each other. False, with error, when the
@@ -74,11 +87,17 @@ class SimSensor {
   std::uint32_t Width() const { return width_; }
   std::uint32_t Height() const { return height_; }
   const std::vector<SimPlantedDefect>& Planted() const { return planted_; }
+  struct DustShadow {
+    double x, y, diameter, depth;
+  };
+  const std::vector<DustShadow>& Shadows() const { return shadows_; }
   // The planted defects as a table: their entries by position.
   DefectTable Truth() const;
 
   double DarkUnit() const { return darkUnit_; }
   double FlatUnit() const { return flatUnit_; }
+  // The share of the light pixel (x, y) answers: 1 without a colour filter.
+  double ColourShare(std::uint32_t x, std::uint32_t y) const;
   double NoiseUnit() const { return noiseUnit_; }
   double CentreSignal() const { return centreSignal_; }  // the light at the centre, DN
 
@@ -102,7 +121,16 @@ class SimSensor {
   };
 
   bool Place(SimRandom& random, SimDefectKind kind, std::string& error);
+  // A line's place and length; false when the sensor is too short for one.
+  bool DrawLine(SimRandom& random, SimDefectKind kind, DefectEntry& entry) const;
+  // A pixel's or a cluster's place; false when the cluster's shape does not fit.
+  bool DrawArea(SimRandom& random, SimDefectKind kind, DefectEntry& entry, const SimClusterShape*& shape) const;
   bool Fits(const DefectEntry& entry, bool line) const;
+  void PlantLine(SimRandom& random, SimDefectKind kind, const DefectEntry& entry, double strength);
+  void PlantPixels(SimRandom& random, SimDefectKind kind, const DefectEntry& entry, const SimClusterShape* shape,
+                   double strength);
+  // The effect of a pixel defect of the given strength at (x, y).
+  PixelEffect Effect(SimRandom& random, SimDefectKind kind, std::uint32_t x, std::uint32_t y, double strength) const;
 
   SimSensorSettings settings_;
   std::uint32_t width_ = 0, height_ = 0;
@@ -111,4 +139,8 @@ class SimSensor {
   std::vector<PixelEffect> pixels_;  // sorted by row, then column
   std::vector<LineEffect> lines_;
   std::vector<SimPlantedDefect> planted_;
+  std::vector<DustShadow> shadows_;
+
+  // The share of the light left by the dust at (x, y).
+  double DustShade(std::uint32_t x, std::uint32_t y) const;
 };

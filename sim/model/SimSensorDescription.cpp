@@ -105,6 +105,24 @@ bool ParseSensorStatement(const std::vector<std::string>& words, SimSensorSettin
     return false;
   }
   const std::string& word = words[1];
+  if (name == "cfa") {
+    ColourFilter filter;
+    if (!ParseColourFilter(word, filter)) {
+      error = "bad " + statement + " \"" + word + "\" (RGGB, GRBG, GBRG, BGGR or none)";
+      return false;
+    }
+    settings.filter = filter;
+    return true;
+  }
+  if (name == "dust") {
+    std::uint64_t count;
+    if (!ParseWhole(word, 1000, count)) {
+      error = "bad " + statement + " \"" + word + "\" (a count of shadows from 0 to 1000)";
+      return false;
+    }
+    settings.dust = static_cast<std::uint32_t>(count);
+    return true;
+  }
   if (name == "seed") {
     std::uint64_t seed;
     if (!ParseWhole(word, ~std::uint64_t{0}, seed)) {
@@ -156,6 +174,9 @@ std::string FormatSensorStatements(const SimSensorSettings& settings, const std:
       out += indent + "sensor " + SimDefectKindName(static_cast<SimDefectKind>(kind)) + " " +
              std::to_string(settings.counts[kind]) + "\n";
   }
+  if (settings.dust != defaults.dust) out += indent + "sensor dust " + std::to_string(settings.dust) + "\n";
+  if (settings.filter != defaults.filter)
+    out += indent + "sensor cfa " + ColourFilterName(settings.filter) + "\n";
   if (settings.strengthLow != defaults.strengthLow || settings.strengthHigh != defaults.strengthHigh)
     out += indent + "sensor strength " + Decimal(settings.strengthLow) + " " + Decimal(settings.strengthHigh) + "\n";
   return out;

@@ -82,6 +82,23 @@ TEST(SimDescription, FormatParsesBackToTheSameDescription) {
   EXPECT_EQ(again.cameras[1], d.cameras[1]);
 }
 
+TEST(SimDescription, ATableLineNamesTheFileAndFormatsBack) {
+  SimDescription d;
+  SimParseError error;
+  ASSERT_TRUE(ParseSimDescription("camera 3\n  count 2\n  table line 3 table.txt\nend\ncamera 4\n  defect 1, 2, 3, 4\nend\n",
+                                  d, error))
+      << error.line << ": " << error.message;
+  ASSERT_EQ(d.cameras.size(), 2u);
+  EXPECT_EQ(d.cameras[0].tableFile, "line 3 table.txt");
+  EXPECT_TRUE(d.cameras[0].table.empty()) << "the file is not read by the parser";
+  EXPECT_EQ(d.cameras[1].tableFile, "");
+  d.cameras[0].table = {{9, 9, 1, 1}};  // as a loader fills it: not written back into the description
+  const std::string text = FormatSimDescription(d);
+  EXPECT_THAT(text, testing::HasSubstr("  count 2\n  table line 3 table.txt\nend\n"));
+  EXPECT_THAT(text, testing::HasSubstr("  defect 1, 2, 3, 4\nend\n"));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("9, 9")));
+}
+
 struct BadText {
   const char* text;
   std::size_t line;
@@ -131,7 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"fail ReadRegisters 1 register=count\n", 1, "bad register \"count\""},
                     BadText{"fail OpenCamera 1 camera=\n", 1, "bad camera \"\""},
                     BadText{"drop 1 0\n", 1, "at least 1"},
-                    BadText{"delay\n", 1, "milliseconds"}),
+                    BadText{"delay\n", 1, "milliseconds"},
+                    BadText{"camera 1\ntable a.txt\ndefect 1, 1, 1, 1\nend\n", 3, "both \"table\" and \"defect\""},
+                    BadText{"camera 1\ndefect 1, 1, 1, 1\ntable a.txt\nend\n", 3, "both \"table\" and \"defect\""},
+                    BadText{"camera 1\ntable a.txt\ntable b.txt\nend\n", 3, "given twice"},
+                    BadText{"camera 1\ntable tables/a.txt\nend\n", 2, "no folder"},
+                    BadText{"camera 1\ntable ..\\a.txt\nend\n", 2, "no folder"},
+                    BadText{"camera 1\ntable\nend\n", 2, "a file name"},
+                    BadText{"camera 1\ntable a.txt\nend\ncamera 2\ntable a.txt\nend\n", 5, "named twice"}),
     [](const testing::TestParamInfo<BadText>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(FaultPlan, FailsTheNthCallOrEveryCallFromIt) {

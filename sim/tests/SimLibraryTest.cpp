@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "sim/camsim/CamsimCommand.h"
 #include "sim/lib/TavlinExports.h"
+#include "sim/model/DescriptionFile.h"
 #include "sim/model/SimDescription.h"
 #include "sim/tests/SimTestSupport.h"
 #include "sim/tests/TableTransfers.h"
@@ -86,6 +88,7 @@ class TavlinSim : public testing::Test {
   ScratchFolder folder_;
   std::string config_ = folder_.File("cameras.txt");
   std::string log_ = folder_.File("calls.log");
+  std::string table1_ = folder_.File("cameras.table-1.txt");  // where camera 1's table is saved
   EventRecorder events_;
 };
 
@@ -229,7 +232,9 @@ TEST_F(TavlinSim, WritesPersistAcrossStartupsAndReadBack) {
   CameraHandle camera = Open(1, AccessControl);
   ASSERT_EQ(WriteTable(camera, records), STATUS_OK);
   EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), 67u);
-  EXPECT_THAT(ReadFile(config_), HasSubstr("defect 462, 66, 1, 1"));
+  EXPECT_THAT(ReadFile(config_), HasSubstr("\n  table cameras.table-1.txt\n"));
+  EXPECT_THAT(ReadFile(config_), testing::Not(HasSubstr("defect")));
+  EXPECT_THAT(ReadFile(table1_), HasSubstr("\n462, 66, 1, 1\n"));
   ASSERT_EQ(Shutdown(), STATUS_OK);
 
   ASSERT_EQ(Startup(), STATUS_OK);
@@ -247,7 +252,7 @@ TEST_F(TavlinSim, WritesPersistAcrossStartupsAndReadBack) {
   ASSERT_EQ(Shutdown(), STATUS_OK);
   ASSERT_EQ(Startup(), STATUS_OK);
   EXPECT_EQ(Register(Open(1, AccessObserve), REG_DEFECT_COUNT), 0u);
-  EXPECT_THAT(ReadFile(config_), testing::Not(HasSubstr("defect")));
+  EXPECT_EQ(ReadLines(table1_).size(), 1u) << "its comment line alone";
 }
 
 TEST_F(TavlinSim, RefusedWriteKeepsPreviousTableInCameraAndFile) {
@@ -256,10 +261,94 @@ TEST_F(TavlinSim, RefusedWriteKeepsPreviousTableInCameraAndFile) {
   const std::vector<DefectRecord> previous = {{1, 1, 1, 1}, {2, 2, 2, 2}};
   ASSERT_EQ(WriteTable(camera, previous), STATUS_OK);
   const std::string saved = ReadFile(config_);
+  const std::string savedTable = ReadFile(folder_.File("cameras.table-2.txt"));
   EXPECT_EQ(WriteTable(camera, {{639, 479, 1, 1}, {0, 480, 1, 1}}), STATUS_FORMAT_REFUSED);
   EXPECT_EQ(WriteTable(camera, PixelRecords(9)), STATUS_FORMAT_REFUSED) << "9 pixels = 36 units";
   EXPECT_EQ(ReadImage(camera, 24), ImageOf(previous));
   EXPECT_EQ(ReadFile(config_), saved);
+  EXPECT_EQ(ReadFile(folder_.File("cameras.table-2.txt")), savedTable);
+}
+
+// A write rewrites its camera's table file and nothing else: what a rewrite
+// would change (a comment below the top, odd spacing) stays in the
+// description and in the other camera's table file.
+TEST_F(TavlinSim, AWriteRewritesItsCamerasTableFileAlone) {
+  const std::string right = folder_.File("right.txt");
+  const std::string rightText = "# kept by hand\n7,7,1,1\n\n  8, 8, 2, 2\n";
+  WriteFile(right, rightText);
+  StartWith("camera 1\n  label Left\n  count 5\n  defect 1, 1, 1, 1\nend\n"
+            "camera 2\n  label Right\n  table right.txt\nend\n");
+  EXPECT_EQ(ReadImage(Open(2, AccessObserve), 24), ImageOf({{7, 7, 1, 1}, {8, 8, 2, 2}}));
+
+  // The first save moves camera 1's table, and drops its planted count.
+  CameraHandle camera = Open(1, AccessControl);
+  ASSERT_EQ(WriteTable(camera, {{3, 4, 1, 1}, {10, 0, 1, 1536}}), STATUS_OK);
+  const char kHeader[] = "# Camera 1's defect table, saved by the simulated camera library: x, y, width, height\n";
+  EXPECT_EQ(ReadFile(table1_), std::string(kHeader) + "3, 4, 1, 1\n10, 0, 1, 1536\n");
+  std::string description = ReadFile(config_);
+  EXPECT_THAT(description, HasSubstr("  label Left\n"));
+  EXPECT_THAT(description, HasSubstr("  table cameras.table-1.txt\nend\n"));
+  EXPECT_THAT(description, HasSubstr("  table right.txt\nend\n"));
+  EXPECT_THAT(description, testing::Not(HasSubstr("defect")));
+  EXPECT_THAT(description, testing::Not(HasSubstr("count")));
+
+  // Later saves leave the description alone.
+  description += "# a comment below the top, which a rewrite drops\n";
+  std::string error;
+  ASSERT_TRUE(WriteTextFileAtomically(config_, description, error)) << error;
+  ASSERT_EQ(WriteTable(camera, {{5, 5, 1, 1}}), STATUS_OK);
+  ASSERT_EQ(WriteTable(camera, {{6, 6, 1, 1}}), STATUS_OK);
+  EXPECT_EQ(ReadFile(table1_), std::string(kHeader) + "6, 6, 1, 1\n");
+  EXPECT_EQ(ReadFile(config_), description);
+  EXPECT_EQ(ReadFile(right), rightText);
+  EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), 1u);
+}
+
+TEST_F(TavlinSim, ATableFileChangedBrokenOrRemovedByHandIsTakenIn) {
+  const std::string table = folder_.File("t.txt");
+  WriteFile(table, "1, 1, 1, 1\n");
+  StartWith("camera 1\n  table t.txt\nend\n");
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
+  ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
+  CameraHandle camera = Open(1, AccessObserve);
+  EXPECT_EQ(ReadImage(camera, 16), ImageOf({{1, 1, 1, 1}}));
+  std::string error;
+
+  // Changed: the camera holds the new table, with no event.
+  ASSERT_TRUE(WriteTextFileAtomically(table, "2, 2, 1, 1\r\n3, 3, 1, 1\r\n", error)) << error;
+  EXPECT_TRUE(Eventually([&] {
+    std::vector<std::uint8_t> image(24);
+    return ReadMemory(camera, DEFECT_TABLE_BASE, 24, image.data()) == STATUS_OK &&
+           image == ImageOf({{2, 2, 1, 1}, {3, 3, 1, 1}});
+  }));
+
+  // Broken, then removed: no cameras, the file (and line) named. Mended: back.
+  const struct {
+    const char* name;
+    const char* text;  // nullptr: removed
+    std::string logged;
+  } breaks[] = {
+      {"broken", "2, 2, 1, 1\n3, -3, 1, 1\n", "Config error " + table + ":2: bad defect y \"-3\" (0 to 65535)"},
+      {"removed", nullptr, "Config error " + table + ": no such file"},
+  };
+  for (const auto& b : breaks) {
+    SCOPED_TRACE(b.name);
+    events_.Clear();
+    if (b.text) {
+      ASSERT_TRUE(WriteTextFileAtomically(table, b.text, error)) << error;
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(table));
+    }
+    ASSERT_GE(events_.WaitFor({2, 1}).count(), 0);
+    EXPECT_THAT(ReadLines(log_), testing::Contains(b.logged));
+    std::uint32_t count = 9;
+    ListCameras(nullptr, 0, &count, 180);
+    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(WriteTextFileAtomically(table, "4, 4, 1, 1\n", error)) << error;
+    ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
+    EXPECT_EQ(ReadImage(Open(1, AccessObserve), 16), ImageOf({{4, 4, 1, 1}}));
+  }
 }
 
 TEST_F(TavlinSim, MalformedDescriptionGivesNoCamerasAndNamesTheLine) {
@@ -333,11 +422,11 @@ TEST_F(TavlinSim, DetachInvalidatesHandlesAndReattachKeepsTheTable) {
   std::uint32_t count = 0;
   ListCameras(nullptr, 0, &count, 180);
   EXPECT_EQ(count, 1u);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  events_.Clear();
   Camsim("attach 1");
-  for (int i = 0; i < 100 && count != 2; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ListCameras(nullptr, 0, &count, 180);
-  }
+  ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
+  ListCameras(nullptr, 0, &count, 180);
   ASSERT_EQ(count, 2u);
   CameraHandle again = Open(1, AccessControl);  // the dead handle no longer holds control
   EXPECT_EQ(ReadImage(again, 16), ImageOf({{4, 4, 1, 1}}));
@@ -383,7 +472,7 @@ TEST_F(TavlinSim, NoCallbackRunsOrStartsAfterShutdownReturns) {
   EXPECT_EQ(slow.calls, calls);
 }
 
-// Removes itself (and its partner) from inside the call.
+// Removes itself from inside the call.
 struct SelfRemover {
   std::atomic<int> calls{0};
   std::atomic<std::uint32_t> status{99};
@@ -395,13 +484,20 @@ struct SelfRemover {
 };
 
 TEST_F(TavlinSim, CallbackMayRemoveItselfWithoutDeadlock) {
-  StartWith(kTwoCameras);  // two cameras: two kind-1 events at start
-  SelfRemover remover;
-  ASSERT_EQ(AddCameraEventCallback(&SelfRemover::Callback, 1, &remover), STATUS_OK);
+  StartWith(kTwoCameras);
+  // The recorder first, and the start-up events over before the remover
+  // comes: then both see the same later events, in registration order.
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
   ASSERT_GE(events_.WaitFor({1, 2}).count(), 0);
-  EXPECT_EQ(remover.calls, 1) << "not called for the second camera";
+  SelfRemover remover;
+  ASSERT_EQ(AddCameraEventCallback(&SelfRemover::Callback, 1, &remover), STATUS_OK);
+  Camsim("attach 3");
+  Camsim("attach 4");
+  ASSERT_GE(events_.WaitFor({1, 3}).count(), 0);
+  ASSERT_GE(events_.WaitFor({1, 4}).count(), 0);
+  EXPECT_EQ(remover.calls, 1) << "not called after it removed itself";
   EXPECT_EQ(remover.status, STATUS_OK);
+  EXPECT_EQ(RemoveCameraEventCallback(&SelfRemover::Callback, 1), STATUS_INVALID_ARGUMENT) << "still registered";
 }
 
 TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
@@ -418,22 +514,19 @@ TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
   EXPECT_EQ(memoryStatuses, (std::vector<std::uint32_t>{0, 1, 1, 1}));
 
   // Armed while running, through camsim; cleared again.
+  // Faults raise no event: the calls show when the library has taken them in.
   Camsim("fail OpenCamera 1 status=5");
-  CameraHandle handle = nullptr;
   std::uint32_t status = STATUS_OK;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Eventually([&] {
+    CameraHandle handle = nullptr;
     status = OpenCamera(1, AccessObserve, &handle);
-    if (status != STATUS_OK) break;
-    CloseCamera(handle);
-  }
+    if (status == STATUS_OK) CloseCamera(handle);
+    return status != STATUS_OK;
+  }));
   EXPECT_EQ(status, STATUS_ACCESS_DENIED);
   Camsim("clear-faults");
-  for (int i = 0; i < 100 && status != STATUS_OK; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    status = ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer);
-  }
-  EXPECT_EQ(status, STATUS_OK) << "faults cleared";
+  EXPECT_TRUE(Eventually([&] { return ReadMemory(camera, DEFECT_TABLE_BASE, 8, buffer) == STATUS_OK; }))
+      << "faults cleared";
 }
 
 TEST_F(TavlinSim, AimedFailRulesHitTheirRegisterTransferAndCameraOnly) {
@@ -508,8 +601,8 @@ TEST_F(TavlinSim, WriteLostSilentlyLeavesTheCameraWithoutItsBytes) {
     }
     EXPECT_EQ(image, expected);
     SimDescription saved;
-    SimParseError error;
-    ASSERT_TRUE(ParseSimDescription(ReadFile(config_), saved, error)) << error.message;
+    std::string error;
+    ASSERT_TRUE(LoadDescriptionFile(config_, saved, error)) << error;
     EXPECT_EQ(saved.FindCamera(1)->table, c.after) << "the file holds what the camera holds";
     ASSERT_EQ(Shutdown(), STATUS_OK);
   }
@@ -527,6 +620,8 @@ TEST_F(TavlinSim, WriteLostSilentlyLeavesTheCameraWithoutItsBytes) {
 TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {
   StartWith(std::string("drop 1 1\n") + "camera 1\n  defect 3, 3, 1, 1\nend\n");
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
   CameraHandle camera = Open(1, AccessControl);
   const auto transfers = WriteTransfers(PixelRecords(67));
   EXPECT_EQ(WriteMemory(camera, transfers[0].address, 536, transfers[0].bytes.data(), nullptr), STATUS_OK);
@@ -536,12 +631,9 @@ TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {
   EXPECT_THAT(file, HasSubstr("detached"));
   EXPECT_THAT(file, testing::Not(HasSubstr("drop")));
 
+  events_.Clear();
   Camsim("attach 1");
-  std::uint32_t count = 0;
-  for (int i = 0; i < 100 && count == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ListCameras(nullptr, 0, &count, 180);
-  }
+  ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
   EXPECT_EQ(ReadImage(Open(1, AccessObserve), 16), ImageOf({{3, 3, 1, 1}}));
 }
 
@@ -568,8 +660,8 @@ TEST_F(TavlinSim, ConcurrentCamsimChangesAndLibraryWritesAreAllKept) {
   }
   outside.join();
   SimDescription description;
-  SimParseError error;
-  ASSERT_TRUE(ParseSimDescription(ReadFile(config_), description, error)) << error.message;
+  std::string error;
+  ASSERT_TRUE(LoadDescriptionFile(config_, description, error)) << error;
   for (int i = 0; i < 15; ++i) EXPECT_NE(description.FindCamera(100 + i), nullptr) << 100 + i;
   ASSERT_NE(description.FindCamera(1), nullptr);
   EXPECT_EQ(description.FindCamera(1)->table, last);

@@ -27,6 +27,8 @@ TEST(SimSensorDescription, StatementsSetTheFiguresAndFormatBack) {
       "  sensor partial-row 7\n"
       "  sensor cluster 100000\n"
       "  sensor strength 3 50.5\n"
+      "  sensor cfa gbrg\n"
+      "  sensor dust 3\n"
       "end\n"
       "camera 6\n"
       "end\n";
@@ -50,6 +52,8 @@ TEST(SimSensorDescription, StatementsSetTheFiguresAndFormatBack) {
   EXPECT_EQ(s.Count(SimDefectKind::Dead), SimSensorSettings().Count(SimDefectKind::Dead));
   EXPECT_EQ(s.strengthLow, 3);
   EXPECT_EQ(s.strengthHigh, 50.5);
+  EXPECT_EQ(s.filter, ColourFilter::GBRG);
+  EXPECT_EQ(s.dust, 3u);
   EXPECT_EQ(d.cameras[1].sensor, SimSensorSettings()) << "a camera without statements has the default sensor";
 
   // The file is rewritten after every table write: the sensor must survive it,
@@ -99,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSensor{"sensor hot 100001", "bad \"sensor hot\" \"100001\" (a count from 0 to 100000)"},
                     BadSensor{"sensor hot 2.5", "bad \"sensor hot\""},
                     BadSensor{"sensor strength 8", "takes two numbers"},
+                    BadSensor{"sensor cfa RGBG", "bad \"sensor cfa\" \"RGBG\" (RGGB, GRBG, GBRG, BGGR or none)"},
                     BadSensor{"sensor strength 50 8", "needs 0 <= lowest <= highest <= 1000"},
                     BadSensor{"sensor strength 8 1001", "needs 0 <= lowest <= highest <= 1000"}),
     [](const testing::TestParamInfo<BadSensor>& info) { return "Case" + std::to_string(info.index); });

@@ -342,3 +342,96 @@ TEST(SimSensor, RefusesUnusableFiguresAndCrowdedSensors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The median of the same-colour neighbours two pixels apart (a 5 x 5 window
+// of the pixel's own phase).
+double SameColourNeighbourhood(const std::vector<double>& values, std::uint32_t width, std::uint32_t height,
+                               std::int64_t x, std::int64_t y) {
+  std::vector<double> around;
+  for (std::int64_t dy = -4; dy <= 4; dy += 2)
+    for (std::int64_t dx = -4; dx <= 4; dx += 2) {
+      const std::int64_t nx = x + dx, ny = y + dy;
+      if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height)
+        around.push_back(values[static_cast<std::size_t>(ny * width + nx)]);
+    }
+  return Median(around);
+}
+
+TEST(SimSensor, AColourFilterGivesEachPhaseItsShareAndDefectsTheirColoursUnits) {
+  SimSensorSettings settings = NoDefects();
+  settings.filter = ColourFilter::GRBG;
+  settings.falloffPercent = 0;
+  settings.Count(SimDefectKind::Dead) = 12;
+  settings.Count(SimDefectKind::Bright) = 8;
+  settings.strengthLow = 12;
+  settings.strengthHigh = 20;
+  SimSensor sensor;
+  std::string error;
+  ASSERT_TRUE(sensor.Build(settings, 120, 90, error)) << error;
+  const Stack dark = Average(sensor, SimFrameKind::Dark, 8);
+  const Stack flat = Average(sensor, SimFrameKind::Flat, 8);
+  std::vector<double> response(dark.mean.size());
+  for (std::size_t i = 0; i < response.size(); ++i) response[i] = flat.mean[i] - dark.mean[i];
+
+  // GRBG: green at (0,0) and (1,1), red at (1,0), blue at (0,1).
+  const double shares[2][2] = {{1.0, 0.55}, {0.45, 1.0}};
+  std::vector<double> phase[2][2];
+  for (std::uint32_t y = 0; y < 90; ++y)
+    for (std::uint32_t x = 0; x < 120; ++x) phase[y % 2][x % 2].push_back(response[y * 120 + x]);
+  const double green = Median(phase[0][0]);
+  EXPECT_NEAR(green, sensor.CentreSignal(), sensor.CentreSignal() * 0.01);
+  for (int py = 0; py < 2; ++py)
+    for (int px = 0; px < 2; ++px) EXPECT_NEAR(Median(phase[py][px]) / green, shares[py][px], 0.01) << px << py;
+
+  for (const SimPlantedDefect& d : sensor.Planted()) {
+    const std::int64_t x = d.entry.x, y = d.entry.y;
+    const double signal = sensor.CentreSignal() * shares[y % 2][x % 2];
+    const double prnu = settings.prnuPercent / 100 * signal;
+    const double unit = std::sqrt(sensor.DarkUnit() * sensor.DarkUnit() + prnu * prnu + signal * settings.gain);
+    const double ratio = response[static_cast<std::size_t>(y * 120 + x)] / SameColourNeighbourhood(response, 120, 90, x, y);
+    const double expected = d.kind == SimDefectKind::Dead ? std::max(0.0, 1 - d.strength * unit / signal)
+                                                          : 1 + d.strength * unit / signal;
+    EXPECT_NEAR(ratio, expected, 0.05) << SimDefectKindName(d.kind) << " at " << x << ", " << y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimSensor, DustDimsTheFlatsSoftlyAndMovesNoDefect) {
+  SimSensorSettings clean;
+  clean.seed = 11;
+  SimSensorSettings dusty = clean;
+  dusty.dust = 4;
+  SimSensor a, b;
+  std::string error;
+  ASSERT_TRUE(a.Build(clean, 320, 240, error)) << error;
+  ASSERT_TRUE(b.Build(dusty, 320, 240, error)) << error;
+  ASSERT_EQ(b.Shadows().size(), 4u);
+  ASSERT_EQ(a.Planted().size(), b.Planted().size());
+  for (std::size_t i = 0; i < a.Planted().size(); ++i) EXPECT_EQ(a.Planted()[i].entry, b.Planted()[i].entry);
+  std::vector<std::uint16_t> rowA(320), rowB(320);
+  for (const SimSensor::DustShadow& d : b.Shadows()) {
+    EXPECT_TRUE(d.diameter >= 20 && d.diameter <= 80 && d.depth >= 0.03 && d.depth <= 0.15);
+    // The light at its centre, over 8 frames, against the same sensor without dust.
+    const auto x = static_cast<std::uint32_t>(std::min(319.0, d.x)), y = static_cast<std::uint32_t>(std::min(239.0, d.y));
+    double sumA = 0, sumB = 0;
+    for (std::uint32_t f = 0; f < 8; ++f) {
+      a.Row(SimFrameKind::Flat, f, y, rowA.data());
+      b.Row(SimFrameKind::Flat, f, y, rowB.data());
+      sumA += rowA[x] - clean.offset - clean.dark;
+      sumB += rowB[x] - clean.offset - clean.dark;
+    }
+    double expected = 1.0;
+    for (const SimSensor::DustShadow& o : b.Shadows()) {
+      const double dx = x + 0.5 - o.x, dy = y + 0.5 - o.y, q = (dx * dx + dy * dy) / (o.diameter * o.diameter / 4);
+      if (q < 1) expected *= 1 - o.depth * (1 - q) * (1 - q);
+    }
+    EXPECT_NEAR(sumB / sumA, expected, 0.02);
+  }
+}
+
+}  // namespace

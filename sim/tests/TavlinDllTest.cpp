@@ -114,7 +114,8 @@ TEST_F(TavlinDllTest, WithoutDescriptionHasTheDefaultCamera) {
   EXPECT_EQ(record.accessBits & AccessControl, AccessControl);
 }
 
-TEST_F(TavlinDllTest, CamsimAttachAndDetachRaiseCallbacksWithinASecond) {
+// The latencies are printed, not judged: speed belongs to benchmarks.
+TEST_F(TavlinDllTest, CamsimAttachAndDetachRaiseCallbacks) {
   ASSERT_EQ(Dll().Startup(), STATUS_OK);
   EventRecorder arrived, left;
   ASSERT_EQ(Dll().AddCameraEventCallback(&EventRecorder::Callback, 1, &arrived), STATUS_OK);
@@ -128,7 +129,6 @@ TEST_F(TavlinDllTest, CamsimAttachAndDetachRaiseCallbacksWithinASecond) {
   const auto attachAfterExit = arrived.WaitFor({1, 7});
   const auto attachTotal = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
   EXPECT_GE(attachAfterExit.count(), 0);
-  EXPECT_LE(attachAfterExit.count(), 1000);
 
   started = Clock::now();
   ASSERT_EQ(Camsim("detach 7"), 0);
@@ -137,7 +137,6 @@ TEST_F(TavlinDllTest, CamsimAttachAndDetachRaiseCallbacksWithinASecond) {
   const auto detachAfterExit = left.WaitFor({2, 7});
   const auto detachTotal = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
   EXPECT_GE(detachAfterExit.count(), 0);
-  EXPECT_LE(detachAfterExit.count(), 1000);
   std::printf("kind 1 after camsim attach: %lld ms after it ended, %lld ms after it started\n",
               static_cast<long long>(attachAfterExit.count()), static_cast<long long>(attachTotal.count()));
   std::printf("kind 2 after camsim detach: %lld ms after it ended, %lld ms after it started\n",

@@ -2,32 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "sim/model/SimDescription.h"
+#include "sim/model/DescriptionFile.h"
 
 namespace {
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
+std::wstring Wide(const std::string& utf8) {
+  const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
+  EXPECT_GT(length, 0) << "not UTF-8: " << utf8;
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, &wide[0], length);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << text;
 }
 
-HANDLE InheritableFile(const std::string& path, bool write) {
+// `write`: made anew for writing; else opened for reading. `reverse` opens it
+// the other way round, so that every transfer the program tries fails.
+HANDLE InheritableFile(const std::string& path, bool write, bool reverse = false) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return ::CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (write && reverse) WriteWholeFile(path, "");
+  const bool writable = write != reverse;
+  return ::CreateFileW(Wide(path).c_str(), writable ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, write && !reverse ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::atomic<int> g_folderNumber{0};
@@ -95,8 +109,9 @@ CtlFolder::~CtlFolder() {
   }
 }
 
-std::unique_ptr<CtlProcess> CtlFolder::Start(const std::string& arguments, const std::string& input) const {
-  return StartProgram(Join(programFolder_, "norrithctl.exe"), arguments, input);
+std::unique_ptr<CtlProcess> CtlFolder::Start(const std::string& arguments, const std::string& input,
+                                             Refusing refusing) const {
+  return StartProgram(Join(programFolder_, "norrithctl.exe"), arguments, input, refusing);
 }
 
 CtlResult CtlFolder::RunScript(const std::string& name) const {
@@ -112,7 +127,7 @@ CtlResult CtlFolder::RunCamsim(const std::string& arguments) const {
 }
 
 std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, const std::string& arguments,
-                                                    const std::string& input) const {
+                                                    const std::string& input, Refusing refusing) const {
   const std::string run = std::to_string(++g_runNumber);
   const std::string inPath = Join(folder_, "in" + run + ".txt");
   const std::string outPath = Join(folder_, "out" + run + ".txt");
@@ -121,22 +136,24 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
 
   ::SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", descriptionPath_.c_str());
   ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logPath_.c_str());
+  // Backups go to this folder's own application data.
+  ::SetEnvironmentVariableA("LOCALAPPDATA", LocalAppData().c_str());
   // A copy of the library planted in the working folder stays unused.
   ::SetEnvironmentVariableA("PATH", (programFolder_ + ";" + ProgramFolder() + ";" + workFolder_).c_str());
 
-  HANDLE in = InheritableFile(inPath, false);
-  HANDLE out = InheritableFile(outPath, true);
+  HANDLE in = InheritableFile(inPath, false, refusing == Refusing::Input);
+  HANDLE out = InheritableFile(outPath, true, refusing == Refusing::Output);
   HANDLE err = InheritableFile(errPath, true);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::string commandLine = "\"" + exe + "\" " + arguments;
+  std::wstring commandLine = Wide("\"" + exe + "\" " + arguments);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, workFolder_.c_str(), &startup, &process);
+  const BOOL started = ::CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, Wide(workFolder_).c_str(), &startup, &process);
   ::CloseHandle(in);
   ::CloseHandle(out);
   ::CloseHandle(err);
@@ -147,23 +164,48 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
   return std::make_unique<CtlProcess>(process, outPath, errPath);
 }
 
-CtlResult CtlFolder::Run(const std::string& arguments, const std::string& input) const {
-  std::unique_ptr<CtlProcess> process = Start(arguments, input);
+CtlResult CtlFolder::Run(const std::string& arguments, const std::string& input, Refusing refusing) const {
+  std::unique_ptr<CtlProcess> process = Start(arguments, input, refusing);
   return process ? process->Wait() : CtlResult{};
 }
 
 std::string CtlFolder::File(const std::string& name) const { return Join(workFolder_, name); }
 
+std::string CtlFolder::LocalAppData() const { return Join(folder_, "local"); }
+
 void CtlFolder::WriteTextFile(const std::string& name, const std::string& text) const {
   WriteWholeFile(File(name), text);
+}
+
+std::string CtlFolder::ReadTextFile(const std::string& name) const { return ReadWholeFile(File(name)); }
+
+bool CtlFolder::Exists(const std::string& name) const {
+  return ::GetFileAttributesW(Wide(File(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void CtlFolder::MakeFolder(const std::string& name) const {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::u8path(File(name)), error);
+  EXPECT_FALSE(error) << name << ": " << error.message();
+}
+
+std::vector<std::string> CtlFolder::Names(const std::string& folder) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::u8path(folder.empty() ? workFolder_ : File(folder)), error)) {
+    names.push_back(entry.path().filename().u8string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void CtlFolder::ClearLog() const { ::DeleteFileA(logPath_.c_str()); }
 
 std::vector<DefectRecord> CtlFolder::SavedTable(std::uint32_t cameraId) const {
   SimDescription description;
-  SimParseError error;
-  EXPECT_TRUE(ParseSimDescription(ReadWholeFile(descriptionPath_), description, error)) << error.message;
+  std::string error;
+  EXPECT_TRUE(LoadDescriptionFile(descriptionPath_, description, error)) << error;
   const SimCameraDescription* camera = description.FindCamera(cameraId);
   return camera ? camera->table : std::vector<DefectRecord>{};
 }

@@ -38,32 +38,47 @@ class CtlProcess {
   std::string errPath_;
 };
 
+// A standard handle given to the program that fails every transfer: input
+// opened for writing only, output for reading only.
+enum class Refusing { Nothing, Input, Output };
+
 class CtlFolder {
  public:
   explicit CtlFolder(const std::string& description, LibraryPlacement placement = LibraryPlacement::Beside);
   ~CtlFolder();  // removes the folder unless the test failed
 
-  // `arguments` follow the program's name on its command line.
-  std::unique_ptr<CtlProcess> Start(const std::string& arguments, const std::string& input = "") const;
-  CtlResult Run(const std::string& arguments, const std::string& input = "") const;
+  // `arguments` follow the program's name on its command line, in UTF-8; the
+  // program gets them as UTF-16, as Windows passes every command line.
+  std::unique_ptr<CtlProcess> Start(const std::string& arguments, const std::string& input = "",
+                                    Refusing refusing = Refusing::Nothing) const;
+  CtlResult Run(const std::string& arguments, const std::string& input = "",
+                Refusing refusing = Refusing::Nothing) const;
   // Runs a batch file of the working folder with cmd.exe; norrithctl is found on PATH.
   CtlResult RunScript(const std::string& name) const;
   // Runs the build's camsim.exe in the working folder, on this folder's cameras.
   CtlResult RunCamsim(const std::string& arguments) const;
 
-  // A path in the folder the program runs in.
+  // A path in the folder the program runs in. Names here are UTF-8, and the
+  // folder's files are reached through the wide file functions.
   std::string File(const std::string& name) const;
   void WriteTextFile(const std::string& name, const std::string& text) const;
+  std::string ReadTextFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeFolder(const std::string& name) const;
+  // %LOCALAPPDATA% as the program sees it: backups go below it.
+  std::string LocalAppData() const;
+  // The names in a folder of the working folder ("" for itself), sorted.
+  std::vector<std::string> Names(const std::string& folder = "") const;
 
   std::vector<LoggedCall> Calls() const { return ReadLoggedCalls(logPath_); }
   std::vector<LoggedCall> CallsOf(const std::string& function) const { return CallsNamed(Calls(), function); }
   void ClearLog() const;
-  // The camera's table as the library saved it to the description file.
+  // The camera's table as the library saved it beside the description.
   std::vector<DefectRecord> SavedTable(std::uint32_t cameraId) const;
 
  private:
   std::unique_ptr<CtlProcess> StartProgram(const std::string& exe, const std::string& arguments,
-                                           const std::string& input) const;
+                                           const std::string& input, Refusing refusing = Refusing::Nothing) const;
 
   std::string folder_;
   std::string programFolder_;

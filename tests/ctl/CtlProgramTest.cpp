@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,14 @@ std::string Defects(const std::string& table) {
     start = end + 2;
   }
   return lines;
+}
+
+// A file's bytes as they are on disk, with no line-end translation.
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // What one WriteMemory carried: its address, size and bytes, not its handle.
@@ -112,6 +121,8 @@ TEST(NorrithCtl, EachCommandsMainPath) {
   result = folder.Run("read --camera 1 -o saved.txt");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FileBytes(folder.File("saved.txt")), "40000, 1, 1, 1\r\n5, 49, 1, 1\r\n");
 
   // What was read goes back as it is, from a file and from standard input.
   folder.WriteTextFile("table.txt", "7, 7, 4, 4\r\n\r\n5, 49, 1, 1\r\n");
@@ -164,10 +175,22 @@ TEST(NorrithCtl, EachExitStatus) {
     std::string input;
     int status;
     const char* err;
+    Refusing refusing = Refusing::Nothing;
   };
   const std::string ready = CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n");
   const Case cases[] = {
-      {"written", ready, "write -", "2, 2, 2, 2\n", 0, ""},
+      {"written", ready, "write --no-backup -", "2, 2, 2, 2\n", 0, ""},
+      // A read that fails is no end of the table.
+      {"standard input cannot be read", ready, "write -", "2, 2, 2, 2\n", 2, "Cannot read standard input.\n",
+       Refusing::Input},
+      {"empty table", ready, "write -", "\r\n", 2,
+       "<stdin>: the table is empty: nothing written. To empty the camera's table, use norrithctl erase.\n"},
+      {"standard output cannot be written", ready, "read", "", 7, "standard output: cannot be written\n",
+       Refusing::Output},
+      {"the list to standard output", ready, "cameras", "", 7, "standard output: cannot be written\n",
+       Refusing::Output},
+      {"-o - is standard output", ready, "read -o -", "", 7, "standard output: cannot be written\n",
+       Refusing::Output},
       {"no such option", ready, "write --force -", "2, 2, 2, 2\n", 1, "Unknown option --force.\nusage: norrithctl write [--camera ID] [--no-verify] FILE|-\n"},
       {"refused line", ready, "write -", "2, 2, 2, 2\n2, 2, 2\n", 2,
        "<stdin>:2: Enter one defect per line, as \"x, y, width, height\".\n"},
@@ -176,17 +199,18 @@ TEST(NorrithCtl, EachExitStatus) {
       {"no defect correction", CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n", 0), "read",
        "", 3,
        "Camera 1: Brimlet BX-2048 found. This camera does not have defect correction.\n"},
-      {"write transfer fails", "fail WriteMemory 1 camera=1 address=0x19300 status=6\n" + ready, "write -",
+      {"write transfer fails", "fail WriteMemory 1 camera=1 address=0x19300 status=6\n" + ready, "write --no-backup -",
        "2, 2, 2, 2\n", 4,
        "Camera 1: Could not communicate with the camera.\n"},
-      {"camera refuses the data", "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + ready, "write -",
+      {"camera refuses the data", "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + ready,
+       "write --no-backup -",
        "2, 2, 2, 2\n", 5,
        "Camera 1: Incorrect data format. Data not written.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CtlFolder folder(c.description);
-    const CtlResult result = folder.Run(c.arguments, c.input);
+    const CtlResult result = folder.Run(c.arguments, c.input, c.refusing);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
@@ -208,9 +232,9 @@ TEST(NorrithCtl, ReadBackFailsWhenTheCameraKeepsOtherEntries) {
     const char* err;
   };
   const Case cases[] = {
-      {"write table.txt",
+      {"write --no-backup table.txt",
        "Camera 1: the read-back differs at entry 2: written \"3, 3, 1, 1\", the camera holds \"3, 4, 1, 1\".\n"},
-      {"erase --yes", "Camera 1: the read-back differs: the camera still holds 2 entries.\n"},
+      {"erase --yes --no-backup", "Camera 1: the read-back differs: the camera still holds 2 entries.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -226,6 +250,127 @@ TEST(NorrithCtl, ReadBackFailsWhenTheCameraKeepsOtherEntries) {
     EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{2, 2, 2, 2}, {3, 4, 1, 1}}));
     ExpectCleanRun(folder);
   }
+}
+
+// read -o replaces its file whole through a temporary file of its own; a file
+// it cannot make leaves nothing behind.
+TEST(NorrithCtl, ReadOutputIsWholeOrNothing) {
+  CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 5, 49, 1, 1\n"));
+  folder.WriteTextFile("saved.txt", "old\r\n");
+  CtlResult result = folder.Run("read -o saved.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(folder.ReadTextFile("saved.txt"), "5, 49, 1, 1\r\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"saved.txt"});
+
+  folder.MakeFolder("taken");
+  struct Case {
+    const char* arguments;
+    const char* err;  // its start
+  };
+  for (const Case& c : {Case{"read -o missing\\saved.txt", "missing\\saved.txt: cannot be written: "},
+                        Case{"read -o taken", "taken: cannot be written: it is a folder"}}) {
+    SCOPED_TRACE(c.arguments);
+    result = folder.Run(c.arguments);
+    EXPECT_EQ(result.status, 7);
+    EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"saved.txt", "taken"}));
+    EXPECT_TRUE(folder.Names("taken").empty());
+  }
+}
+
+// The backups in the default folder, by path.
+std::vector<std::string> Backups(const CtlFolder& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.LocalAppData() + "\\Norrith\\backups", error))
+    paths.push_back(entry.path().string());
+  return paths;
+}
+
+const char HELD[] = "  defect 5, 49, 1, 1\n  defect 2000, 3, 1, 1\n  defect 7, 7, 4, 4\n";
+
+TEST(NorrithCtl, TheBackupBeforeAWriteIsWhatReadPrintsAndWritesItBack) {
+  CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, HELD));
+  const CtlResult read = folder.Run("read");
+  ASSERT_EQ(read.status, 0) << read.err;
+  const std::vector<DefectRecord> held = folder.SavedTable(1);
+
+  folder.WriteTextFile("table.txt", "1, 1, 1, 1\r\n");
+  const CtlResult written = folder.Run("write table.txt");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{1, 1, 1, 1}}));
+  const std::vector<std::string> backups = Backups(folder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(written.err, "Camera 1: its table was saved to " + backups[0] + ".\n");
+  std::ifstream in(backups[0], std::ios::binary);
+  std::ostringstream backup;
+  backup << in.rdbuf();
+  EXPECT_EQ(backup.str(), read.out) << "byte for byte";
+
+  // Undoing the write is one write of the backup.
+  const CtlResult undone = folder.Run("write --no-backup \"" + backups[0] + "\"");
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(folder.SavedTable(1), held);
+  EXPECT_EQ(folder.Run("read").out, read.out);
+}
+
+TEST(NorrithCtl, NothingChangesWithoutItsBackupNorWhenTheCameraHoldsTheTableAlready) {
+  CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, HELD));
+  const std::vector<DefectRecord> held = folder.SavedTable(1);
+  folder.WriteTextFile("blocked", "a file where the backup folder would be");
+  for (const char* arguments : {"write --backup-dir blocked\\backups -", "erase --yes --backup-dir blocked\\backups"}) {
+    SCOPED_TRACE(arguments);
+    folder.ClearLog();
+    const CtlResult result = folder.Run(arguments, "1, 1, 1, 1\r\n");
+    EXPECT_EQ(result.status, 7);
+    EXPECT_EQ(result.err.rfind("Camera 1: the backup of its table could not be saved: blocked\\backups: cannot be made: ", 0),
+              0u)
+        << result.err;
+    EXPECT_TRUE(folder.CallsOf("WriteMemory").empty());
+    for (const LoggedCall& open : folder.CallsOf("OpenCamera")) EXPECT_EQ(open.Arg("mode"), "2") << "opened to change";
+    EXPECT_EQ(folder.SavedTable(1), held);
+    ExpectCleanRun(folder);
+  }
+
+  // The same entries, in another order: the camera's memory is not worn for nothing.
+  folder.ClearLog();
+  const CtlResult same = folder.Run("write -", "7, 7, 4, 4\n2000, 3, 1, 1\n5, 49, 1, 1\n");
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err, "Camera 1: the camera holds this table already: nothing written.\n");
+  EXPECT_TRUE(folder.CallsOf("WriteMemory").empty());
+  EXPECT_FALSE(folder.CallsOf("ReadMemory").empty()) << "the table was read to compare";
+  EXPECT_TRUE(Backups(folder).empty());
+  ExpectCleanRun(folder);
+}
+
+// Folders named outside the system code page (Western here): the program
+// gets its arguments and opens its files in UTF-8.
+TEST(NorrithCtl, PathsOutsideTheSystemCodePage) {
+  const std::string german = "Pr\xC3\xBC" "fung\\\xCE\xA9mega";  // Prüfung\Ωmega
+  const std::string japanese = "\xE6\xA4\x9C\xE6\x9F\xBB";         // 検査
+  CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 5, 49, 1, 1\n"));
+  folder.MakeFolder(german);
+  folder.MakeFolder(japanese);
+  folder.WriteTextFile(german + "\\table 01.txt", "7, 7, 4, 4\r\n");
+
+  CtlResult result = folder.Run("write \"" + german + "\\table 01.txt\" --backup-dir \"" + japanese + "\\backups\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{7, 7, 4, 4}}));
+  const std::vector<std::string> backups = folder.Names(japanese + "\\backups");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(folder.ReadTextFile(japanese + "\\backups\\" + backups[0]), "5, 49, 1, 1\r\n");
+  EXPECT_EQ(result.err, "Camera 1: its table was saved to " + japanese + "\\backups\\" + backups[0] + ".\n");
+
+  const std::string readName = japanese + "\\\xE8\xAA\xAD\xE5\x8F\x96 01.txt";  // 読取 01.txt
+  result = folder.Run("read -o \"" + readName + "\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(folder.ReadTextFile(readName), "7, 7, 4, 4\r\n");
+
+  // Messages name such files in UTF-8 too.
+  result = folder.Run("write \"" + german + "\\none.txt\"");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "Cannot read " + german + "\\none.txt.\n");
 }
 
 TEST(NorrithCtl, WritingOneOfThreeCamerasLeavesTheOtherTwoUntouched) {

@@ -13,7 +13,7 @@
 #include "app/resource.h"
 #include "finder/io/FrameFile.h"
 #include "finder/io/tests/FrameFileTestSupport.h"
-#include "sim/model/SimDescription.h"
+#include "sim/model/DescriptionFile.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/GreyImageFiles.h"
 #include "tests/ui/SimCameras.h"
@@ -114,6 +114,48 @@ TEST(NorrithCtlFind, FindsThePlantedTableInPgmPngAndTiffFramesWithoutTheLibrary)
   }
 }
 
+// Frames and outputs in folders named outside the system code page, through
+// the program's own readers (PGM) and the imaging component's (PNG, TIFF).
+TEST(NorrithCtlFind, FramesAndOutputsInFoldersOutsideTheSystemCodePage) {
+  const std::string german = "Pr\xC3\xBC" "fung\\\xCE\xA9mega";  // Prüfung\Ωmega
+  const std::string japanese = "\xE6\xA4\x9C\xE6\x9F\xBB";         // 検査
+  const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
+  const std::string truth = TakeFrames(folder);
+  ConvertFrames(folder);
+  folder.MakeFolder(german);
+  folder.MakeFolder(japanese);
+  for (const char* extension : {"pgm", "png", "tif"}) {
+    SCOPED_TRACE(extension);
+    std::string arguments;
+    for (const char* kind : {"dark", "flat"}) {
+      arguments += std::string(" --") + kind;
+      for (int i = 1; i <= kFrames; ++i) {
+        const std::string name = german + "\\" + kind + " 0" + std::to_string(i) + "." + extension;
+        folder.WriteTextFile(name, folder.ReadTextFile(FrameName(kind, i, extension)));
+        arguments += " \"" + name + "\"";
+      }
+    }
+    const std::string table = japanese + "\\\xE8\xA1\xA8 " + extension + ".txt";  // 表 pgm.txt
+    const std::string map = german + "\\map " + extension + ".svg";
+    const CtlResult result = folder.Run("find" + arguments + " -o \"" + table + "\" --map \"" + map + "\"");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folder.ReadTextFile(table), truth);
+    EXPECT_EQ(folder.ReadTextFile(map).rfind("<svg", 0), 0u);
+  }
+  // A missing frame is named in UTF-8.
+  const CtlResult missing = folder.Run("find --dark \"" + german + "\\none.pgm\"");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind(german + "\\none.pgm: cannot open it", 0), 0u) << missing.err;
+
+  // Standard output that takes nothing is a failure, -o - included.
+  for (const char* output : {"", " -o -"}) {
+    const CtlResult refused = folder.Run("find " + FrameArguments("pgm") + output, "", Refusing::Output);
+    EXPECT_EQ(refused.status, 7);
+    EXPECT_EQ(refused.err, "standard output: cannot be written\n");
+  }
+  EXPECT_FALSE(folder.Exists("-"));
+}
+
 TEST(NorrithCtlFind, TheFoundTableOverwrittenThroughTheDialogIsWhatTheCameraHolds) {
   const CtlFolder folder(SensorCamera());
   const std::string truth = TakeFrames(folder);
@@ -128,8 +170,8 @@ TEST(NorrithCtlFind, TheFoundTableOverwrittenThroughTheDialogIsWhatTheCameraHold
   session.SetEditText(found.out);  // pasted as it stands
   ASSERT_TRUE(session.ClickQuietly(IDC_OVERWRITE));  // an empty camera: no question
   SimDescription description;
-  SimParseError error;
-  ASSERT_TRUE(ParseSimDescription(ReadWholeFile(session.DescriptionPath()), description, error)) << error.message;
+  std::string error;
+  ASSERT_TRUE(LoadDescriptionFile(session.DescriptionPath(), description, error)) << error;
   ASSERT_NE(description.FindCamera(1), nullptr);
   EXPECT_EQ(description.FindCamera(1)->table, Records(truth));
 }

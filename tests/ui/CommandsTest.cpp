@@ -2,10 +2,11 @@
 // simulated camera, checked through the camera's state and its call log.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/resource.h"
+#include "sim/model/DescriptionFile.h"
 #include "tests/ui/NorrithSession.h"
 #include "tests/ui/SimCameras.h"
 
@@ -28,14 +29,17 @@ std::string CameraWith(const std::string& table, const std::string& faults = "",
   return faults + CameraBlock(1, "Brimlet BX-2048", width, height, capacity, table);
 }
 
-// The defect records the camera keeps, as its persisted file tells them.
+// The defect records the camera keeps, as its persisted files tell them.
 std::vector<std::string> StoredDefects(const NorrithSession& session) {
-  std::ifstream in(session.DescriptionPath());
+  SimDescription description;
+  std::string error;
+  EXPECT_TRUE(LoadDescriptionFile(session.DescriptionPath(), description, error)) << error;
   std::vector<std::string> records;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t at = line.find("defect ");
-    if (at != std::string::npos) records.push_back(line.substr(at + 7));
+  const SimCameraDescription* camera = description.FindCamera(1);
+  if (!camera) return records;
+  for (const DefectRecord& r : camera->table) {
+    records.push_back(std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+                      std::to_string(r.height));
   }
   return records;
 }

@@ -1,6 +1,8 @@
-// Fuzzes the PGM reader with arbitrary files. A frame read whole must be the
-// input's last width x height samples (the header ends in one white space and
-// nothing may follow the data), decoded here independently.
+// Fuzzes the PGM reader with arbitrary files. A frame is opened only when the
+// input backs its claimed size, so no claim can make the reader ask for more
+// than the input; a frame read whole must be the input's last width x height
+// samples (the header ends in one white space and nothing may follow the
+// data), decoded here independently.
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -27,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t sampleBytes = format.maxValue > 255 ? 2 : 1;
   const std::uint64_t dataBytes = std::uint64_t{format.width} * format.height * sampleBytes;
+  // The claimed size is backed by the input before anything is sized from it.
+  Check(dataBytes < size, "an opened frame's samples fit in the input after its header");
   std::vector<std::uint16_t> row(format.width);
   std::vector<std::uint16_t> samples;  // every row read; each took a byte of input at least
   std::uint32_t y = 0;
@@ -37,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (y < format.height) {
     Check(!reader->Error().empty(), "a failed row has a message");
+    // The length was checked at opening: only a sample can fail a row.
+    Check(reader->Error().find("above maxval") != std::string::npos, "a row fails only for its samples");
     Check(!reader->ReadRow(row.data()), "a reader stays failed");
     return 0;
   }

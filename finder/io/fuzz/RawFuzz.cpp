@@ -39,6 +39,24 @@ bool ReferenceLayout(const std::string& text, RawFrameLayout& layout) {
   return true;
 }
 
+// A named format's dump opens exactly at its size, and every row reads or
+// says why not.
+void ReadNamed(const RawFrameLayout& layout, const std::string& dump) {
+  std::string error;
+  std::unique_ptr<FrameReader> reader =
+      OpenRawStream(std::make_unique<std::istringstream>(dump), dump.size(), layout, error);
+  Check((reader != nullptr) == (RawFrameBytes(layout) == dump.size()), "a named dump opens exactly at its size");
+  if (!reader) return;
+  std::vector<std::uint16_t> row(layout.width);
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    if (!reader->ReadRow(row.data())) {
+      Check(!reader->Error().empty(), "a refused row has a message");
+      return;
+    }
+    for (std::uint16_t v : row) Check(v <= reader->Format().maxValue, "samples within the format's bits");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,14 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const bool accepted = ParseRawFrameLayout(text, parsed, error);
   RawFrameLayout reference;
-  const bool expected = ReferenceLayout(text, reference);
+  // A named format is checked by its size part; its packings by the unit tests.
+  const std::size_t colon = text.find(':');
+  const bool named = colon != std::string::npos;
+  const bool expected = ReferenceLayout(named ? text.substr(0, colon) + "x8" : text, reference);
   // Numbers of ten digits or more are beyond every limit; the reference only
   // reads nine, so such texts must simply be refused.
-  Check(accepted == expected, "layout accepted as the reference reads it");
-  if (accepted) {
+  if (named) {
+    Check(!accepted || expected, "a named layout's size read as the reference reads it");
+    if (accepted) {
+      ReadNamed(parsed, dump);
+      return 0;
+    }
+  } else {
+    Check(accepted == expected, "layout accepted as the reference reads it");
+  }
+  if (accepted && !named) {
     Check(parsed.width == reference.width && parsed.height == reference.height && parsed.bits == reference.bits,
           "layout values as the reference reads them");
-  } else {
+  } else if (!accepted) {
     Check(!error.empty(), "a refused layout has a message");
     Check(parsed.width == 7 && parsed.height == 7 && parsed.bits == 7, "a refused layout leaves the output alone");
     // Still exercise the reader, with a small layout the dump may match.

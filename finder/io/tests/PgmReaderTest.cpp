@@ -108,15 +108,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"WrongDepth", "P5 2 2 255\n" + std::string(8, '\0'), "data continues after the last row"}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
+// A header's size is believed only when the file's length backs it: a
+// 20-byte file claiming 65535 x 65535 is refused before any row is sized.
+TEST(PgmReader, ClaimedSizeIsCheckedAgainstTheLengthAtOpening) {
+  struct Case {
+    std::string bytes;
+    const char* message;
+  };
+  for (const Case& c : {Case{"P5 65535 65535 65535\n", "(8589672450 bytes), but 0 follow it"},
+                        Case{"P5 65535 65535 255\n\1\2", "(4294836225 bytes), but 2 follow it"},
+                        Case{"P5 4 2 65535\n" + std::string(15, '\0'), "(16 bytes), but 15 follow it: the data ends in row 1"},
+                        Case{"P5 4 2 255\n" + std::string(9, '\0'), "(8 bytes), but 9 follow it"}}) {
+    std::string error;
+    EXPECT_EQ(OpenPgmStream(std::make_unique<std::istringstream>(c.bytes), error), nullptr) << c.bytes;
+    EXPECT_THAT(error, HasSubstr(c.message));
+  }
+}
+
 TEST(PgmReader, FaultStaysAndRowsDoNotRunPastTheEnd) {
   std::string error;
-  auto truncated = OpenPgmStream(std::make_unique<std::istringstream>("P5 2 3 255\nabc"), error);
-  ASSERT_TRUE(truncated);
+  // Row 1 holds a sample above maxval; row 2 would be fine.
+  auto faulty = OpenPgmStream(std::make_unique<std::istringstream>("P5 2 3 100\nab" "c\x7f" "de"), error);
+  ASSERT_TRUE(faulty) << error;
   std::uint16_t row[2] = {};
-  EXPECT_TRUE(truncated->ReadRow(row));
-  EXPECT_FALSE(truncated->ReadRow(row));
-  EXPECT_FALSE(truncated->ReadRow(row));
-  EXPECT_THAT(truncated->Error(), HasSubstr("row 1 of 3"));
+  EXPECT_TRUE(faulty->ReadRow(row));
+  EXPECT_FALSE(faulty->ReadRow(row));
+  EXPECT_FALSE(faulty->ReadRow(row));
+  EXPECT_THAT(faulty->Error(), HasSubstr("y 1 is above maxval"));
 
   auto whole = OpenPgmStream(std::make_unique<std::istringstream>("P5 2 1 255\nab"), error);
   ASSERT_TRUE(whole);

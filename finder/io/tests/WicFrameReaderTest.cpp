@@ -66,17 +66,79 @@ INSTANTIATE_TEST_SUITE_P(
                     WicCase{"grey16-msb.tif", "grey16.pgm", 65535, 0}, WicCase{"grey8.png", "grey8.pgm", 255, 0},
                     WicCase{"grey8-none.tif", "grey8.pgm", 255, 0}, WicCase{"grey8-lzw.tif", "grey8.pgm", 255, 0},
                     WicCase{"grey8-deflate.tif", "grey8.pgm", 255, 0},
-                    // Colour and palette images are read as 8-bit grey; grey
-                    // stays exact, and 48-bit colour keeps its high bytes (Wine
-                    // cuts them off; rounding would be within 1).
+                    // Colour and palette images of 8 bits a channel are read
+                    // as 8-bit grey; deeper ones and grey with alpha at 16
+                    // bits. Grey stays exact.
                     WicCase{"rgb24.bmp", "grey8.pgm", 255, 0}, WicCase{"palette8.bmp", "grey8.pgm", 255, 0},
-                    WicCase{"rgb48.png", "grey16-high.pgm", 255, 1}),
+                    WicCase{"rgb48.png", "grey16.pgm", 65535, 0}, WicCase{"rgb48.tif", "grey16.pgm", 65535, 0},
+                    WicCase{"rgba64.png", "grey16.pgm", 65535, 0}, WicCase{"rgba64.tif", "grey16.pgm", 65535, 0},
+                    WicCase{"greyalpha16.png", "grey16.pgm", 65535, 0},
+                    WicCase{"greyalpha16.tif", "grey16.pgm", 65535, 0}),
     [](const testing::TestParamInfo<WicCase>& info) {
       std::string name = info.param.file;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// Every page of a file, read through NextFrame.
+struct ReadStack {
+  std::vector<ReadFrame> pages;
+  std::string error;
+};
+
+ReadStack OpenStack(const std::string& path) {
+  std::string error;
+  std::unique_ptr<FrameReader> reader = OpenFrameFile(path, nullptr, error);
+  ReadStack stack;
+  if (!reader) {
+    stack.error = error;
+    return stack;
+  }
+  do {
+    ReadFrame page;
+    page.format = reader->Format();
+    std::vector<std::uint16_t> row(page.format.width);
+    for (std::uint32_t y = 0; y < page.format.height; ++y) {
+      if (!reader->ReadRow(row.data())) {
+        stack.error = reader->Error();
+        return stack;
+      }
+      page.samples.insert(page.samples.end(), row.begin(), row.end());
+    }
+    stack.pages.push_back(page);
+  } while (reader->NextFrame());
+  stack.error = reader->Error();
+  return stack;
+}
+
+TEST(WicFrameFile, ReadsTheTiffPagesAsAStack) {
+  const ReadStack stack = OpenStack(DataFile("stack3.tif"));
+  ASSERT_EQ(stack.error, "");
+  ASSERT_EQ(stack.pages.size(), 3u);
+  for (std::size_t page = 0; page < 3; ++page) {
+    const ReadFrame reference = Open(DataFile("page" + std::to_string(page + 1) + ".pgm"));
+    ASSERT_EQ(reference.error, "");
+    EXPECT_EQ(stack.pages[page].format.maxValue, 65535u);
+    EXPECT_EQ(stack.pages[page].samples, reference.samples) << "page " << page + 1;
+  }
+  const ReadStack two = OpenStack(DataFile("two-pages.tif"));
+  EXPECT_EQ(two.error, "");
+  EXPECT_EQ(two.pages.size(), 2u);
+}
+
+TEST(WicFrameFile, RefusesAPageUnlikeTheFirst) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  for (const Case& c : {Case{"stack-size.tif", "page 2 is 36 x 23, but page 1 is 37 x 23"},
+                        Case{"stack-depth.tif", "page 2 holds 8-bit grey pixels, but page 1 holds 16-bit grey"}}) {
+    const ReadStack stack = OpenStack(DataFile(c.file));
+    EXPECT_EQ(stack.error, c.message) << c.file;
+    EXPECT_EQ(stack.pages.size(), 1u) << c.file;
+  }
+}
 
 TEST(WicFrameFile, RefusesWhatItCannotDecode) {
   const std::string folder = DataFile("");
@@ -93,8 +155,7 @@ TEST(WicFrameFile, RefusesWhatItCannotDecode) {
     std::string path;
     const char* message;
   };
-  for (const Case& c : {Case{DataFile("two-pages.tif"), "it holds 2 images; give one frame per file"},
-                        Case{truncated, "cannot be decoded"}, Case{broken, "cannot be decoded"}}) {
+  for (const Case& c : {Case{truncated, "cannot be decoded"}, Case{broken, "cannot be decoded"}}) {
     const ReadFrame frame = Open(c.path);
     EXPECT_THAT(frame.error, HasSubstr(c.message)) << c.path;
   }

@@ -1,7 +1,8 @@
 // Frame files decoded by the system's imaging component (WIC): TIFF, PNG,
-// BMP. 16-bit and 8-bit grey frames are read as they are; any other pixel
-// format is converted to 8 bits per channel and read as grey (full scale 255).
-// A reader must be used on the thread that opened it.
+// BMP. 16-bit and 8-bit grey frames are read as they are; formats of more
+// than 8 bits a channel are read at 16 bits a sample (full scale 65535) and
+// others at 8 bits, colour made grey. The pages of a TIFF are a stack of
+// frames. A reader must be used on the thread that opened it.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,6 @@
 
 #include "finder/io/FrameReader.h"
 
-// Null, with error naming the fault, when the file cannot be decoded as one
-// grey frame.
+// Null, with error naming the fault, when the file's first page cannot be
+// decoded as a grey frame.
 std::unique_ptr<FrameReader> OpenWicFrameFile(const std::string& path, std::string& error);

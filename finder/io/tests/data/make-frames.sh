@@ -7,8 +7,8 @@ set -euo pipefail
 
 python3 - <<'PY'
 width, height = 37, 23
-def pattern(maxval):
-    return [(x * 2971 + y * 40503 + x * y * 17) % (maxval + 1) for y in range(height) for x in range(width)]
+def pattern(maxval, shift=0):
+    return [(x * 2971 + y * 40503 + x * y * 17 + shift) % (maxval + 1) for y in range(height) for x in range(width)]
 with open("grey16.pgm", "wb") as f:
     f.write(b"P5\n%d %d\n65535\n" % (width, height))
     for v in pattern(65535):
@@ -17,6 +17,12 @@ with open("grey16.pgm", "wb") as f:
 with open("grey16-high.pgm", "wb") as f:
     f.write(b"P5\n%d %d\n255\n" % (width, height))
     f.write(bytes(v >> 8 for v in pattern(65535)))
+# Three pages of a stack, each its own shift of the pattern.
+for page in (1, 2, 3):
+    with open("page%d.pgm" % page, "wb") as f:
+        f.write(b"P5\n%d %d\n65535\n" % (width, height))
+        for v in pattern(65535, page * 1009):
+            f.write(bytes([v >> 8, v & 0xFF]))
 with open("grey8.pgm", "wb") as f:
     f.write(b"P5\n%d %d\n255\n" % (width, height))
     f.write(bytes(pattern(255)))
@@ -36,3 +42,13 @@ convert grey16.pgm -depth 16 -type truecolor -define png:color-type=2 rgb48.png
 # Byte order most significant first, and a file of two images.
 convert grey16.pgm -depth 16 -define tiff:endian=msb -compress none grey16-msb.tif
 convert grey8.pgm grey8.pgm two-pages.tif
+# Deep colour and grey with alpha, all opaque: read at 16 bits, grey exact.
+convert grey16.pgm -depth 16 -type truecolor -compress none rgb48.tif
+convert grey16.pgm -depth 16 -type truecolormatte -alpha opaque -compress none rgba64.tif
+convert grey16.pgm -depth 16 -type truecolormatte -alpha opaque -define png:color-type=6 rgba64.png
+convert grey16.pgm -depth 16 -alpha opaque -type grayscalematte -define png:color-type=4 greyalpha16.png
+convert grey16.pgm -depth 16 -alpha opaque -type grayscalematte -compress none greyalpha16.tif
+# Stacks: three good pages; a second page of another size; of another depth.
+convert page1.pgm page2.pgm page3.pgm -depth 16 -compress none stack3.tif
+convert page1.pgm \( page2.pgm -crop 36x23+0+0 +repage \) -depth 16 -compress none stack-size.tif
+convert \( page1.pgm -depth 16 \) \( grey8.pgm -depth 8 \) -compress none stack-depth.tif
