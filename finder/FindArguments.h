@@ -17,6 +17,9 @@
 // 20-megapixel sensor's five tests give no false find in ten runs; lower, a
 // few appear on every large sensor (five spreads: about thirty a run).
 constexpr double DEFAULT_FIND_SIGMA = 6.0;
+// The thresholds a run accepts, in spreads of the noise.
+constexpr double MIN_FIND_SIGMA = 1.0;
+constexpr double MAX_FIND_SIGMA = 1000.0;
 
 struct FindLimits {
   std::int32_t width = 0;

@@ -73,13 +73,17 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 
 class FindRun {
  public:
-  FindRun(const FindRequest& request, const FrameOpener& open) : request_(request), open_(open) {}
+  FindRun(const FindRequest& request, const FrameOpener& open, FindProgress* progress)
+      : request_(request), open_(open), progress_(progress) {}
 
   int Run(std::ostream& out, std::ostream& err, DefectTable* result);
 
  private:
   const FindRequest& request_;
   const FrameOpener& open_;
+  FindProgress* progress_;
+  std::size_t framesRead_ = 0;
+  bool stopped_ = false;
   std::unique_ptr<FrameAnalysis> analysis_;
   FrameFormat format_;
   std::string firstPath_;
@@ -89,6 +93,9 @@ class FindRun {
   std::string error_;
 
   bool ReadFrame(const std::string& path, bool dark);
+  void Tell(FindPhase phase);
+  // Asks the caller whether to go on; remembers a stop.
+  bool Stopped();
   bool Begin(const std::string& path, const FrameFormat& format);
 };
 
@@ -133,6 +140,17 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   return true;
 }
 
+void FindRun::Tell(FindPhase phase) {
+  if (progress_ != nullptr) {
+    progress_->Report(phase, framesRead_, request_.darkPaths.size() + request_.flatPaths.size());
+  }
+}
+
+bool FindRun::Stopped() {
+  if (!stopped_ && progress_ != nullptr) stopped_ = progress_->StopRequested();
+  return stopped_;
+}
+
 bool FindRun::ReadFrame(const std::string& path, bool dark) {
   std::string fault;
   const std::unique_ptr<FrameReader> reader = open_(path, request_.raw ? &*request_.raw : nullptr, fault);
@@ -155,6 +173,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 
   std::vector<std::uint16_t> row(format_.width);
   for (std::uint32_t y = 0; y < format_.height; ++y) {
+    if (Stopped()) return false;
     if (!reader->ReadRow(row.data())) {
       error_ = path + ": " + (reader->Error().empty() ? "cannot be read" : reader->Error());
       return false;
@@ -170,6 +189,8 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
   } else {
     analysis_->EndFlatFrame();
   }
+  ++framesRead_;
+  Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   return true;
 }
 
@@ -178,29 +199,38 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
     err << "--dark needs at least one frame file\n";
     return FIND_WRONG_USAGE;
   }
-  if (!(request_.sigma >= 1.0 && request_.sigma <= 1000.0)) {
+  if (!(request_.sigma >= MIN_FIND_SIGMA && request_.sigma <= MAX_FIND_SIGMA)) {
     err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
     return FIND_WRONG_USAGE;
   }
   auto refuse = [&]() {
+    if (stopped_) return static_cast<int>(FIND_CANCELLED);
     err << error_ << "\n";
-    return FIND_REFUSED_INPUT;
+    return static_cast<int>(FIND_REFUSED_INPUT);
   };
+  Tell(FindPhase::DarkFrames);
   for (const std::string& path : request_.darkPaths) {
     if (!ReadFrame(path, true)) return refuse();
   }
+  Tell(FindPhase::Analysis);
+  if (Stopped()) return refuse();
   if (!analysis_->FinishDark(error_)) {
     error_ = request_.darkPaths.front() + ": " + error_;
     return refuse();
   }
+  if (!request_.flatPaths.empty()) Tell(FindPhase::FlatFrames);
   for (const std::string& path : request_.flatPaths) {
     if (!ReadFrame(path, false)) return refuse();
   }
+  Tell(FindPhase::Analysis);
+  if (Stopped()) return refuse();
   if (!analysis_->Finish(error_)) {
     error_ = (request_.flatPaths.empty() ? request_.darkPaths : request_.flatPaths).front() + ": " + error_;
     return refuse();
   }
 
+  Tell(FindPhase::Table);
+  if (Stopped()) return refuse();
   const AnalysisReport& report = analysis_->Report();
   std::optional<std::uint64_t> budget;
   if (request_.limits) budget = 4ull * request_.limits->capacity;
@@ -227,7 +257,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
 }  // namespace
 
 int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
-            DefectTable* table) {
-  FindRun run(request, open);
+            DefectTable* table, FindProgress* progress) {
+  FindRun run(request, open, progress);
   return run.Run(out, err, table);
 }

@@ -9,6 +9,7 @@
 
 #include "defects/DefectTable.h"
 #include "finder/FindArguments.h"
+#include "finder/FindProgress.h"
 #include "finder/io/FrameReader.h"
 
 // The command's exit statuses: norrithctl's own (ctl/CtlExit.h; the command
@@ -18,10 +19,12 @@ enum FindStatus : int {
   FIND_WRONG_USAGE = 1,
   FIND_REFUSED_INPUT = 2,   // frames, limits that do not fit them, a kept line
   FIND_OUTPUT_FAILED = 1,   // -o or --map could not be written: as `read -o`
+  FIND_CANCELLED = 130,     // the caller's progress asked to stop; nothing written
 };
 
 // Errors go to err as one line naming the file and the fault; then nothing
 // is written to -o or --map. On success table (when given) receives the
 // table written.
+// progress, when given, hears of each frame and may stop the run.
 int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
-            DefectTable* table = nullptr);
+            DefectTable* table = nullptr, FindProgress* progress = nullptr);

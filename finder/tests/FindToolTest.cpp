@@ -279,3 +279,60 @@ TEST_F(FindTool, KeptTableFromTheCallerIsCheckedLikeAFile) {
 }
 
 }  // namespace
+
+// A caller that records what it hears and asks to stop after `stopAfter` questions.
+class RecordingProgress : public FindProgress {
+ public:
+  explicit RecordingProgress(long stopAfter = -1) : stopAfter_(stopAfter) {}
+  void Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) override {
+    heard.push_back({phase, framesRead, framesTotal});
+  }
+  bool StopRequested() override { return stopAfter_ >= 0 && questions_++ >= stopAfter_; }
+
+  struct Heard {
+    FindPhase phase;
+    std::size_t read, total;
+    bool operator==(const Heard& o) const { return phase == o.phase && read == o.read && total == o.total; }
+  };
+  std::vector<Heard> heard;
+
+ private:
+  long stopAfter_;
+  long questions_ = 0;
+};
+
+TEST_F(FindTool, ProgressHearsEveryFrameInItsPhaseAndDoesNotChangeTheResult) {
+  Plant(PLANTED, 2, 1);
+  ASSERT_EQ(Run(), FIND_OK);
+  const std::string alone = out_.str();
+  ASSERT_FALSE(alone.empty());
+
+  RecordingProgress progress;
+  out_.str("");
+  err_.str("");
+  ASSERT_EQ(RunFind(request_, frames_.Opener(), out_, err_, &table_, &progress), FIND_OK);
+  EXPECT_EQ(out_.str(), alone);
+  using H = RecordingProgress::Heard;
+  const std::vector<H> expected = {{FindPhase::DarkFrames, 0, 3}, {FindPhase::DarkFrames, 1, 3},
+                                   {FindPhase::DarkFrames, 2, 3}, {FindPhase::Analysis, 2, 3},
+                                   {FindPhase::FlatFrames, 2, 3}, {FindPhase::FlatFrames, 3, 3},
+                                   {FindPhase::Analysis, 3, 3},   {FindPhase::Table, 3, 3}};
+  EXPECT_EQ(progress.heard, expected);
+}
+
+TEST_F(FindTool, AStopEndsTheRunWithNothingWrittenWhereverItComes) {
+  request_.outputPath = Path("table.txt");
+  WriteFile(request_.outputPath, "before\r\n");
+  // The sensor has 48 rows: a stop in the first frame, in a later one, and
+  // between the stacks' analyses.
+  for (long stopAfter : {0L, 5L, 48L * 5, 48L * 8 + 1}) {
+    RecordingProgress progress(stopAfter);
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(RunFind(request_, frames_.Opener(), out_, err_, &table_, &progress), FIND_CANCELLED)
+        << "stop after " << stopAfter;
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(ReadFile(request_.outputPath), "before\r\n");
+  }
+}
