@@ -2,11 +2,13 @@
 // the camera library is never loaded; with it, the camera gives the limits
 // and the table to keep, and with --write it takes the result, verified.
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/ProgressLine.h"
 #include "ctl/TableSteps.h"
 #include "finder/FindTool.h"
 #include "finder/io/FrameFile.h"
@@ -46,7 +48,23 @@ int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, Ca
   }
 
   DefectTable found;
-  if (const int status = RunFind(request, &OpenFrameFile, io.out, io.err, &found)) return status;
+  int status = 0;
+  if (io.errIsConsole) {
+    // The table and the messages are held until the progress line is cleared,
+    // so that none of their lines starts within it.
+    ProgressLine progress(io.err, ProgressForm::InPlace);
+    std::ostringstream out, err;
+    status = RunFind(request, &OpenFrameFile, out, err, &found, &progress);
+    progress.End();
+    io.out << out.str() << std::flush;
+    io.err << err.str() << std::flush;
+  } else if (request.progress) {
+    ProgressLine progress(io.err, ProgressForm::PerPhase);
+    status = RunFind(request, &OpenFrameFile, io.out, io.err, &found, &progress);
+  } else {
+    status = RunFind(request, &OpenFrameFile, io.out, io.err, &found);
+  }
+  if (status != 0) return status;
   if (!request.write) return CTL_EXIT_SUCCESS;
   return WriteTableVerified(*library, camera, found, true, io.err);
 }

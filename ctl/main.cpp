@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ctl/ConsoleCheck.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/DllCameraLibrary.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  CtlStreams io{std::cin, std::cout, std::cerr};
+  CtlStreams io{std::cin, std::cout, std::cerr, StandardErrorIsConsole()};
   int status = 0;
   {
     DllCameraLibrary library;

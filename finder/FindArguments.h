@@ -1,6 +1,6 @@
 // The arguments of `norrithctl find`:
 //   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
-//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--camera ID] [--write]
+//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--progress] [--camera ID] [--write]
 // The limits and the kept table may also come from a camera (set by the
 // caller after parsing).
 #pragma once
@@ -38,6 +38,7 @@ struct FindRequest {
   double sigma = DEFAULT_FIND_SIGMA;
   std::string outputPath;  // empty: standard output
   std::string mapPath;
+  bool progress = false;  // progress on standard error though it is no console
   std::string cameraId;  // recorded for the caller
   bool write = false;    // recorded for the caller
 };
