@@ -12,6 +12,7 @@ namespace {
 // frames' units) is never called noisy: very clean or coarse sensors.
 constexpr double NOISY_FLOOR = 2.0;
 constexpr std::size_t SAMPLE_SIZE = 1u << 18;
+constexpr std::size_t SPREAD_BINS = 120;
 
 double SampleVariance(float sum, std::uint32_t sumSquares, std::size_t frames) {
   if (sumSquares == std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<double>::infinity();
@@ -64,9 +65,13 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
     noise.measured = true;
     noise.typical = std::sqrt(typicalVariance);
     noise.threshold = std::sqrt(thresholdVariance);
+    const double upper = std::max(2.0 * noise.threshold, 4.0 * noise.typical);
+    noise.spreads = ValueHistogram(0.0, upper > 0 ? upper / SPREAD_BINS : 1.0, SPREAD_BINS);
     for (std::size_t i = 0; i < count; ++i) {
       const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
+      noise.spreads.Add(std::sqrt(variance));
       if (variance <= thresholdVariance) continue;
+      ++noise.beyond;
       if (detections.size() >= maxNoisy) return false;
       // In spreads of the sample variance's own tail, so that K means alike.
       const double ratio = typicalVariance > 0 ? variance / typicalVariance : 1e30;

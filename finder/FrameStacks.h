@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "finder/Distributions.h"
 #include "finder/Finds.h"
 #include "finder/PixelMarks.h"
 
@@ -22,6 +23,8 @@ struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more
   double typical = 0;     // a typical pixel's temporal spread in one frame
   double threshold = 0;   // the spread above which a pixel is noisy
+  ValueHistogram spreads;  // every pixel's temporal spread in one frame
+  std::uint64_t beyond = 0;  // pixels above the threshold
 };
 
 class DarkStack {

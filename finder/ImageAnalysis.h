@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "finder/Distributions.h"
 #include "finder/Finds.h"
 #include "finder/FrameStacks.h"
 #include "finder/LineFinder.h"
@@ -23,6 +24,8 @@ struct ImageNoise {
   double floor = 0;      // the absolute floor of the threshold
   double threshold = 0;  // max(K x spread, floor)
   LineSpreads lines;
+  DeviationDistribution deviations;  // of the residuals, in units of spread
+  LineMeans means;                   // of the image less its smooth surface
 };
 
 // Noisy pixels, whose mean wanders more than the rest: their variance in
