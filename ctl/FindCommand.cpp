@@ -24,6 +24,12 @@ int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, Ca
   FindRequest request;
   std::string error;
   if (!ParseFindArguments(arguments, request, error)) return UsageError(io, "find", error);
+  request.version = NORRITH_VERSION_TEXT;
+  request.commandLine = "norrithctl find";
+  for (const std::string& argument : arguments) {
+    const bool quote = argument.empty() || argument.find_first_of(" \t\"") != std::string::npos;
+    request.commandLine += " " + (quote ? "\"" + argument + "\"" : argument);
+  }
   std::optional<std::uint32_t> cameraId;
   if (!request.cameraId.empty()) {
     std::uint32_t id = 0;

@@ -1,6 +1,6 @@
 // The arguments of `norrithctl find`:
 //   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
-//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--progress] [--camera ID] [--write]
+//   [--raw WxHxBITS] [--sigma K] [-o FILE] [--map FILE.svg] [--report FILE.html] [--progress] [--camera ID] [--write]
 // The limits and the kept table may also come from a camera (set by the
 // caller after parsing).
 #pragma once
@@ -38,9 +38,12 @@ struct FindRequest {
   double sigma = DEFAULT_FIND_SIGMA;
   std::string outputPath;  // empty: standard output
   std::string mapPath;
+  std::string reportPath;
   bool progress = false;  // progress on standard error though it is no console
   std::string cameraId;  // recorded for the caller
   bool write = false;    // recorded for the caller
+  std::string commandLine;  // as the report shows it (set by the caller)
+  std::string version;      // the program's, for the report
 };
 
 // args: what follows "find". False with a one-line error on wrong usage.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "defects/DefectListText.h"
 #include "finder/DefectMap.h"
 #include "finder/FindPlan.h"
+#include "finder/FindReport.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
 #include "finder/OutputFiles.h"
@@ -69,6 +71,19 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
     return false;
   }
   return true;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
+  gmtime_r(&now, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
 }
 
 class FindRun {
@@ -243,7 +258,12 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
 
   std::vector<std::pair<std::string, std::string>> files;
   if (!request_.outputPath.empty()) files.emplace_back(request_.outputPath, text);
-  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, DrawDefectMap(format_.width, format_.height, plan));
+  std::string map;
+  if (!request_.mapPath.empty() || !request_.reportPath.empty()) map = DrawDefectMap(format_.width, format_.height, plan);
+  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, map);
+  if (!request_.reportPath.empty()) {
+    files.emplace_back(request_.reportPath, WriteFindReport({&request_, keepName_, UtcNow(), map}, report, plan));
+  }
   if (!WriteOutputFiles(files, error_)) {
     err << error_ << "\n";
     return FIND_OUTPUT_FAILED;
