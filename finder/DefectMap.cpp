@@ -54,8 +54,8 @@ class Picture {
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
     const double y = std::clamp(cy - h / 2, HEADING, HEADING + std::max(sensorH_ - h, 0.0));
     body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) +
-             "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"0.75\" stroke=\"" + colour + "\"" +
-             (dashed ? " stroke-dasharray=\"2,2\" fill-opacity=\"0.3\"" : "") + "><title>" + Escaped(tip) +
+             "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") + "\" stroke=\"" + colour + "\"" +
+             (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + Escaped(tip) +
              "</title></rect>\n";
   }
 

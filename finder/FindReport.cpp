@@ -125,7 +125,7 @@ std::string ProfilePlotOf(const std::string& title, const std::vector<float>& me
 std::string LineSection(const AnalysisReport& r) {
   std::string s = "<section id=\"lines\"><h2>Lines</h2>\n";
   s += "<p class=\"how\">The mean of each column and row once the smooth background (fall-off, shading) is removed. "
-       "A defective line stands out of its neighbours; the triangles mark the lines found.</p>\n";
+       "A defective line stands out of its neighbours; the triangles mark the lines found (in the dark or in the light).</p>\n";
   s += ProfilePlotOf("Dark mean: columns", r.dark.means.columns, true, "mean (frame units)", 1.0, r);
   s += ProfilePlotOf("Dark mean: rows", r.dark.means.rows, false, "mean (frame units)", 1.0, r);
   if (r.flat) {
@@ -167,7 +167,9 @@ std::string TableSection(const FindPlan& plan) {
   }
   s += "</table>\n";
   if (!plan.covered.empty()) {
-    s += "<p>" + std::to_string(plan.covered.size()) + " finds lie inside kept entries and are not added.</p>\n";
+    const bool one = plan.covered.size() == 1;
+    s += "<p>" + std::to_string(plan.covered.size()) + (one ? " find lies" : " finds lie") + " inside kept entries and " +
+         (one ? "is" : "are") + " not added.</p>\n";
   }
   s += "<h3>Dropped</h3>\n";
   if (plan.dropped.empty()) {

@@ -14,6 +14,16 @@ constexpr double NOISY_FLOOR = 2.0;
 constexpr std::size_t SAMPLE_SIZE = 1u << 18;
 constexpr std::size_t SPREAD_BINS = 120;
 
+// 1, 2 or 5 times a power of ten, at least `width`: edges that read well.
+double RoundBinWidth(double width) {
+  if (!(width > 0) || !std::isfinite(width)) return 1.0;
+  const double power = std::pow(10.0, std::floor(std::log10(width)));
+  for (const double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= width * (1 - 1e-12)) return m * power;
+  }
+  return 10 * power;
+}
+
 double SampleVariance(float sum, std::uint32_t sumSquares, std::size_t frames) {
   if (sumSquares == std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<double>::infinity();
   const double n = static_cast<double>(frames);
@@ -66,7 +76,7 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
     noise.typical = std::sqrt(typicalVariance);
     noise.threshold = std::sqrt(thresholdVariance);
     const double upper = std::max(2.0 * noise.threshold, 4.0 * noise.typical);
-    noise.spreads = ValueHistogram(0.0, upper > 0 ? upper / SPREAD_BINS : 1.0, SPREAD_BINS);
+    noise.spreads = ValueHistogram(0.0, RoundBinWidth(upper / SPREAD_BINS), SPREAD_BINS);
     for (std::size_t i = 0; i < count; ++i) {
       const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
       noise.spreads.Add(std::sqrt(variance));

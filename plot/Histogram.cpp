@@ -35,8 +35,11 @@ std::string DrawHistogram(const HistogramPlot& plot) {
   }
   s += "</g>\n";
   for (const PlotMarker& m : plot.markers) {
-    const bool left = m.value < (x.Low() + x.High()) / 2;
-    s += DrawVerticalMarker(box, x(m.value), m.label, kMarker, left ? "end" : "start");
+    // Its label on the side facing the nearer edge, unless it would run past that edge.
+    const double at = x(m.value), room = 7.0 * static_cast<double>(m.label.size());
+    const bool leftHalf = at < (box.X0() + box.X1()) / 2;
+    const bool toTheLeft = leftHalf ? at - box.X0() > room : box.X1() - at < room;
+    s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start");
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"11\" fill=\"#555\"";
   const std::string row = Coordinate(box.height - 10);
