@@ -12,6 +12,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_BN_CLICKED(IDC_OVERWRITE, &CMainDlg::OnBnClickedOverwrite)
   ON_BN_CLICKED(IDC_ERASE, &CMainDlg::OnBnClickedErase)
   ON_WM_DESTROY()
+  ON_WM_SYSCOMMAND()
   ON_REGISTERED_MESSAGE(WM_DETECT_CAMERA, &CMainDlg::OnDetectCamera)
 END_MESSAGE_MAP()
 
@@ -38,6 +39,7 @@ BOOL CMainDlg::OnInitDialog() {
 
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
+  AddFindToSystemMenu();
 
   // The box must hold any table a camera can report, far past the default.
   m_defectEdit.SetLimitText(0);

@@ -6,12 +6,13 @@
 #include <optional>
 
 #include "camera/CameraAbi.h"
+#include "app/FindDlg.h"
 #include "camera/CameraLibraryLoader.h"
 #include "defects/DefectTable.h"
 #include "framework/AfxControls.h"
 #include "framework/AfxDialog.h"
 
-class CMainDlg : public CDialog {
+class CMainDlg : public CDialog, private FindCameraSource {
  public:
   CMainDlg();
   ~CMainDlg() override = default;
@@ -23,6 +24,7 @@ class CMainDlg : public CDialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnDestroy();
+  void OnSysCommand(UINT id, LPARAM lParam);
   LRESULT OnDetectCamera(WPARAM wParam, LPARAM lParam);
   void OnBnClickedRead();
   void OnBnClickedOverwrite();
@@ -34,6 +36,10 @@ class CMainDlg : public CDialog {
   void DoRead();
   void DoOverwrite();
   void DoErase();
+  void DoFindDefects();
+  void AddFindToSystemMenu();
+  std::optional<FindCamera> UsableCamera() const override;
+  bool ReadCameraTable(const FindCamera& camera, DefectTable& table) override;
   bool ParseDefectList(DefectTable& table);
   void ReportLineError(int line, int length, const char* message, const char* caption);
   void ShowCommunicationFailure();

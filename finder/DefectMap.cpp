@@ -1,9 +1,10 @@
 #include "finder/DefectMap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
-#include "finder/FindSummary.h"
+#include "finder/Finds.h"
 
 namespace {
 
@@ -84,7 +85,9 @@ std::string Tip(const Find& f) {
 
 }  // namespace
 
-std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindPlan& plan) {
+std::string DrawDefectMap(const FindResult& result) {
+  const std::uint32_t width = result.analysis.width, height = result.analysis.height;
+  const FindPlan& plan = result.plan;
   Picture picture(width, height);
   const double left = MARGIN;
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +

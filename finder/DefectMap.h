@@ -4,9 +4,8 @@
 // outline beside it; a legend.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "finder/FindPlan.h"
+#include "finder/FindResult.h"
 
-std::string DrawDefectMap(std::uint32_t width, std::uint32_t height, const FindPlan& plan);
+std::string DrawDefectMap(const FindResult& result);

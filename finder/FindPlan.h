@@ -9,22 +9,8 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/FindResult.h"
 #include "finder/Finds.h"
-
-struct DroppedFind {
-  Find find;
-  const char* reason = "";
-};
-
-struct FindPlan {
-  DefectTable table;  // the kept entries and the finds added
-  std::vector<Find> added;
-  std::vector<Find> covered;  // inside a kept entry
-  std::vector<DroppedFind> dropped;
-  std::uint64_t keptUnits = 0;
-  std::uint64_t addedUnits = 0;
-  std::optional<std::uint64_t> budget;  // units, when the capacity is known
-};
 
 // finds: in any order, disjoint components. budget: the table's capacity
 // in units, which the kept entries must fit.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "finder/DefectMap.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
 #include "plot/Profile.h"
@@ -45,7 +46,7 @@ int Bits(std::uint32_t maxValue) {
   return bits;
 }
 
-std::string RunSection(const ReportRun& run, const AnalysisReport& r, const FindPlan& plan) {
+std::string RunSection(const ReportRun& run, const AnalysisReport& r, const FindPlan& plan, const std::string& keepName) {
   const FindRequest& q = *run.request;
   std::string s = "<section id=\"run\"><h2>The run</h2><table>\n";
   s += Row("dark frames", FileList(q.darkPaths));
@@ -58,7 +59,7 @@ std::string RunSection(const ReportRun& run, const AnalysisReport& r, const Find
                                   ", capacity " + std::to_string(q.limits->capacity) + " entries");
   }
   s += Row("budget", plan.budget ? std::to_string(*plan.budget) + " units (4 an entry)" : "none given");
-  if (!run.keepName.empty()) s += Row("kept entries from", Html(run.keepName));
+  if (!keepName.empty()) s += Row("kept entries from", Html(keepName));
   s += Row("program", "norrithctl " + Html(q.version));
   s += Row("date", Html(run.date));
   s += "</table>\n<pre>" + Html(q.commandLine) + "</pre></section>\n";
@@ -210,13 +211,15 @@ std::string NoiseSection(const AnalysisReport& r) {
 
 }  // namespace
 
-std::string WriteFindReport(const ReportRun& run, const AnalysisReport& report, const FindPlan& plan) {
+std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
+  const AnalysisReport& report = result.analysis;
+  const FindPlan& plan = result.plan;
   std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                   "<title>norrithctl find report</title>\n<style>" +
                   std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
-  s += RunSection(run, report, plan);
-  s += "<section id=\"map\"><h2>The map</h2>\n" + run.mapSvg + "</section>\n";
+  s += RunSection(run, report, plan, result.keepName);
+  s += "<section id=\"map\"><h2>The map</h2>\n" + DrawDefectMap(result) + "</section>\n";
   s += DistributionSection(report);
   s += LineSection(report);
   s += TableSection(plan);

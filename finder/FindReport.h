@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "finder/FindArguments.h"
-#include "finder/FindPlan.h"
-#include "finder/FrameAnalysis.h"
+#include "finder/FindResult.h"
 
-// What the report tells of the run beyond the analysis and the plan.
+// What the report tells of the run beyond its result.
 struct ReportRun {
-  const FindRequest* request = nullptr;
-  std::string keepName;  // where the kept entries came from (empty: none)
-  std::string date;      // when the run was made, UTC
-  std::string mapSvg;    // the map, drawn as --map draws it
+  const FindRequest* request = nullptr;  // the frames, limits, command line and version
+  std::string date;                      // when the run was made, UTC
 };
 
-std::string WriteFindReport(const ReportRun& run, const AnalysisReport& report, const FindPlan& plan);
+std::string WriteFindReport(const FindResult& result, const ReportRun& run);

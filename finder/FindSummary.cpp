@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "defects/DefectListText.h"
 
 namespace {
 
@@ -20,13 +19,10 @@ std::string Units(std::uint64_t units) { return std::to_string(units) + (units =
 
 }  // namespace
 
-std::string EntryText(const DefectEntry& entry) {
-  std::string line = FormatDefectLine(entry);
-  line.resize(line.size() - 2);
-  return line;
-}
-
-std::string FormatFindSummary(const AnalysisReport& report, const FindPlan& plan, const std::string& keepName) {
+std::string FormatFindSummary(const FindResult& result) {
+  const AnalysisReport& report = result.analysis;
+  const FindPlan& plan = result.plan;
+  const std::string& keepName = result.keepName;
   std::string s;
   s += "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
        std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +

@@ -4,11 +4,6 @@
 
 #include <string>
 
-#include "finder/FindPlan.h"
-#include "finder/FrameAnalysis.h"
+#include "finder/FindResult.h"
 
-// keepName: where the kept entries came from (empty when none were given).
-std::string FormatFindSummary(const AnalysisReport& report, const FindPlan& plan, const std::string& keepName);
-
-// "X, Y, W, H" of an entry, without the line break.
-std::string EntryText(const DefectEntry& entry);
+std::string FormatFindSummary(const FindResult& result);

@@ -14,6 +14,7 @@
 #include "finder/DefectMap.h"
 #include "finder/FindPlan.h"
 #include "finder/FindReport.h"
+#include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
 #include "finder/OutputFiles.h"
@@ -91,7 +92,7 @@ class FindRun {
   FindRun(const FindRequest& request, const FrameOpener& open, FindProgress* progress)
       : request_(request), open_(open), progress_(progress) {}
 
-  int Run(std::ostream& out, std::ostream& err, DefectTable* result);
+  int Run(std::ostream& out, std::ostream& err, DefectTable* table);
 
  private:
   const FindRequest& request_;
@@ -209,7 +210,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
   return true;
 }
 
-int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
+int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   if (request_.darkPaths.empty()) {
     err << "--dark needs at least one frame file\n";
     return FIND_WRONG_USAGE;
@@ -246,31 +247,29 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* result) {
 
   Tell(FindPhase::Table);
   if (Stopped()) return refuse();
-  const AnalysisReport& report = analysis_->Report();
+  FindResult result;
+  result.analysis = analysis_->Report();
   std::optional<std::uint64_t> budget;
   if (request_.limits) budget = 4ull * request_.limits->capacity;
-  const FindPlan plan = PlanTable(report.finds, keep_, budget);
+  result.plan = PlanTable(result.analysis.finds, keep_, budget);
+  result.keepName = keepName_;
 
   // The table as Read would list it, and checked as Overwrite would check it.
-  const std::string text = FormatDefectList(plan.table);
+  const std::string text = FormatDefectList(result.plan.table);
   DefectTable checked;
   if (!ParseTableText(text, "the table found", limits_, checked, error_)) return refuse();
 
   std::vector<std::pair<std::string, std::string>> files;
   if (!request_.outputPath.empty()) files.emplace_back(request_.outputPath, text);
-  std::string map;
-  if (!request_.mapPath.empty() || !request_.reportPath.empty()) map = DrawDefectMap(format_.width, format_.height, plan);
-  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, map);
-  if (!request_.reportPath.empty()) {
-    files.emplace_back(request_.reportPath, WriteFindReport({&request_, keepName_, UtcNow(), map}, report, plan));
-  }
+  if (!request_.mapPath.empty()) files.emplace_back(request_.mapPath, DrawDefectMap(result));
+  if (!request_.reportPath.empty()) files.emplace_back(request_.reportPath, WriteFindReport(result, {&request_, UtcNow()}));
   if (!WriteOutputFiles(files, error_)) {
     err << error_ << "\n";
     return FIND_OUTPUT_FAILED;
   }
   if (request_.outputPath.empty()) out << text << std::flush;
-  err << FormatFindSummary(report, plan, keepName_);
-  if (result != nullptr) *result = plan.table;
+  err << FormatFindSummary(result);
+  if (table != nullptr) *table = result.plan.table;
   return FIND_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "finder/Finds.h"
 
+#include "defects/DefectListText.h"
+
 const char* FindKindName(FindKind kind) {
   switch (kind) {
     case FindKind::Hot: return "hot";
@@ -12,4 +14,10 @@ const char* FindKindName(FindKind kind) {
     case FindKind::Cluster: return "cluster";
   }
   return "?";
+}
+
+std::string EntryText(const DefectEntry& entry) {
+  std::string line = FormatDefectLine(entry);
+  line.resize(line.size() - 2);
+  return line;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "defects/DefectTable.h"
 
@@ -12,6 +13,10 @@ constexpr int FIND_KIND_COUNT = 8;
 
 // The name used in the summary and the map: "hot", "dark/dead", ...
 const char* FindKindName(FindKind kind);
+
+// "X, Y, W, H" of an entry, without the line break: how the summary and the
+// map name an entry.
+std::string EntryText(const DefectEntry& entry);
 
 // Severity is in spreads beyond the expected value, so a detection at the
 // threshold has severity K.

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "finder/FindResult.h"
 #include "finder/Finds.h"
 #include "finder/FrameStacks.h"
 #include "finder/ImageAnalysis.h"
@@ -20,18 +20,6 @@
 // the response in the flat, for sensors so clean that their spread is nil.
 constexpr double DARK_FLOOR = 2.0;
 constexpr double FLAT_FLOOR = 0.01;
-
-struct AnalysisReport {
-  std::uint32_t width = 0, height = 0, maxValue = 0;
-  std::size_t darkFrames = 0, flatFrames = 0;
-  double sigma = 0;
-  TemporalNoise temporal;
-  ImageNoise dark;
-  std::optional<ImageNoise> flat;
-  double flatLevel = 0;  // median response
-  bool stuckMeasured = false;
-  std::vector<Find> finds;  // in key order
-};
 
 class FrameAnalysis {
  public:

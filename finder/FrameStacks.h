@@ -11,20 +11,13 @@
 
 #include "finder/Distributions.h"
 #include "finder/Finds.h"
+#include "finder/NoiseFigures.h"
 #include "finder/PixelMarks.h"
 
 // A noisy pixel's temporal variance in one frame.
 struct PixelVariance {
   std::uint32_t index = 0;
   float variance = 0;
-};
-
-struct TemporalNoise {
-  bool measured = false;  // needs two dark frames or more
-  double typical = 0;     // a typical pixel's temporal spread in one frame
-  double threshold = 0;   // the spread above which a pixel is noisy
-  ValueHistogram spreads;  // every pixel's temporal spread in one frame
-  std::uint64_t beyond = 0;  // pixels above the threshold
 };
 
 class DarkStack {

@@ -15,18 +15,10 @@
 #include "finder/Finds.h"
 #include "finder/FrameStacks.h"
 #include "finder/LineFinder.h"
+#include "finder/NoiseFigures.h"
 #include "finder/PixelMarks.h"
 
 enum class ImageKind { Dark, Flat };
-
-struct ImageNoise {
-  double spread = 0;     // robust spread of the residuals (dark: frame units; flat: fraction of response)
-  double floor = 0;      // the absolute floor of the threshold
-  double threshold = 0;  // max(K x spread, floor)
-  LineSpreads lines;
-  DeviationDistribution deviations;  // of the residuals, in units of spread
-  LineMeans means;                   // of the image less its smooth surface
-};
 
 // Noisy pixels, whose mean wanders more than the rest: their variance in
 // the image is variance x scale, and they stand out only beyond that.

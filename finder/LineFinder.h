@@ -18,14 +18,10 @@
 #include <vector>
 
 #include "finder/Finds.h"
+#include "finder/NoiseFigures.h"
 #include "finder/PixelMarks.h"
 
 constexpr std::int32_t MIN_LINE_SEGMENT = 16;
-
-struct LineSpreads {
-  double columns = 0;  // spread of a whole column's mean, in the residual's units
-  double rows = 0;
-};
 
 void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
                double sigma, PixelMarks& marks, std::vector<LineDetection>& lines, LineSpreads& spreads);

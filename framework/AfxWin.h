@@ -27,6 +27,7 @@ enum class AfxSig {
   v_v,        // void Handler()
   hcur_v,     // HCURSOR Handler()
   l_wl,       // LRESULT Handler(WPARAM, LPARAM)
+  v_ul,       // void Handler(UINT, LPARAM)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -59,6 +60,10 @@ template <class T>
 AFX_PMSG AfxPmsg(LRESULT (T::*handler)(WPARAM, LPARAM)) {
   return reinterpret_cast<AFX_PMSG>(static_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(handler));
 }
+template <class T>
+AFX_PMSG AfxPmsg(void (T::*handler)(UINT, LPARAM)) {
+  return reinterpret_cast<AFX_PMSG>(static_cast<void (CCmdTarget::*)(UINT, LPARAM)>(handler));
+}
 #pragma GCC diagnostic pop
 
 #define DECLARE_MESSAGE_MAP()                    \
@@ -87,6 +92,8 @@ AFX_PMSG AfxPmsg(LRESULT (T::*handler)(WPARAM, LPARAM)) {
 #define ON_COMMAND(id, handler) {WM_COMMAND, 0, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_BN_CLICKED(id, handler) {WM_COMMAND, BN_CLICKED, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_REGISTERED_MESSAGE(variable, handler) {0, 0, 0, &(variable), AfxSig::l_wl, AfxPmsg(handler)},
+#define ON_MESSAGE(message, handler) {(message), 0, 0, nullptr, AfxSig::l_wl, AfxPmsg(handler)},
+#define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, nullptr, AfxSig::v_ul, AfxPmsg(&ThisClass::OnSysCommand)},
 #define ON_WM_HELPINFO() {WM_HELP, 0, 0, nullptr, AfxSig::l_wl, AfxPmsg(&ThisClass::OnHelpInfo)},
 
 // ---- Command targets ----------------------------------------------------
@@ -105,6 +112,27 @@ class CCmdTarget {
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
+// ---- Menus --------------------------------------------------------------
+
+// A menu the window owns (its system menu): not destroyed here.
+class CMenu {
+ public:
+  explicit CMenu(HMENU menu = nullptr) : m_hMenu(menu) {}
+
+  HMENU m_hMenu;
+
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
+  UINT GetMenuItemID(int position) const { return ::GetMenuItemID(m_hMenu, position); }
+  UINT GetMenuState(UINT id, UINT flags) const { return ::GetMenuState(m_hMenu, id, flags); }
+  BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id = 0, const char* text = nullptr) {
+    return ::InsertMenuA(m_hMenu, position, flags, id, text);
+  }
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const char* text = nullptr) {
+    return ::AppendMenuA(m_hMenu, flags, id, text);
+  }
 };
 
 // ---- Windows ------------------------------------------------------------
@@ -139,6 +167,9 @@ class CWnd : public CCmdTarget {
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
     return ::PostMessageA(m_hWnd, message, wParam, lParam);
   }
+  // The window's own system menu (revert: the system's default again).
+  CMenu GetSystemMenu(BOOL revert) const { return CMenu(::GetSystemMenu(m_hWnd, revert)); }
+  void DragAcceptFiles(BOOL accept = TRUE) const;
   // A modal message box owned by this window.
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK) const {
     return ::MessageBoxA(m_hWnd, text, caption, type);
@@ -151,6 +182,7 @@ class CWnd : public CCmdTarget {
 
   void OnPaint() { Default(); }
   void OnDestroy() { Default(); }
+  void OnSysCommand(UINT, LPARAM) { Default(); }
 
   // Runs the message map for one message. False: let the system handle it.
   virtual bool WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -24,6 +24,11 @@ LRESULT Call(CCmdTarget* target, const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, L
       auto handler = reinterpret_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(entry.pfn);
       return (target->*handler)(wParam, lParam);
     }
+    case AfxSig::v_ul: {
+      auto handler = reinterpret_cast<void (CCmdTarget::*)(UINT, LPARAM)>(entry.pfn);
+      (target->*handler)(static_cast<UINT>(wParam), lParam);
+      return 0;
+    }
     case AfxSig::End:
       break;
   }

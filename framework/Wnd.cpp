@@ -1,5 +1,7 @@
 #include "framework/AfxWin.h"
 
+#include <shellapi.h>
+
 HWND CWnd::Detach() {
   HWND hWnd = m_hWnd;
   m_hWnd = nullptr;
@@ -42,3 +44,5 @@ void CWnd::CenterWindow() {
   if (y < area.top) y = area.top;
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void CWnd::DragAcceptFiles(BOOL accept) const { ::DragAcceptFiles(m_hWnd, accept); }

@@ -3,17 +3,32 @@
 // table.txt (-o) and keep.txt (the kept table), for the report's tests.
 // A second argument "unwritable" names a report in a missing folder: the
 // run must fail and leave table.txt as it was.
+// "find_report_sample find ARGUMENTS..." runs find on frame files instead,
+// as norrithctl does without a camera (for the README's picture).
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "finder/FindTool.h"
-#include "finder/synth/SyntheticSensor.h"
+#include "finder/io/FrameFile.h"
+#include "SyntheticSensor.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: find_report_sample FOLDER [unwritable]\n";
     return 1;
+  }
+  if (std::string(argv[1]) == "find") {
+    FindRequest request;
+    std::string error;
+    if (!ParseFindArguments(std::vector<std::string>(argv + 2, argv + argc), request, error)) {
+      std::cerr << error << "\n";
+      return 1;
+    }
+    request.version = "sample";
+    request.commandLine = "norrithctl find";
+    for (int i = 2; i < argc; ++i) request.commandLine += std::string(" ") + argv[i];
+    return RunFind(request, &OpenFrameFile, std::cout, std::cerr);
   }
   const std::string folder = std::string(argv[1]) + "/";
   const bool unwritable = argc > 2 && std::string(argv[2]) == "unwritable";

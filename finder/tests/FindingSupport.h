@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "finder/FrameAnalysis.h"
-#include "finder/synth/SyntheticSensor.h"
+#include "finder/tests/SyntheticSensor.h"
 
 struct Analysed {
   bool ok = false;

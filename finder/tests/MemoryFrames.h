@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "finder/io/FrameReader.h"
-#include "finder/synth/SyntheticSensor.h"
+#include "finder/tests/SyntheticSensor.h"
 
 struct MemoryFrame {
   FrameFormat format;

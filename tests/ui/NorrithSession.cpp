@@ -215,6 +215,8 @@ NorrithSession::~NorrithSession() {
 
 std::string NorrithSession::Text(int id) const { return WindowText(Item(id)); }
 
+std::string NorrithSession::TextOf(HWND window) { return WindowText(window); }
+
 void NorrithSession::SetEditText(const std::string& text) const {
   HWND edit = Item(1002);
   ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -274,7 +276,11 @@ bool NorrithSession::AnyMessageBox() const {
 }
 
 bool NorrithSession::WaitForMessageBox(MessageBoxInfo& box, std::chrono::milliseconds timeout) const {
-  FindBox find{dialog_, nullptr};
+  return WaitForMessageBoxOf(dialog_, box, timeout);
+}
+
+bool NorrithSession::WaitForMessageBoxOf(HWND owner, MessageBoxInfo& box, std::chrono::milliseconds timeout) {
+  FindBox find{owner, nullptr};
   if (!WaitUntil(
           [&] {
             find.found = nullptr;

@@ -88,6 +88,8 @@ class NorrithSession {
   const std::string& DescriptionPath() const { return descriptionPath_; }
 
   std::string Text(int id) const;
+  // Any window's text, asked across processes.
+  static std::string TextOf(HWND window);
   void SetEditText(const std::string& text) const;
   bool Enabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
   HWND Focus() const;
@@ -106,6 +108,8 @@ class NorrithSession {
 
   // The topmost message box owned by the dialog, waiting for one to appear.
   bool WaitForMessageBox(MessageBoxInfo& box, std::chrono::milliseconds timeout = 5s) const;
+  // The same for a box owned by another of Norrith's windows.
+  static bool WaitForMessageBoxOf(HWND owner, MessageBoxInfo& box, std::chrono::milliseconds timeout = 5s);
   bool AnyMessageBox() const;
   static void Answer(const MessageBoxInfo& box, int buttonId);
 

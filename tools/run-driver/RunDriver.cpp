@@ -3,14 +3,18 @@
 // back into the box, so the screenshot shows a table read from the camera.
 // Runs in the same Wine desktop as Norrith; its result goes to a file
 // ("ok", or "error: <why>") because the desktop's program cannot hand back an
-// exit code.
-//   norrith_run_driver <result file> <seconds> [table]
+// exit code. With `find FOLDER` it opens the find dialog from the system
+// menu, adds the folder's dark-*.pgm and flat-*.pgm frames and runs Find, so
+// the screenshot shows the find dialog with its result.
+//   norrith_run_driver <result file> <seconds> [table | find FOLDER]
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
@@ -51,7 +55,51 @@ bool Click(HWND dialog, int id) {
   return ::SendMessageTimeoutA(dialog, WM_COMMAND, command, button, SMTO_ABORTIFHUNG, 10000, &ignored) != 0;
 }
 
-std::string Drive(int seconds, bool table) {
+// The frames named like camsim's, in name order.
+std::vector<std::string> FramesIn(const std::string& folder, const char* pattern) {
+  std::vector<std::string> paths;
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return paths;
+  do {
+    paths.push_back(folder + "\\" + found.cFileName);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+HWND FindFindDialog(HWND owner) {
+  HWND found = ::FindWindowA("#32770", "Find defects in frames");
+  return found != nullptr && ::GetWindow(found, GW_OWNER) == owner && ::IsWindowVisible(found) ? found : nullptr;
+}
+
+bool ResultShown(HWND find) { return ::IsWindowEnabled(::GetDlgItem(find, IDC_FIND_USE_TABLE)) != FALSE; }
+
+std::string DriveFind(HWND dialog, Clock::time_point deadline, const std::string& folder) {
+  const std::vector<std::string> darks = FramesIn(folder, "dark-*.pgm");
+  const std::vector<std::string> flats = FramesIn(folder, "flat-*.pgm");
+  if (darks.empty()) return "no dark-*.pgm frames in " + folder;
+  ::PostMessageA(dialog, WM_SYSCOMMAND, IDM_FIND_DEFECTS, 0);
+  HWND find = nullptr;
+  while ((find = FindFindDialog(dialog)) == nullptr) {
+    if (Clock::now() >= deadline) return "the system menu's entry opened no find dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (const std::string& path : darks) {
+    ::SendMessageA(::GetDlgItem(find, IDC_FIND_DARK_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  }
+  for (const std::string& path : flats) {
+    ::SendMessageA(::GetDlgItem(find, IDC_FIND_FLAT_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  }
+  ::PostMessageA(find, WM_COMMAND, MAKEWPARAM(IDC_FIND_RUN, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(find, IDC_FIND_RUN)));
+  if (!WaitFor(deadline, &ResultShown, find)) return "the find dialog showed no result";
+  ::SetForegroundWindow(find);
+  return "ok";
+}
+
+std::string Drive(int seconds, bool table, const std::string& findFolder) {
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
   HWND dialog = nullptr;
   while ((dialog = FindDialog()) == nullptr) {
@@ -59,6 +107,7 @@ std::string Drive(int seconds, bool table) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ::SetForegroundWindow(dialog);  // drawn as the active window
+  if (!findFolder.empty()) return DriveFind(dialog, deadline, findFolder);
   if (!table) return "ok";
   if (!WaitFor(deadline, &ReadEnabled, dialog)) return "no camera was detected";
   HWND edit = ::GetDlgItem(dialog, IDC_DEFECT_EDIT);
@@ -77,10 +126,11 @@ std::string Drive(int seconds, bool table) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: norrith_run_driver <result file> <seconds> [table]\n");
+    std::fprintf(stderr, "usage: norrith_run_driver <result file> <seconds> [table | find FOLDER]\n");
     return 2;
   }
-  const std::string result = Drive(std::atoi(argv[2]), argc > 3 && std::string(argv[3]) == "table");
+  const std::string mode = argc > 3 ? argv[3] : "";
+  const std::string result = Drive(std::atoi(argv[2]), mode == "table", mode == "find" && argc > 4 ? argv[4] : "");
   FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 1;
   std::fprintf(out, "%s%s\n", result == "ok" ? "" : "error: ", result.c_str());

@@ -1,4 +1,4 @@
-#include "finder/synth/SyntheticSensor.h"
+#include "finder/tests/SyntheticSensor.h"
 
 #include <algorithm>
 #include <array>

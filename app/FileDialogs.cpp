@@ -1,0 +1,73 @@
+#include "app/FileDialogs.h"
+
+#include <cderr.h>
+#include <commdlg.h>
+
+namespace {
+
+constexpr char kFrameFilter[] =
+    "Frames (*.pgm;*.tif;*.tiff;*.png;*.bmp)\0*.pgm;*.tif;*.tiff;*.png;*.bmp\0"
+    "PGM (*.pgm)\0*.pgm\0"
+    "TIFF (*.tif;*.tiff)\0*.tif;*.tiff\0"
+    "PNG (*.png)\0*.png\0"
+    "BMP (*.bmp)\0*.bmp\0"
+    "All files (*.*)\0*.*\0";
+
+// Room for a few hundred frames' names in one choice.
+constexpr std::size_t kSelectionBuffer = 1 << 16;
+
+}  // namespace
+
+std::vector<std::string> SplitSelectedFiles(const char* buffer, std::size_t size) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at < size && buffer[at] != '\0') {
+    std::size_t end = at;
+    while (end < size && buffer[end] != '\0') ++end;
+    parts.emplace_back(buffer + at, end - at);
+    at = end + 1;
+  }
+  if (parts.size() <= 1) return parts;
+  std::string folder = parts.front();
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  std::vector<std::string> files;
+  for (std::size_t i = 1; i < parts.size(); ++i) files.push_back(folder + parts[i]);
+  return files;
+}
+
+std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& error) {
+  std::string buffer(kSelectionBuffer, '\0');
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kFrameFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = &buffer[0];
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrTitle = title;
+  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+              OFN_NOCHANGEDIR;
+  if (!::GetOpenFileNameA(&ofn)) {
+    if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+      error = "Too many files were chosen at once: add them in smaller groups.";
+    }
+    return {};
+  }
+  return SplitSelectedFiles(buffer.data(), buffer.size());
+}
+
+std::string ChooseMapFile(HWND owner) {
+  char path[MAX_PATH + 1] = "defect-map.svg";
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = "SVG picture (*.svg)\0*.svg\0All files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = sizeof(path);
+  ofn.lpstrDefExt = "svg";
+  ofn.lpstrTitle = "Save map";
+  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!::GetSaveFileNameA(&ofn)) return std::string();
+  return path;
+}

@@ -1,0 +1,92 @@
+// The find dialog, opened from the main dialog's system menu: dark and flat
+// frames in, the proposed table out to the main dialog's box. It never
+// writes to a camera: that stays Overwrite's, with its check and question.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/FindWorker.h"
+#include "app/TempFolder.h"
+#include "defects/DefectTable.h"
+#include "framework/AfxControls.h"
+#include "framework/AfxDialog.h"
+
+// The main dialog's detected, usable camera, as far as finding needs it.
+struct FindCamera {
+  std::uint32_t cameraId = 0;
+  std::string label;
+  FindLimits limits;
+};
+
+// What the find dialog asks of the main dialog.
+class FindCameraSource {
+ public:
+  virtual ~FindCameraSource() = default;
+  virtual std::optional<FindCamera> UsableCamera() const = 0;
+  // The camera's current table; false when it could not be read (the user
+  // has been told).
+  virtual bool ReadCameraTable(const FindCamera& camera, DefectTable& table) = 0;
+};
+
+class CFindDlg : public CDialog {
+ public:
+  CFindDlg(CWnd* owner, FindCameraSource& cameras);
+
+  // After DoModal gave IDOK: the table the user chose to use.
+  const std::string& ChosenTable() const { return m_chosenTable; }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  void OnOK() override;
+
+  void OnAddDark() { AddFiles(m_darkList, "Dark frames"); }
+  void OnAddFlat() { AddFiles(m_flatList, "Flat frames"); }
+  void OnRemoveDark() { RemoveSelected(m_darkList); }
+  void OnRemoveFlat() { RemoveSelected(m_flatList); }
+  void OnFind();
+  void OnStop();
+  void OnUseTable();
+  void OnSaveMap();
+  void OnOpenReport();
+  LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFindProgress(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFindDone(WPARAM wParam, LPARAM lParam);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void AddFiles(CListBox& list, const char* title);
+  void RemoveSelected(CListBox& list);
+  std::vector<std::string> ListedFiles(const CListBox& list) const;
+  // Shows where the limits will come from; the camera, when usable.
+  std::optional<FindCamera> ShowLimits();
+  void SetRunning(bool running);
+  void ShowError(const std::string& message);
+
+  FindCameraSource& m_cameras;
+  FindWorker m_worker;
+  TempFolder m_temp;
+  std::string m_chosenTable;
+  std::string m_foundTable;
+  std::string m_mapPath;   // the last run's map, in m_temp
+  bool m_closeWhenDone = false;
+
+  CListBox m_darkList;
+  CListBox m_flatList;
+  CComboBox m_cfa;
+  CEdit m_sigma;
+  CStatic m_limits;
+  CButton m_findButton;
+  CButton m_stopButton;
+  CProgressCtrl m_progress;
+  CStatic m_phase;
+  CEdit m_summary;
+  CButton m_useButton;
+  CButton m_saveMapButton;
+  CButton m_openReportButton;
+};

@@ -1,0 +1,48 @@
+#include "app/FindWorker.h"
+
+#include <sstream>
+
+#include "defects/DefectTable.h"
+#include "finder/io/FrameFile.h"
+
+FindWorker::~FindWorker() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  thread_.join();
+}
+
+bool FindWorker::Start(HWND notify, FindRequest request) {
+  if (thread_.joinable()) return false;
+  notify_ = notify;
+  stop_ = false;
+  phase_ = static_cast<int>(FindPhase::DarkFrames);
+  framesRead_ = 0;
+  framesTotal_ = request.darkPaths.size() + request.flatPaths.size();
+  outcome_ = FindOutcome{};
+  thread_ = std::thread([this, request = std::move(request)]() {
+    std::ostringstream out, err;
+    DefectTable table;
+    const int status = RunFind(request, &OpenFrameFile, out, err, &table, this);
+    outcome_.status = status;
+    outcome_.table = out.str();
+    outcome_.messages = err.str();
+    ::PostMessageA(notify_, doneMessage_, 0, 0);
+  });
+  return true;
+}
+
+FindOutcome FindWorker::Finish() {
+  if (thread_.joinable()) thread_.join();
+  return outcome_;
+}
+
+FindWorker::Progress FindWorker::CurrentProgress() const {
+  return {static_cast<FindPhase>(phase_.load()), framesRead_.load(), framesTotal_.load()};
+}
+
+void FindWorker::Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) {
+  phase_ = static_cast<int>(phase);
+  framesRead_ = framesRead;
+  framesTotal_ = framesTotal;
+  ::PostMessageA(notify_, progressMessage_, 0, 0);
+}

@@ -1,0 +1,62 @@
+// One find run on a thread of its own, so that the dialog never waits for
+// frames: it hears of progress and of the end by posted messages, and may
+// ask the run to stop at the next row.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+
+#include "finder/FindProgress.h"
+#include "finder/FindTool.h"
+
+// What a finished run left: the status, the table text as `find` prints it,
+// and what `find` says on its error stream (the summary, or the refusal).
+struct FindOutcome {
+  int status = FIND_OK;
+  std::string table;
+  std::string messages;
+};
+
+class FindWorker : private FindProgress {
+ public:
+  // The window a run notifies receives progressMessage (then read
+  // CurrentProgress()) and doneMessage (then call Finish()).
+  FindWorker(UINT progressMessage, UINT doneMessage) : progressMessage_(progressMessage), doneMessage_(doneMessage) {}
+  // Stops and waits for a run still going: no thread outlives its dialog.
+  ~FindWorker();
+  FindWorker(const FindWorker&) = delete;
+  FindWorker& operator=(const FindWorker&) = delete;
+
+  // False when a run is still going.
+  bool Start(HWND notify, FindRequest request);
+  bool Running() const { return thread_.joinable(); }
+  void RequestStop() { stop_ = true; }
+  // Waits for the run's thread, which has posted doneMessage, and hands over its outcome.
+  FindOutcome Finish();
+
+  struct Progress {
+    FindPhase phase;
+    std::size_t framesRead, framesTotal;
+  };
+  Progress CurrentProgress() const;
+
+ private:
+  void Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) override;
+  bool StopRequested() override { return stop_; }
+
+  HWND notify_ = nullptr;
+  UINT progressMessage_, doneMessage_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> phase_{0};
+  std::atomic<std::size_t> framesRead_{0}, framesTotal_{0};
+  // Written by the run's thread before it posts doneMessage; read after join.
+  FindOutcome outcome_;
+};

@@ -1,0 +1,72 @@
+// Finding defects in frames, from the system menu: the find dialog proposes
+// a table, and the user's choice replaces the box's text. Writing it stays
+// Overwrite's.
+#include "app/MainDlg.h"
+
+#include "app/resource.h"
+#include "camera/CameraListing.h"
+#include "camera/DefectTableImage.h"
+
+namespace {
+constexpr char kFindMenuText[] = "Find defects in frames...";
+}
+
+void CMainDlg::AddFindToSystemMenu() {
+  CMenu menu = GetSystemMenu(FALSE);
+  if (menu.GetSafeHmenu() == nullptr) return;
+  // Above Close, and above the separator that sets Close apart when there is one.
+  int close = -1;
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    if (menu.GetMenuItemID(i) == SC_CLOSE) close = i;
+  }
+  if (close < 0) {
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, IDM_FIND_DEFECTS, kFindMenuText);
+    return;
+  }
+  const bool separated = close > 0 && (menu.GetMenuState(static_cast<UINT>(close - 1), MF_BYPOSITION) & MF_SEPARATOR);
+  if (separated) {
+    menu.InsertMenu(static_cast<UINT>(close - 1), MF_BYPOSITION | MF_STRING, IDM_FIND_DEFECTS, kFindMenuText);
+  } else {
+    menu.InsertMenu(static_cast<UINT>(close), MF_BYPOSITION | MF_STRING, IDM_FIND_DEFECTS, kFindMenuText);
+    menu.InsertMenu(static_cast<UINT>(close + 1), MF_BYPOSITION | MF_SEPARATOR);
+  }
+}
+
+void CMainDlg::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) == IDM_FIND_DEFECTS) {
+    DoFindDefects();
+    return;
+  }
+  Default();
+}
+
+void CMainDlg::DoFindDefects() {
+  CFindDlg dialog(this, *this);
+  if (dialog.DoModal() != IDOK) return;
+  // As Read fills the box: the whole text in one replacement.
+  m_defectEdit.SetSel(0, -1);
+  m_defectEdit.ReplaceSel(dialog.ChosenTable().c_str(), FALSE);
+  m_defectEdit.SetSel(0, 0);
+}
+
+std::optional<FindCamera> CMainDlg::UsableCamera() const {
+  // Detection fills m_camera only for a camera the commands may use.
+  if (!m_cameraLibrary || m_camera.cameraId == 0) return std::nullopt;
+  FindCamera camera;
+  camera.cameraId = m_camera.cameraId;
+  camera.label = CameraLabel(m_camera);
+  camera.limits = FindLimits{m_sensorWidth, m_sensorHeight, m_capacityUnits / 4};
+  return camera;
+}
+
+bool CMainDlg::ReadCameraTable(const FindCamera& camera, DefectTable& table) {
+  if (!StillTheCameraOf(camera.cameraId)) return false;
+  UniqueCameraHandle handle;
+  if (!OpenCameraForCommand(camera.cameraId, AccessObserve, handle)) return false;
+  if (!ReadDefectTable(m_cameraLibrary->Library(), handle.Get(), table)) {
+    ShowCommunicationFailure();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,29 @@
+// The noise a run measured and the thresholds it set from it: filled by the
+// stages of the analysis, read by the writers.
+#pragma once
+
+#include <cstdint>
+
+#include "finder/Distributions.h"
+
+struct TemporalNoise {
+  bool measured = false;  // needs two dark frames or more
+  double typical = 0;     // a typical pixel's temporal spread in one frame
+  double threshold = 0;   // the spread above which a pixel is noisy
+  ValueHistogram spreads;    // every pixel's temporal spread in one frame
+  std::uint64_t beyond = 0;  // pixels above the threshold
+};
+
+struct LineSpreads {
+  double columns = 0;  // spread of a whole column's mean, in the residual's units
+  double rows = 0;
+};
+
+struct ImageNoise {
+  double spread = 0;     // robust spread of the residuals (dark: frame units; flat: fraction of response)
+  double floor = 0;      // the absolute floor of the threshold
+  double threshold = 0;  // max(K x spread, floor)
+  LineSpreads lines;
+  DeviationDistribution deviations;  // of the residuals, in units of spread
+  LineMeans means;                   // of the image less its smooth surface
+};
