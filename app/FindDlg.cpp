@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/FileDialogs.h"
+#include "app/NorrithVersion.h"
 #include "app/resource.h"
 #include "finder/io/ColourFilter.h"
 #include "output/OutputFiles.h"
@@ -60,6 +61,19 @@ std::string SigmaText(double sigma) {
   char text[32];
   std::snprintf(text, sizeof(text), "%g", sigma);
   return text;
+}
+
+// The norrithctl command that gives the same run, for the report's "command" line.
+std::string EquivalentCommand(const FindRequest& request, std::uint32_t cameraId) {
+  auto quoted = [](const std::string& path) { return path.find(' ') == std::string::npos ? path : "\"" + path + "\""; };
+  std::string command = "norrithctl find --dark";
+  for (const std::string& path : request.darkPaths) command += " " + quoted(path);
+  if (!request.flatPaths.empty()) command += " --flat";
+  for (const std::string& path : request.flatPaths) command += " " + quoted(path);
+  if (request.cfa) command += std::string(" --cfa ") + ColourFilterName(*request.cfa);
+  command += " --sigma " + SigmaText(request.sigma);
+  if (cameraId != 0) command += " --camera " + std::to_string(cameraId);
+  return command + "  (from Norrith's find dialog)";
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
@@ -195,7 +209,8 @@ void CFindDlg::OnFind() {
     request.cfa = kColourFilterChoices[cfa - 1];
   }
 
-  if (const std::optional<FindCamera> camera = ShowLimits()) {
+  const std::optional<FindCamera> camera = ShowLimits();
+  if (camera) {
     DefectTable current;
     if (!m_cameras.ReadCameraTable(*camera, current)) return;
     request.limits = camera->limits;
@@ -204,6 +219,10 @@ void CFindDlg::OnFind() {
   }
   m_mapPath = m_temp.File("map.svg");
   request.mapPath = m_mapPath;
+  m_reportPath = m_temp.File("report.html");
+  request.reportPath = m_reportPath;
+  request.version = NORRITH_VERSION_TEXT;
+  request.commandLine = EquivalentCommand(request, camera ? camera->cameraId : 0);
 
   m_summary.SetWindowText("");
   m_foundTable.clear();
@@ -268,6 +287,7 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
   m_useButton.EnableWindow(TRUE);
   m_saveMapButton.EnableWindow(TRUE);
+  m_openReportButton.EnableWindow(TRUE);
   return 0;
 }
 
@@ -289,7 +309,12 @@ void CFindDlg::OnSaveMap() {
   if (!WriteOutputFiles({{path, svg}}, error)) ShowError(error);
 }
 
-void CFindDlg::OnOpenReport() {}
+void CFindDlg::OnOpenReport() {
+  // In the user's browser: whatever opens .html files.
+  const auto opened = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteA(m_hWnd, "open", m_reportPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (opened <= 32) ShowError("No program opened the report " + m_reportPath + ".");
+}
 
 // Enter in a box must not close the dialog with a table the user never chose.
 void CFindDlg::OnOK() {}

@@ -73,7 +73,8 @@ class CFindDlg : public CDialog {
   TempFolder m_temp;
   std::string m_chosenTable;
   std::string m_foundTable;
-  std::string m_mapPath;   // the last run's map, in m_temp
+  std::string m_mapPath;     // the last run's map, in m_temp
+  std::string m_reportPath;  // and its report
   bool m_closeWhenDone = false;
 
   CListBox m_darkList;

@@ -164,6 +164,8 @@ TEST_P(FindDialogLimits, UsesTheTableNorrithctlFindPrintsForTheSameFramesAndLimi
   for (std::size_t at; (at = summary.find("\r\n")) != std::string::npos;) summary.erase(at, 1);
   EXPECT_EQ(summary, expected.err);
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n") << "the box changed before the user chose";
+  EXPECT_TRUE(find.Enabled(IDC_FIND_SAVE_MAP));
+  EXPECT_TRUE(find.Enabled(IDC_FIND_OPEN_REPORT));
 
   ASSERT_TRUE(find.Click(IDC_FIND_USE_TABLE));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
