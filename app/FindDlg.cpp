@@ -8,6 +8,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/resource.h"
+#include "finder/io/ColourFilter.h"
 #include "output/OutputFiles.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
@@ -30,6 +31,9 @@ namespace {
 constexpr UINT WM_FIND_PROGRESS = WM_APP + 1;
 constexpr UINT WM_FIND_DONE = WM_APP + 2;
 constexpr char kCaption[] = "Find defects";
+// The combo box's choices after Auto, in its order.
+constexpr ColourFilter kColourFilterChoices[] = {ColourFilter::None, ColourFilter::RGGB, ColourFilter::GRBG,
+                                                 ColourFilter::GBRG, ColourFilter::BGGR};
 
 // `find`'s text with line breaks an edit box shows.
 std::string WithCrLf(const std::string& text) {
@@ -90,6 +94,10 @@ void CFindDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CFindDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_sigma.SetWindowText(SigmaText(DEFAULT_FIND_SIGMA).c_str());
+  // Auto first, as find's default: the flats decide.
+  m_cfa.AddString("Auto");
+  for (ColourFilter filter : kColourFilterChoices) m_cfa.AddString(filter == ColourFilter::None ? "None" : ColourFilterName(filter));
+  m_cfa.SetCurSel(0);
   m_summary.SetLimitText(0);
   ShowLimits();
   return TRUE;
@@ -182,6 +190,10 @@ void CFindDlg::OnFind() {
     return;
   }
   request.sigma = sigma;
+  const int cfa = m_cfa.GetCurSel();
+  if (cfa >= 1 && cfa <= static_cast<int>(std::size(kColourFilterChoices))) {
+    request.cfa = kColourFilterChoices[cfa - 1];
+  }
 
   if (const std::optional<FindCamera> camera = ShowLimits()) {
     DefectTable current;

@@ -85,6 +85,8 @@ CameraLibraryExports TimedExports() {
   return exports;
 }
 
+std::string OtherTableName(int id) { return "other-" + std::to_string(id) + ".txt"; }
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Measured {
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
   std::ofstream(folder / "cameras.txt", std::ios::binary) << setup.Description();
   for (int id = 1; id <= cameras; ++id) {
     std::ofstream(folder / ScriptBenchSetup::TableName(id), std::ios::binary) << setup.Table(id);
+    std::ofstream(folder / OtherTableName(id), std::ios::binary) << setup.Table(id + cameras);
   }
   setenv("TAVLIN_SIM_CONFIG", (folder / "cameras.txt").string().c_str(), 1);
   unsetenv("TAVLIN_SIM_LOG");
@@ -169,8 +172,8 @@ int main(int argc, char** argv) {
     double wallSum = 0, beforeSum = 0;
     std::size_t readsBefore = 0;
     for (int id = 1; id <= cameras; ++id) {
-      // Another table each pass: its neighbour's, then its own again.
-      const std::string file = (folder / ScriptBenchSetup::TableName(backup ? id % cameras + 1 : id)).string();
+      // Another table each pass: one of its own, then the first again.
+      const std::string file = (folder / (backup ? OtherTableName(id) : ScriptBenchSetup::TableName(id))).string();
       std::vector<std::string> arguments{"write", "--camera", std::to_string(id)};
       if (backup) {
         arguments.insert(arguments.end(), {"--backup-dir", backups});

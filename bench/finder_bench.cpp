@@ -279,6 +279,21 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
     return false;
   }
 
+  // The same run again with the report: what drawing and writing the page adds.
+  request.reportPath = (folder.Path() / "report.html").string();
+  std::ostringstream reportOut, reportErr;
+  start = Clock::now();
+  const int reportStatus = RunFind(request, OpenFrameFile, reportOut, reportErr);
+  const double withReport = Seconds(start);
+  std::error_code sizeFault;
+  const auto pageBytes = std::filesystem::file_size(request.reportPath, sizeFault);
+  if (reportStatus == 0 && !sizeFault) {
+    std::printf("  with --report: %.2f s against %.2f s without (%+.1f %%); the page %.0f KB\n", withReport,
+                timing.whole, 100.0 * (withReport / timing.whole - 1.0), static_cast<double>(pageBytes) / 1024.0);
+  } else {
+    std::printf("  with --report: failed (%d): %s", reportStatus, reportErr.str().c_str());
+  }
+
   timing.alone = AnalysisAlone(folder, width, height);
 
   Tally runStrong, runStuck;

@@ -12,6 +12,7 @@ struct CtlStreams {
   std::istream& in;
   std::ostream& out;  // the result only
   std::ostream& err;  // messages, one line each
+  bool errIsConsole = false;  // err is a console: progress may be rewritten in place
 };
 
 // The camera library as a command gets it: loaded and started on first use,

@@ -2,15 +2,19 @@
 // the camera library is never loaded; with it, the camera gives the limits
 // and the table to keep, and with --write it takes the result, verified.
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOutput.h"
+#include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
 #include "ctl/TableSteps.h"
 #include "finder/FindTool.h"
 #include "finder/io/FrameFile.h"
+#include "output/OutputFiles.h"
 
 // The analysis sits below the console program and keeps its own names for
 // the statuses it returns; they must be norrithctl's.
@@ -23,6 +27,12 @@ int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, Ca
   FindRequest request;
   std::string error;
   if (!ParseFindArguments(arguments, request, error)) return UsageError(io, "find", error);
+  request.version = NORRITH_VERSION_TEXT;
+  request.commandLine = "norrithctl find";
+  for (const std::string& argument : arguments) {
+    const bool quote = argument.empty() || argument.find_first_of(" \t\"") != std::string::npos;
+    request.commandLine += " " + (quote ? "\"" + argument + "\"" : argument);
+  }
   std::optional<std::uint32_t> cameraId;
   if (!request.cameraId.empty()) {
     std::uint32_t id = 0;
@@ -50,7 +60,26 @@ int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, Ca
   }
 
   DefectTable found;
-  if (const int status = RunFind(request, &OpenFrameFile, io.out, io.err, &found)) return status;
+  int status = 0;
+  if (io.errIsConsole) {
+    // The table and the messages are held until the progress line is cleared,
+    // so that none of their lines starts within it.
+    ProgressLine progress(io.err, ProgressForm::InPlace);
+    std::ostringstream out, err;
+    status = RunFind(request, &OpenFrameFile, out, err, &found, &progress);
+    progress.End();
+    io.err << err.str() << std::flush;
+    if (!out.str().empty() && !WriteStandardOutput(io.out, out.str(), error)) {
+      Tell(io.err, error);
+      return CTL_EXIT_OUTPUT_FAILED;
+    }
+  } else if (request.progress) {
+    ProgressLine progress(io.err, ProgressForm::PerPhase);
+    status = RunFind(request, &OpenFrameFile, io.out, io.err, &found, &progress);
+  } else {
+    status = RunFind(request, &OpenFrameFile, io.out, io.err, &found);
+  }
+  if (status != 0) return status;
   if (!request.write) return CTL_EXIT_SUCCESS;
   // The table read for keeping is the one the backup saves.
   bool unchanged = false;

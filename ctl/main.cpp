@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ctl/ConsoleCheck.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/DllCameraLibrary.h"
 #include "ctl/OutOfMemory.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   StandardInputStream in;
-  CtlStreams io{in, std::cout, std::cerr};
+  CtlStreams io{in, std::cout, std::cerr, StandardErrorIsConsole()};
   const int status = RunStoppingOnExhaustedMemory(
       [&] {
         DllCameraLibrary library;

@@ -143,20 +143,33 @@ Find ToFind(const Group& g) {
 
 DefectKey KeyOf(const Find& f) { return MakeDefectKey(f.rect.x, f.rect.y); }
 
-}  // namespace
+// The 8-connected components of the defective pixels outside lines, made of
+// runs along rows.
+struct Components {
+  std::vector<Run> runs;          // by row, then by x
+  std::vector<std::size_t> rowStart;  // each row's first run; one more for the end
+  UnionFind sets;                 // of runs
+  std::vector<Group> groups;      // by root run
 
-std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
-                                  const std::vector<PixelDetection>& pixels, const std::vector<LineDetection>& lines) {
-  std::vector<Group> lineGroups = GroupLines(lines);
+  Group& Of(std::size_t run) { return groups[sets.Root(run)]; }
 
-  // Components of the defective pixels outside lines, from runs along rows.
+  // The component holding pixel (x, y), or null.
+  Group* At(std::int32_t x, std::int32_t y) {
+    const auto first = runs.begin() + static_cast<std::ptrdiff_t>(rowStart[static_cast<std::size_t>(y)]);
+    const auto last = runs.begin() + static_cast<std::ptrdiff_t>(rowStart[static_cast<std::size_t>(y) + 1]);
+    auto it = std::upper_bound(first, last, x, [](std::int32_t v, const Run& r) { return v < r.x0; });
+    if (it == first || (it - 1)->x1 < x) return nullptr;
+    return &Of(static_cast<std::size_t>(it - 1 - runs.begin()));
+  }
+};
+
+Components FindComponents(const PixelMarks& marks, std::uint32_t width, std::uint32_t height) {
   auto isPixel = [&](std::size_t i) { return (marks[i] & (mark::DEFECT | mark::LINE)) == mark::DEFECT; };
-  std::vector<Run> runs;
-  std::vector<std::size_t> rowStart(static_cast<std::size_t>(height) + 1, 0);
-  UnionFind components;
+  Components c;
+  c.rowStart.assign(static_cast<std::size_t>(height) + 1, 0);
   std::size_t previous = 0;  // first run of the previous row
   for (std::uint32_t y = 0; y < height; ++y) {
-    rowStart[y] = runs.size();
+    c.rowStart[y] = c.runs.size();
     const std::size_t base = static_cast<std::size_t>(y) * width;
     std::size_t above = previous;
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -164,31 +177,27 @@ std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, 
       std::uint32_t end = x;
       while (end + 1 < width && isPixel(base + end + 1)) ++end;
       const Run run{static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), static_cast<std::int32_t>(end)};
-      const std::size_t id = components.Add();
-      runs.push_back(run);
+      const std::size_t id = c.sets.Add();
+      c.runs.push_back(run);
       // Runs of the row above that touch this one, diagonals included; both
       // rows' runs are in order, so the scan goes on where it stopped.
-      while (above < rowStart[y] && runs[above].x1 < run.x0 - 1) ++above;
-      for (std::size_t p = above; p < rowStart[y] && runs[p].x0 <= run.x1 + 1; ++p) components.Join(p, id);
+      while (above < c.rowStart[y] && c.runs[above].x1 < run.x0 - 1) ++above;
+      for (std::size_t p = above; p < c.rowStart[y] && c.runs[p].x0 <= run.x1 + 1; ++p) c.sets.Join(p, id);
       x = end;
     }
-    previous = rowStart[y];
+    previous = c.rowStart[y];
   }
-  rowStart[height] = runs.size();
+  c.rowStart[height] = c.runs.size();
 
-  std::vector<Group> grouped(runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    grouped[components.Root(i)].Cover(runs[i].x0, runs[i].y, runs[i].x1, runs[i].y);
-  }
-  auto componentAt = [&](std::int32_t x, std::int32_t y) -> Group* {
-    const auto first = runs.begin() + static_cast<std::ptrdiff_t>(rowStart[static_cast<std::size_t>(y)]);
-    const auto last = runs.begin() + static_cast<std::ptrdiff_t>(rowStart[static_cast<std::size_t>(y) + 1]);
-    auto it = std::upper_bound(first, last, x, [](std::int32_t v, const Run& r) { return v < r.x0; });
-    if (it == first || (it - 1)->x1 < x) return nullptr;
-    return &grouped[components.Root(static_cast<std::size_t>(it - 1 - runs.begin()))];
-  };
+  c.groups.resize(c.runs.size());
+  for (std::size_t i = 0; i < c.runs.size(); ++i) c.Of(i).Cover(c.runs[i].x0, c.runs[i].y, c.runs[i].x1, c.runs[i].y);
+  return c;
+}
+
+// Each component's severity and gravest kind, from the pixel detections in it.
+void AddPixelDetections(Components& components, std::uint32_t width, const std::vector<PixelDetection>& pixels) {
   for (const PixelDetection& d : pixels) {
-    Group* g = componentAt(static_cast<std::int32_t>(d.index % width), static_cast<std::int32_t>(d.index / width));
+    Group* g = components.At(static_cast<std::int32_t>(d.index % width), static_cast<std::int32_t>(d.index / width));
     if (g == nullptr) continue;  // on a line, which stands for it
     g->severitySquares += static_cast<double>(d.severity) * d.severity;
     if (PixelRank(d.kind) > g->pixelRank) {
@@ -196,35 +205,44 @@ std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, 
       g->pixelKind = d.kind;
     }
   }
+}
 
-  // A component touching a line joins it (the first line it touches).
-  if (!lineGroups.empty()) {
-    const std::vector<Group> lineShapes = lineGroups;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      Group& g = grouped[components.Root(i)];
-      if (g.joined) continue;
-      const Run& r = runs[i];
-      for (std::int32_t y = r.y - 1; y <= r.y + 1 && !g.joined; ++y) {
-        if (y < 0 || y >= static_cast<std::int32_t>(height)) continue;
-        for (std::int32_t x = std::max(0, r.x0 - 1); x <= std::min<std::int32_t>(width - 1, r.x1 + 1); ++x) {
-          if ((marks[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] & mark::LINE) == 0) continue;
-          const std::ptrdiff_t line = LineAt(lineShapes, x, y);
-          if (line < 0) continue;
-          lineGroups[static_cast<std::size_t>(line)].Absorb(g);
-          g.joined = true;
-          break;
-        }
+// A component touching a line joins it (the first line it touches).
+void JoinTouchingLines(Components& components, const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
+                       std::vector<Group>& lineGroups) {
+  if (lineGroups.empty()) return;
+  const std::vector<Group> lineShapes = lineGroups;
+  for (std::size_t i = 0; i < components.runs.size(); ++i) {
+    Group& g = components.Of(i);
+    if (g.joined) continue;
+    const Run& r = components.runs[i];
+    for (std::int32_t y = r.y - 1; y <= r.y + 1 && !g.joined; ++y) {
+      if (y < 0 || y >= static_cast<std::int32_t>(height)) continue;
+      for (std::int32_t x = std::max(0, r.x0 - 1); x <= std::min<std::int32_t>(width - 1, r.x1 + 1); ++x) {
+        if ((marks[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] & mark::LINE) == 0) continue;
+        const std::ptrdiff_t line = LineAt(lineShapes, x, y);
+        if (line < 0) continue;
+        lineGroups[static_cast<std::size_t>(line)].Absorb(g);
+        g.joined = true;
+        break;
       }
     }
   }
+}
 
+void SortByKey(std::vector<Find>& finds) {
+  std::sort(finds.begin(), finds.end(), [](const Find& a, const Find& b) { return KeyOf(a) < KeyOf(b); });
+}
+
+// The lines and the components left alone, in key order. A row starting
+// where a column does gives up its first pixel, which the column covers.
+std::vector<Find> OrderedFinds(const std::vector<Group>& lineGroups, Components& components) {
   std::vector<Find> finds;
   for (const Group& g : lineGroups) finds.push_back(ToFind(g));
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (components.Root(i) == i && !grouped[i].joined) finds.push_back(ToFind(grouped[i]));
+  for (std::size_t i = 0; i < components.runs.size(); ++i) {
+    if (components.sets.Root(i) == i && !components.groups[i].joined) finds.push_back(ToFind(components.groups[i]));
   }
-  std::sort(finds.begin(), finds.end(), [](const Find& a, const Find& b) { return KeyOf(a) < KeyOf(b); });
-  // A row starting where a column does: the column covers its first pixel.
+  SortByKey(finds);
   for (std::size_t i = 0; i + 1 < finds.size(); ++i) {
     if (KeyOf(finds[i]) != KeyOf(finds[i + 1])) continue;
     for (Find* row : {&finds[i], &finds[i + 1]}) {
@@ -235,6 +253,17 @@ std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, 
       }
     }
   }
-  std::sort(finds.begin(), finds.end(), [](const Find& a, const Find& b) { return KeyOf(a) < KeyOf(b); });
+  SortByKey(finds);
   return finds;
+}
+
+}  // namespace
+
+std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
+                                  const std::vector<PixelDetection>& pixels, const std::vector<LineDetection>& lines) {
+  std::vector<Group> lineGroups = GroupLines(lines);
+  Components components = FindComponents(marks, width, height);
+  AddPixelDetections(components, width, pixels);
+  JoinTouchingLines(components, marks, width, height, lineGroups);
+  return OrderedFinds(lineGroups, components);
 }

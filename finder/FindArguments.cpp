@@ -119,6 +119,10 @@ bool ParseFindArguments(const std::vector<std::string>& args, FindRequest& reque
       if (!valueOf(i, request.mapPath)) return false;
     } else if (arg == "--camera") {
       if (!valueOf(i, request.cameraId)) return false;
+    } else if (arg == "--report") {
+      if (!valueOf(i, request.reportPath)) return false;
+    } else if (arg == "--progress") {
+      request.progress = true;
     } else if (arg == "--write") {
       request.write = true;
     } else if (arg == "--backup-dir") {

@@ -1,7 +1,7 @@
 // The arguments of `norrithctl find`:
 //   --dark FILE... [--flat FILE...] [--limits W,H,C] [--keep FILE]
 //   [--raw WxHxBITS|WxH:FORMAT] [--cfa PATTERN] [--sigma K] [-o FILE] [--map FILE.svg]
-//   [--camera ID] [--write] [--backup-dir DIR] [--no-backup]
+//   [--report FILE.html] [--progress] [--camera ID] [--write] [--backup-dir DIR] [--no-backup]
 // The limits and the kept table may also come from a camera (set by the
 // caller after parsing).
 #pragma once
@@ -41,11 +41,15 @@ struct FindRequest {
   double sigma = DEFAULT_FIND_SIGMA;
   std::string outputPath;  // empty: standard output
   std::string mapPath;
+  std::string reportPath;
+  bool progress = false;  // progress on standard error though it is no console
   std::string cameraId;  // recorded for the caller
   bool write = false;    // recorded for the caller
   std::string backupFolder;  // --backup-dir, recorded for the caller
   bool noBackup = false;     // recorded for the caller
   AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure
+  std::string commandLine;  // as the report shows it (set by the caller)
+  std::string version;      // the program's, for the report
 };
 
 // args: what follows "find". False with a one-line error on wrong usage.

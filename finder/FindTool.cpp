@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "defects/DefectListText.h"
 #include "finder/DefectMap.h"
 #include "finder/FindPlan.h"
+#include "finder/FindReport.h"
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
@@ -84,6 +86,19 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
     return false;
   }
   return true;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
+  gmtime_r(&now, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
 }
 
 class FindRun {
@@ -287,6 +302,9 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
 
   std::vector<OutputFile> files{{TablePath(), text}};
   if (!request_.mapPath.empty()) files.push_back({request_.mapPath, DrawDefectMap(result)});
+  if (!request_.reportPath.empty()) {
+    files.push_back({request_.reportPath, WriteFindReport(result, {&request_, UtcNow()})});
+  }
   if (!WriteOutputs(files, out, error_)) {
     err << error_ << "\n";
     return FIND_OUTPUT_FAILED;

@@ -11,6 +11,17 @@ namespace {
 // frames' units) is never called noisy: very clean or coarse sensors.
 constexpr double NOISY_FLOOR = 2.0;
 constexpr std::size_t SAMPLE_SIZE = DarkStack::SAMPLE_BYTES / sizeof(float);
+constexpr std::size_t SPREAD_BINS = 120;
+
+// 1, 2 or 5 times a power of ten, at least `width`: edges that read well.
+double RoundBinWidth(double width) {
+  if (!(width > 0) || !std::isfinite(width)) return 1.0;
+  const double power = std::pow(10.0, std::floor(std::log10(width)));
+  for (const double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= width * (1 - 1e-12)) return m * power;
+  }
+  return 10 * power;
+}
 
 double SampleVariance(float sum, std::uint64_t sumSquares, std::size_t frames) {
   const double n = static_cast<double>(frames);
@@ -63,9 +74,13 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
     noise.measured = true;
     noise.typical = std::sqrt(typicalVariance);
     noise.threshold = std::sqrt(thresholdVariance);
+    const double upper = std::max(2.0 * noise.threshold, 4.0 * noise.typical);
+    noise.spreads = ValueHistogram(0.0, RoundBinWidth(upper / SPREAD_BINS), SPREAD_BINS);
     for (std::size_t i = 0; i < count; ++i) {
       const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
+      noise.spreads.Add(std::sqrt(variance));
       if (variance <= thresholdVariance) continue;
+      ++noise.beyond;
       if (detections.size() >= maxNoisy) return false;
       // In spreads of the sample variance's own tail, so that K means alike.
       const double ratio = typicalVariance > 0 ? variance / typicalVariance : 1e30;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "finder/Distributions.h"
 #include "finder/Finds.h"
 #include "finder/NoiseFigures.h"
 #include "finder/PixelMarks.h"

@@ -41,6 +41,23 @@ void Reflatten(std::vector<float>& image, std::uint32_t width, std::uint32_t hei
   Flatten(image, width, height, ImageKind::Flat);
 }
 
+// Each column's and row's mean of the flattened image, for the report.
+void MeasureLineMeans(const std::vector<float>& image, std::uint32_t width, std::uint32_t height, LineMeans& means) {
+  std::vector<double> columns(width, 0.0);
+  means.rows.assign(height, 0.0f);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float* row = image.data() + static_cast<std::size_t>(y) * width;
+    double rowSum = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      rowSum += row[x];
+      columns[x] += row[x];
+    }
+    means.rows[y] = static_cast<float>(rowSum / width);
+  }
+  means.columns.resize(width);
+  for (std::uint32_t x = 0; x < width; ++x) means.columns[x] = static_cast<float>(columns[x] / height);
+}
+
 double SampledSpread(const std::vector<float>& plane, std::uint32_t width) {
   std::vector<float> sample;
   const std::size_t stride = SampleStride(plane.size(), width, SAMPLE_SIZE);
@@ -137,6 +154,8 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     }
   }
 
+  MeasureLineMeans(image, width, height, noise.means);
+
   const double spreadFloor = floor / sigma;
   double factor[PHASES] = {1, 1, 1, 1};
   noise.floor = floor;
@@ -151,9 +170,17 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
 
   const FindKind above = kind == ImageKind::Dark ? FindKind::Hot : FindKind::Bright;
   const float threshold = static_cast<float>(noise.threshold);
+  DeviationDistribution& d = noise.deviations;
+  d.unit = noise.spread > 0 ? noise.spread : spread;
+  d.threshold = noise.threshold / d.unit;
+  const double range = DeviationRange(d.threshold);
+  d.histogram = ValueHistogram(-range, DEVIATION_BIN, static_cast<std::size_t>(2 * range / DEVIATION_BIN));
+  const double perUnit = 1.0 / d.unit;
   for (std::size_t i = 0; i < image.size(); ++i) {
     const float r = image[i];
+    d.histogram.Add(r * perUnit);
     if (std::fabs(r) <= threshold) continue;
+    ++(r > 0 ? d.beyondHigh : d.beyondLow);
     const int phase = PhaseOf(static_cast<std::uint32_t>(i % width), static_cast<std::uint32_t>(i / width));
     const double own = std::sqrt(spread * spread + UncertainVariance(uncertain, i) * uncertain.phaseScale[phase] *
                                                        factor[phase] * factor[phase]);

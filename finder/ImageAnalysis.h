@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "finder/ColourPhases.h"
+#include "finder/Distributions.h"
 #include "finder/DustShadows.h"
 #include "finder/Finds.h"
 #include "finder/FrameStacks.h"

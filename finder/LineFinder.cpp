@@ -232,13 +232,13 @@ void WholeLines(const LineProfile& p, bool vertical, std::int32_t length, double
   }
 }
 
-}  // namespace
-
-void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
-               double sigma, PixelMarks& marks, std::vector<LineDetection>& lines, LineSpreads& spreads) {
+// The segments, a strong one trimmed to its sharp ends and marked; too short
+// after trimming, it is no line. A segment must stand out from the lines'
+// own fixed pattern too, so that pattern is measured first.
+std::vector<Segment> FindMarkedSegments(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height,
+                                        double spread, double sigma, PixelMarks& marks) {
   const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
-  // The lines' own fixed pattern first, so that a segment must stand out from it too.
-  LineSums sums = SumLines(residual, width, height, marks);
+  const LineSums sums = SumLines(residual, width, height, marks);
   const double columnExcess = Profile(sums.columns, sums.columnCounts, h, spread).excess;
   const double rowExcess = Profile(sums.rows, sums.rowCounts, w, spread).excess;
 
@@ -247,62 +247,97 @@ void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uin
   for (Segment& s : segments) {
     if (s.strong) TrimStrongEnds(residual, width, s.line);
   }
-  // What trimming left too short is no line; its pixels stand alone.
   segments.erase(std::remove_if(segments.begin(), segments.end(),
                                 [](const Segment& s) { return s.line.length < MIN_LINE_SEGMENT; }),
                  segments.end());
   for (const Segment& s : segments) {
     if (s.strong) MarkLine(s.line, width, marks);
   }
+  return segments;
+}
 
-  // Whole lines, without the strong segments' pixels, which would pass for a whole line.
-  sums = SumLines(residual, width, height, marks);
-  const LineProfile columns = Profile(sums.columns, sums.columnCounts, h, spread);
-  const LineProfile rows = Profile(sums.rows, sums.rowCounts, w, spread);
-  spreads.columns = columns.spread;
-  spreads.rows = rows.spread;
+// The whole lines of both directions, and the profiles they were found in.
+struct WholeLineSet {
+  LineProfile columns, rows;
   std::vector<LineDetection> found;
-  WholeLines(columns, true, h, sigma, found);
-  WholeLines(rows, false, w, sigma, found);
-  // A faint segment and its whole line: the line wins when the segment is
-  // most of it or its rest stands out too; else the segment stays alone.
-  std::vector<bool> dropped(found.size(), false);
+};
+
+WholeLineSet FindWholeLines(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height,
+                            double spread, double sigma, const PixelMarks& marks) {
+  const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+  const LineSums sums = SumLines(residual, width, height, marks);
+  WholeLineSet set{Profile(sums.columns, sums.columnCounts, h, spread), Profile(sums.rows, sums.rowCounts, w, spread),
+                   {}};
+  WholeLines(set.columns, true, h, sigma, set.found);
+  WholeLines(set.rows, false, w, sigma, set.found);
+  return set;
+}
+
+// Whether a faint segment's line stands out by itself outside the segment
+// (its pixels not yet found), against the level of its neighbours.
+bool RestStandsOut(const std::vector<float>& residual, std::uint32_t width, std::int32_t length,
+                   const PixelMarks& marks, const LineDetection& segment, const LineProfile& profile, double spread,
+                   double sigma) {
+  double sum = 0;
+  std::int64_t count = 0;
+  for (std::int32_t i = 0; i < length; ++i) {
+    if (i >= segment.start && i < segment.start + segment.length) continue;
+    const std::size_t index = segment.vertical ? static_cast<std::size_t>(i) * width + static_cast<std::size_t>(segment.at)
+                                               : static_cast<std::size_t>(segment.at) * width + static_cast<std::size_t>(i);
+    if (marks[index] & mark::DEFECT) continue;
+    sum += residual[index];
+    ++count;
+  }
+  const double restSpread = std::sqrt(profile.excess * profile.excess +
+                                      spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max<std::int64_t>(1, count));
+  const double restOffset = count > 0 ? sum / static_cast<double>(count) - profile.levels[static_cast<std::size_t>(segment.at)] : 0.0;
+  return std::fabs(restOffset) > sigma * restSpread;
+}
+
+// A faint segment and its whole line: the line wins when the segment is
+// most of it or its rest stands out too; else the segment stays alone.
+std::vector<LineDetection> SettleFaintSegments(const std::vector<Segment>& segments, const WholeLineSet& whole,
+                                               const std::vector<float>& residual, std::uint32_t width,
+                                               std::uint32_t height, const PixelMarks& marks, double spread,
+                                               double sigma) {
+  std::vector<bool> dropped(whole.found.size(), false);
   std::vector<LineDetection> kept;
   for (const Segment& s : segments) {
     if (s.strong) {
       kept.push_back(s.line);
       continue;
     }
-    const auto whole = std::find_if(found.begin(), found.end(), [&](const LineDetection& l) {
+    const auto line = std::find_if(whole.found.begin(), whole.found.end(), [&](const LineDetection& l) {
       return l.vertical == s.line.vertical && l.at == s.line.at;
     });
-    if (whole == found.end()) {
+    if (line == whole.found.end()) {
       kept.push_back(s.line);
       continue;
     }
-    const std::int32_t length = s.line.vertical ? h : w;
+    const std::int32_t length = static_cast<std::int32_t>(s.line.vertical ? height : width);
     if (2 * s.line.length >= length) continue;
-    const LineProfile& profile = s.line.vertical ? columns : rows;
-    double sum = 0;
-    std::int64_t count = 0;
-    for (std::int32_t i = 0; i < length; ++i) {
-      if (i >= s.line.start && i < s.line.start + s.line.length) continue;
-      const std::size_t index = s.line.vertical ? static_cast<std::size_t>(i) * width + static_cast<std::size_t>(s.line.at)
-                                                : static_cast<std::size_t>(s.line.at) * width + static_cast<std::size_t>(i);
-      if (marks[index] & mark::DEFECT) continue;
-      sum += residual[index];
-      ++count;
-    }
-    const double restSpread = std::sqrt(profile.excess * profile.excess +
-                                        spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max<std::int64_t>(1, count));
-    const double restOffset = count > 0 ? sum / static_cast<double>(count) - profile.levels[static_cast<std::size_t>(s.line.at)] : 0.0;
-    if (std::fabs(restOffset) > sigma * restSpread) continue;
-    dropped[static_cast<std::size_t>(whole - found.begin())] = true;
+    const LineProfile& profile = s.line.vertical ? whole.columns : whole.rows;
+    if (RestStandsOut(residual, width, length, marks, s.line, profile, spread, sigma)) continue;
+    dropped[static_cast<std::size_t>(line - whole.found.begin())] = true;
     kept.push_back(s.line);
   }
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!dropped[i]) kept.push_back(found[i]);
+  for (std::size_t i = 0; i < whole.found.size(); ++i) {
+    if (!dropped[i]) kept.push_back(whole.found[i]);
   }
+  return kept;
+}
+
+}  // namespace
+
+void FindLines(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
+               double sigma, PixelMarks& marks, std::vector<LineDetection>& lines, LineSpreads& spreads) {
+  const std::vector<Segment> segments = FindMarkedSegments(residual, width, height, spread, sigma, marks);
+  // Whole lines, without the strong segments' pixels, which would pass for a whole line.
+  const WholeLineSet whole = FindWholeLines(residual, width, height, spread, sigma, marks);
+  spreads.columns = whole.columns.spread;
+  spreads.rows = whole.rows.spread;
+  const std::vector<LineDetection> kept =
+      SettleFaintSegments(segments, whole, residual, width, height, marks, spread, sigma);
   for (const LineDetection& line : kept) MarkLine(line, width, marks);
   lines.insert(lines.end(), kept.begin(), kept.end());
 }

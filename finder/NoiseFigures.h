@@ -2,12 +2,17 @@
 // stages of the analysis, read by the writers.
 #pragma once
 
+#include <cstdint>
+
 #include "finder/ColourPhases.h"
+#include "finder/Distributions.h"
 
 struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more
   double typical = 0;     // a typical pixel's temporal spread in one frame
   double threshold = 0;   // the spread above which a pixel is noisy
+  ValueHistogram spreads;    // every pixel's temporal spread in one frame
+  std::uint64_t beyond = 0;  // pixels above the threshold
 };
 
 struct LineSpreads {
@@ -22,4 +27,6 @@ struct ImageNoise {
   double floor = 0;      // the absolute floor of the threshold
   double threshold = 0;  // max(K x spread, floor)
   LineSpreads lines;
+  DeviationDistribution deviations;  // of the residuals, in units of spread
+  LineMeans means;                   // of the image less its smooth surface
 };

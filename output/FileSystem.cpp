@@ -72,8 +72,15 @@ bool WriteNewFile(const std::string& path, const std::string& content, bool& tak
 bool RenameFile(const std::string& from, const std::string& to, bool replace, bool& taken, std::string& fault) {
   taken = false;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(from.c_str(), to.c_str(), flags) != 0) return true;
-  const DWORD code = GetLastError();
+  // A target another run is replacing at that moment (or a scanner holds for
+  // a moment) refuses for a while: try again for up to half a second.
+  DWORD code = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags) != 0) return true;
+    code = GetLastError();
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
+    Sleep(10);
+  }
   taken = !replace && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS);
   fault = SystemFault(code);
   return false;

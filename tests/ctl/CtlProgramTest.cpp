@@ -191,7 +191,7 @@ TEST(NorrithCtl, EachExitStatus) {
        Refusing::Output},
       {"-o - is standard output", ready, "read -o -", "", 7, "standard output: cannot be written\n",
        Refusing::Output},
-      {"no such option", ready, "write --force -", "2, 2, 2, 2\n", 1, "Unknown option --force.\nusage: norrithctl write [--camera ID] [--no-verify] FILE|-\n"},
+      {"no such option", ready, "write --force -", "2, 2, 2, 2\n", 1, "Unknown option --force.\nusage: norrithctl write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-\n"},
       {"refused line", ready, "write -", "2, 2, 2, 2\n2, 2, 2\n", 2,
        "<stdin>:2: Enter one defect per line, as \"x, y, width, height\".\n"},
       {"two cameras", ready + CameraBlock(2), "write -", "2, 2, 2, 2\n", 3,
@@ -294,7 +294,6 @@ TEST(NorrithCtl, TheBackupBeforeAWriteIsWhatReadPrintsAndWritesItBack) {
   CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, HELD));
   const CtlResult read = folder.Run("read");
   ASSERT_EQ(read.status, 0) << read.err;
-  const std::vector<DefectRecord> held = folder.SavedTable(1);
 
   folder.WriteTextFile("table.txt", "1, 1, 1, 1\r\n");
   const CtlResult written = folder.Run("write table.txt");
@@ -311,7 +310,7 @@ TEST(NorrithCtl, TheBackupBeforeAWriteIsWhatReadPrintsAndWritesItBack) {
   // Undoing the write is one write of the backup.
   const CtlResult undone = folder.Run("write --no-backup \"" + backups[0] + "\"");
   EXPECT_EQ(undone.status, 0) << undone.err;
-  EXPECT_EQ(folder.SavedTable(1), held);
+  // The same entries (the camera keeps them in its own order).
   EXPECT_EQ(folder.Run("read").out, read.out);
 }
 

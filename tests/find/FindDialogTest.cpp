@@ -135,6 +135,7 @@ struct LimitsCase {
   const char* cameraTable;  // the camera's own entries, kept
   const char* ctlArguments;
   const char* limitsText;
+  int colourChoice;  // the colour filter box's item: 0 Auto, 1 None, 2 RGGB, ...
 };
 
 class FindDialogLimits : public FindDialogTest, public ::testing::WithParamInterface<LimitsCase> {};
@@ -153,6 +154,7 @@ TEST_P(FindDialogLimits, UsesTheTableNorrithctlFindPrintsForTheSameFramesAndLimi
   ASSERT_NE(find.Hwnd(), nullptr) << "the system menu's entry opened no find dialog";
   EXPECT_THAT(find.Text(IDC_FIND_LIMITS), HasSubstr(c.limitsText));
   EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+  ::SendMessageA(find.Item(IDC_FIND_CFA), CB_SETCURSEL, static_cast<WPARAM>(c.colourChoice), 0);
   find.Add(IDC_FIND_DARK_LIST, darks_);
   find.Add(IDC_FIND_FLAT_LIST, flats_);
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
@@ -176,9 +178,11 @@ TEST_P(FindDialogLimits, UsesTheTableNorrithctlFindPrintsForTheSameFramesAndLimi
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindDialogLimits,
-    ::testing::Values(LimitsCase{"NoCamera", false, "", "", "No usable camera: the frames' size is the sensor"},
+    ::testing::Values(LimitsCase{"NoCamera", false, "", "", "No usable camera: the frames' size is the sensor", 0},
                       LimitsCase{"CameraWithItsTable", true, "  defect 300, 7, 1, 1\n", " --camera 1",
-                                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, 64 table entries"}),
+                                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, 64 table entries", 0},
+                      LimitsCase{"ColourFilterChosen", false, "", " --cfa RGGB",
+                                 "No usable camera: the frames' size is the sensor", 2}),
     [](const ::testing::TestParamInfo<LimitsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {

@@ -38,6 +38,7 @@ struct WicCase {
   const char* reference;  // the PGM it was made from
   std::uint32_t maxValue;
   int tolerance;          // largest difference from the reference
+  bool mayBeRefused = false;  // a decoder may not know the layout (Wine: 16-bit grey with alpha in TIFF)
 };
 
 class WicFrames : public testing::TestWithParam<WicCase> {};
@@ -47,6 +48,11 @@ TEST_P(WicFrames, ReadAsTheSameImageAsPgm) {
   const ReadFrame reference = Open(DataFile(c.reference));
   ASSERT_EQ(reference.error, "");
   const ReadFrame frame = Open(DataFile(c.file));
+  if (c.mayBeRefused && !frame.error.empty()) {
+    // Refused whole, naming why, rather than read at fewer bits.
+    EXPECT_THAT(frame.error, HasSubstr("unsupported format: its pixel format cannot be decoded here")) << c.file;
+    return;
+  }
   ASSERT_EQ(frame.error, "") << c.file;
   EXPECT_EQ(frame.format.width, 37u);
   EXPECT_EQ(frame.format.height, 23u);
@@ -73,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WicCase{"rgb48.png", "grey16.pgm", 65535, 0}, WicCase{"rgb48.tif", "grey16.pgm", 65535, 0},
                     WicCase{"rgba64.png", "grey16.pgm", 65535, 0}, WicCase{"rgba64.tif", "grey16.pgm", 65535, 0},
                     WicCase{"greyalpha16.png", "grey16.pgm", 65535, 0},
-                    WicCase{"greyalpha16.tif", "grey16.pgm", 65535, 0}),
+                    WicCase{"greyalpha16.tif", "grey16.pgm", 65535, 0, true}),
     [](const testing::TestParamInfo<WicCase>& info) {
       std::string name = info.param.file;
       for (char& c : name)

@@ -199,6 +199,9 @@ class WicFrameReader : public FrameReader {
     HRESULT hr = factory_->CreateDecoderFromFilename(widePath.data(), nullptr, GENERIC_READ,
                                                      WICDecodeMetadataCacheOnDemand, decoder_.Receive());
     if (hr == WINCODEC_ERR_COMPONENTNOTFOUND) return Fail("unsupported format: no decoder for it", error);
+    // Wine's TIFF decoder refuses some layouts (16-bit grey with alpha) as a whole file.
+    if (hr == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT)
+      return Fail("unsupported format: its pixel format cannot be decoded here (" + Hex(hr) + ")", error);
     if (FAILED(hr)) return Fail("it cannot be decoded (" + Hex(hr) + ")", error);
     hr = decoder_->GetFrameCount(&pages_);
     if (FAILED(hr) || pages_ == 0) return Fail("it holds no image", error);

@@ -1,0 +1,228 @@
+#include "finder/FindReport.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "finder/DefectMap.h"
+#include "plot/BarChart.h"
+#include "plot/Histogram.h"
+#include "plot/Profile.h"
+#include "plot/SvgText.h"
+
+namespace {
+
+constexpr const char* STYLE =
+    "body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em;color:#222}"
+    "h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.6em;border-bottom:1px solid #ccc}"
+    "table{border-collapse:collapse;margin:.5em 0}td,th{border:1px solid #ccc;padding:2px 6px;text-align:left}"
+    "td.n{text-align:right}tr.kept{color:#666}svg{max-width:100%;height:auto;display:block;margin:.5em 0}"
+    "pre{white-space:pre-wrap;word-break:break-all;background:#f4f4f4;padding:.4em}"
+    ".files{font-size:.85em;word-break:break-all}p.how{font-size:.9em;color:#444}"
+    "@media print{body{max-width:none}section{break-inside:avoid-page}}";
+
+std::string Html(const std::string& text) { return EscapeXml(text); }
+
+std::string Number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1000 ? "%.0f" : "%.3g", value);
+  return buffer;
+}
+
+std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
+
+std::string Row(const std::string& name, const std::string& value) {
+  return "<tr><th>" + Html(name) + "</th><td>" + value + "</td></tr>\n";
+}
+
+std::string FileList(const std::vector<std::string>& paths) {
+  std::string s = std::to_string(paths.size()) + "<div class=\"files\">";
+  for (std::size_t i = 0; i < paths.size(); ++i) s += (i ? ", " : "") + Html(paths[i]);
+  return s + "</div>";
+}
+
+int Bits(std::uint32_t maxValue) {
+  int bits = 0;
+  while (bits < 32 && (static_cast<std::uint64_t>(1) << bits) <= maxValue) ++bits;
+  return bits;
+}
+
+std::string RunSection(const ReportRun& run, const AnalysisReport& r, const FindPlan& plan, const std::string& keepName) {
+  const FindRequest& q = *run.request;
+  std::string s = "<section id=\"run\"><h2>The run</h2><table>\n";
+  s += Row("dark frames", FileList(q.darkPaths));
+  s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
+  s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
+                             std::to_string(r.maxValue) + " (" + std::to_string(Bits(r.maxValue)) + " bits)");
+  s += Row("threshold", Number(r.sigma) + " spreads of the noise");
+  if (q.limits) {
+    s += Row("sensor limits", std::to_string(q.limits->width) + " &times; " + std::to_string(q.limits->height) +
+                                  ", capacity " + std::to_string(q.limits->capacity) + " entries");
+  }
+  s += Row("budget", plan.budget ? std::to_string(*plan.budget) + " units (4 an entry)" : "none given");
+  if (!keepName.empty()) s += Row("kept entries from", Html(keepName));
+  s += Row("program", "norrithctl " + Html(q.version));
+  s += Row("date", Html(run.date));
+  s += "</table>\n<pre>" + Html(q.commandLine) + "</pre></section>\n";
+  return s;
+}
+
+std::string Beyond(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " pixel" : " pixels"); }
+
+std::string DeviationPlot(const char* title, const DeviationDistribution& d, const char* unitName) {
+  HistogramPlot plot;
+  plot.labels = {title, std::string("deviation from the local background (spreads of ") + unitName + ")",
+                 "pixels (logarithmic)"};
+  plot.data = {d.histogram.lower, d.histogram.binWidth, d.histogram.counts, d.histogram.below, d.histogram.above};
+  plot.unit = "pixels";
+  plot.markers = {{-d.threshold, "\xE2\x88\x92" + Number(d.threshold) + ": " + Beyond(d.beyondLow) + " below"},
+                  {d.threshold, Number(d.threshold) + ": " + Beyond(d.beyondHigh) + " above"}};
+  return DrawHistogram(plot);
+}
+
+std::string DistributionSection(const AnalysisReport& r) {
+  std::string s = "<section id=\"distributions\"><h2>Distributions</h2>\n";
+  s += "<p class=\"how\">Every pixel's deviation from its local background, in spreads of the measured noise; the "
+       "count axis is logarithmic, so a few defects show beside millions of good pixels. The dashed lines are the "
+       "thresholds, with the pixels beyond them; counts outside the bins are written under the axis ends.</p>\n";
+  s += DeviationPlot("Dark mean: deviation of each pixel", r.dark.deviations,
+                     (Number(r.dark.deviations.unit) + " frame units").c_str());
+  if (r.flat) {
+    s += DeviationPlot("Flat response: deviation of each pixel", r.flat->deviations,
+                       Percent(r.flat->deviations.unit).c_str());
+  } else {
+    s += "<p>No flat frames: no response to show.</p>\n";
+  }
+  if (r.temporal.measured) {
+    const ValueHistogram& h = r.temporal.spreads;
+    HistogramPlot plot;
+    plot.labels = {"Temporal noise: each pixel's spread over the dark frames", "spread in one frame (frame units)",
+                   "pixels (logarithmic)"};
+    plot.data = {h.lower, h.binWidth, h.counts, h.below, h.above};
+    plot.unit = "pixels";
+    plot.markers = {{r.temporal.typical, "typical " + Number(r.temporal.typical)},
+                    {r.temporal.threshold, "noisy above " + Number(r.temporal.threshold) + ": " + Beyond(r.temporal.beyond)}};
+    s += DrawHistogram(plot);
+  } else {
+    s += "<p>One dark frame: the temporal noise cannot be measured.</p>\n";
+  }
+  return s + "</section>\n";
+}
+
+std::string ProfilePlotOf(const std::string& title, const std::vector<float>& means, bool columns, const char* unit,
+                          double scale, const AnalysisReport& r) {
+  ProfilePlot plot;
+  plot.labels = {title, columns ? "column (x)" : "row (y)", unit};
+  plot.values.assign(means.begin(), means.end());
+  for (double& v : plot.values) v *= scale;
+  for (const Find& f : r.finds) {
+    if (f.kind != (columns ? FindKind::Column : FindKind::Row)) continue;
+    const std::int32_t at = columns ? f.rect.x : f.rect.y;
+    plot.marks.push_back({static_cast<double>(at), std::string(FindKindName(f.kind)) + " at " + std::to_string(at) +
+                                                       ", severity " + Number(f.severity)});
+  }
+  return DrawProfile(plot);
+}
+
+std::string LineSection(const AnalysisReport& r) {
+  std::string s = "<section id=\"lines\"><h2>Lines</h2>\n";
+  s += "<p class=\"how\">The mean of each column and row once the smooth background (fall-off, shading) is removed. "
+       "A defective line stands out of its neighbours; the triangles mark the lines found (in the dark or in the light).</p>\n";
+  s += ProfilePlotOf("Dark mean: columns", r.dark.means.columns, true, "mean (frame units)", 1.0, r);
+  s += ProfilePlotOf("Dark mean: rows", r.dark.means.rows, false, "mean (frame units)", 1.0, r);
+  if (r.flat) {
+    s += ProfilePlotOf("Flat response: columns", r.flat->means.columns, true, "mean (% of the response)", 100.0, r);
+    s += ProfilePlotOf("Flat response: rows", r.flat->means.rows, false, "mean (% of the response)", 100.0, r);
+  }
+  return s + "</section>\n";
+}
+
+std::string EntryCells(const DefectEntry& e) {
+  return "<td class=\"n\">" + std::to_string(e.x) + "</td><td class=\"n\">" + std::to_string(e.y) +
+         "</td><td class=\"n\">" + std::to_string(e.width) + " &times; " + std::to_string(e.height) + "</td>";
+}
+
+std::string FindRow(const Find& f, const std::string& state, const std::string& note) {
+  return "<tr class=\"" + state + "\"><td>" + Html(FindKindName(f.kind)) + "</td>" + EntryCells(f.rect) +
+         "<td class=\"n\">" + Number(f.severity) + "</td><td class=\"n\">" +
+         std::to_string(CapacityCost(f.rect.width, f.rect.height)) + "</td><td>" + Html(note) + "</td></tr>\n";
+}
+
+bool Added(const FindPlan& plan, const DefectEntry& e) {
+  for (const Find& f : plan.added) {
+    if (f.rect == e) return true;
+  }
+  return false;
+}
+
+std::string TableSection(const FindPlan& plan) {
+  const std::string head =
+      "<tr><th>kind</th><th>x</th><th>y</th><th>size</th><th>severity (spreads)</th><th>cost (units)</th><th></th></tr>\n";
+  std::string s = "<section id=\"table\"><h2>The table</h2>\n";
+  s += "<table class=\"entries\">\n" + head;
+  for (const Find& f : plan.added) s += FindRow(f, "added", "added");
+  for (const auto& keyed : plan.table) {
+    const DefectEntry& e = keyed.second;
+    if (Added(plan, e)) continue;
+    s += "<tr class=\"kept\"><td>kept</td>" + EntryCells(e) + "<td class=\"n\"></td><td class=\"n\">" +
+         std::to_string(CapacityCost(e.width, e.height)) + "</td><td>kept</td></tr>\n";
+  }
+  s += "</table>\n";
+  if (!plan.covered.empty()) {
+    const bool one = plan.covered.size() == 1;
+    s += "<p>" + std::to_string(plan.covered.size()) + (one ? " find lies" : " finds lie") + " inside kept entries and " +
+         (one ? "is" : "are") + " not added.</p>\n";
+  }
+  s += "<h3>Dropped</h3>\n";
+  if (plan.dropped.empty()) {
+    s += "<p>None: every find fitted.</p>\n";
+  } else {
+    s += "<table class=\"dropped\">\n" + head;
+    for (const DroppedFind& d : plan.dropped) s += FindRow(d.find, "dropped", d.reason);
+    s += "</table>\n";
+  }
+  BarChartPlot bar;
+  const double used = static_cast<double>(plan.keptUnits + plan.addedUnits);
+  bar.labels = {plan.budget ? "Budget" : "Table (no budget given)", "units (4 an entry)", ""};
+  bar.parts = {{"kept", static_cast<double>(plan.keptUnits), "#9e9e9e"},
+               {"added", static_cast<double>(plan.addedUnits), "#3b6ea5"}};
+  if (plan.budget) bar.parts.push_back({"left", std::max(0.0, static_cast<double>(*plan.budget) - used), "#e8eef5"});
+  return s + DrawBarChart(bar) + "</section>\n";
+}
+
+std::string NoiseSection(const AnalysisReport& r) {
+  std::string s = "<section id=\"noise\"><h2>Noise figures</h2><table>\n";
+  s += Row("dark mean spread", Number(r.dark.spread) + " frame units");
+  if (r.temporal.measured) {
+    s += Row("temporal spread", Number(r.temporal.typical) + " frame units a frame");
+    s += Row("noisy above", Number(r.temporal.threshold) + " frame units a frame");
+  }
+  s += Row("dark column spread", Number(r.dark.lines.columns) + " frame units");
+  s += Row("dark row spread", Number(r.dark.lines.rows) + " frame units");
+  s += Row("dark threshold", Number(r.dark.threshold) + " frame units (floor " + Number(r.dark.floor) + ")");
+  if (r.flat) {
+    s += Row("flat response", Number(r.flatLevel) + " frame units (median)");
+    s += Row("flat spread", Percent(r.flat->spread) + " of the response");
+    s += Row("flat column spread", Percent(r.flat->lines.columns) + " of the response");
+    s += Row("flat row spread", Percent(r.flat->lines.rows) + " of the response");
+    s += Row("flat threshold", Percent(r.flat->threshold) + " of the response (floor " + Percent(r.flat->floor) + ")");
+  }
+  return s + "</table></section>\n";
+}
+
+}  // namespace
+
+std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
+  const AnalysisReport& report = result.analysis;
+  const FindPlan& plan = result.plan;
+  std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                  "<title>norrithctl find report</title>\n<style>" +
+                  std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
+  s += RunSection(run, report, plan, result.keepName);
+  s += "<section id=\"map\"><h2>The map</h2>\n" + DrawDefectMap(result) + "</section>\n";
+  s += DistributionSection(report);
+  s += LineSection(report);
+  s += TableSection(plan);
+  s += NoiseSection(report);
+  return s + "</body>\n</html>\n";
+}

@@ -1,0 +1,22 @@
+// One horizontal bar split into parts (such as a budget's kept, added and
+// left units), to scale against the whole, with a legend naming each part
+// and its amount.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot/Axes.h"
+
+struct BarPart {
+  std::string label;
+  double value = 0;
+  std::string colour;  // fill, e.g. "#3b6ea5"
+};
+
+struct BarChartPlot {
+  AxisLabels labels;  // x: the unit of the whole
+  std::vector<BarPart> parts;
+};
+
+std::string DrawBarChart(const BarChartPlot& plot);

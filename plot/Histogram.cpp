@@ -1,0 +1,55 @@
+#include "plot/Histogram.h"
+
+#include <algorithm>
+
+#include "plot/SvgText.h"
+
+namespace {
+
+constexpr const char* kBar = "#3b6ea5";
+constexpr const char* kMarker = "#c0392b";
+
+}  // namespace
+
+std::string DrawHistogram(const HistogramPlot& plot) {
+  const PlotBox box;
+  const HistogramData& d = plot.data;
+  const double upper = d.lower + d.binWidth * static_cast<double>(d.counts.size());
+  double lo = d.lower, hi = upper;
+  for (const PlotMarker& m : plot.markers) lo = std::min(lo, m.value), hi = std::max(hi, m.value);
+  const Scale x = Scale::Linear(lo, hi, box.X0(), box.X1(), 8);
+  std::uint64_t most = 1;
+  for (const std::uint64_t c : d.counts) most = std::max(most, c);
+  const Scale y = Scale::Counts(static_cast<double>(most), box.Y0(), box.Y1());
+
+  std::string s = OpenSvg(box, plot.labels.title) + DrawAxes(box, x, y, plot.labels);
+  s += "<g class=\"bars\" fill=\"" + std::string(kBar) + "\">\n";
+  for (std::size_t i = 0; i < d.counts.size(); ++i) {
+    if (d.counts[i] == 0) continue;
+    const double from = d.lower + d.binWidth * static_cast<double>(i), to = from + d.binWidth;
+    const double x0 = x(from), x1 = x(to), top = y(static_cast<double>(d.counts[i]));
+    s += "<rect class=\"bar\" x=\"" + Coordinate(x0) + "\" y=\"" + Coordinate(top) + "\" width=\"" +
+         Coordinate(std::max(x1 - x0, 0.5)) + "\" height=\"" + Coordinate(box.Y0() - top) + "\"><title>" +
+         EscapeXml(AxisNumber(from) + " to " + AxisNumber(to) + ": " + std::to_string(d.counts[i]) + " " + plot.unit) +
+         "</title></rect>\n";
+  }
+  s += "</g>\n";
+  for (const PlotMarker& m : plot.markers) {
+    // Its label on the side facing the nearer edge, unless it would run past that edge.
+    const double at = x(m.value), room = 7.0 * static_cast<double>(m.label.size());
+    const bool leftHalf = at < (box.X0() + box.X1()) / 2;
+    const bool toTheLeft = leftHalf ? at - box.X0() > room : box.X1() - at < room;
+    s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start");
+  }
+  const std::string font = "font-family=\"sans-serif\" font-size=\"11\" fill=\"#555\"";
+  const std::string row = Coordinate(box.height - 10);
+  if (d.below > 0) {
+    s += "<text class=\"below\" x=\"" + Coordinate(box.X0()) + "\" y=\"" + row + "\" " + font + ">" +
+         EscapeXml("\xE2\x86\x90 " + std::to_string(d.below) + " below " + AxisNumber(d.lower)) + "</text>\n";
+  }
+  if (d.above > 0) {
+    s += "<text class=\"above\" x=\"" + Coordinate(box.X1()) + "\" y=\"" + row + "\" text-anchor=\"end\" " + font + ">" +
+         EscapeXml(std::to_string(d.above) + " above " + AxisNumber(upper) + " \xE2\x86\x92") + "</text>\n";
+  }
+  return s + "</svg>\n";
+}
