@@ -1,6 +1,7 @@
 #include "tests/ctl/CtlFolder.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,8 @@ CtlResult CtlProcess::Wait(std::chrono::milliseconds timeout) {
     DWORD code = 0;
     ::GetExitCodeProcess(process_.hProcess, &code);
     result.status = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (::GetProcessMemoryInfo(process_.hProcess, &memory, sizeof memory)) result.peakMemory = memory.PeakPagefileUsage;
   } else {
     ADD_FAILURE() << "norrithctl did not end in time; killing it";
     ::TerminateProcess(process_.hProcess, 1);
