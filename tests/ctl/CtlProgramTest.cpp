@@ -393,15 +393,18 @@ TEST(NorrithCtl, WritingOneOfThreeCamerasLeavesTheOtherTwoUntouched) {
   ExpectCleanRun(folder);
 }
 
-// The README's script: the first ```bat block of the README beside this test.
+// The README's script: the first ```bat block under its production-line heading.
 std::string ReadmeScript() {
   std::ifstream in(ProgramFolder() + "\\README.md", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   const std::string readme = text.str();
-  const std::size_t start = readme.find("```bat\n");
+  const std::size_t section = readme.find("### A production-line script");
+  if (section == std::string::npos) return std::string();
+  const std::size_t start = readme.find("```bat\n", section);
+  if (start == std::string::npos) return std::string();
   const std::size_t end = readme.find("```", start + 7);
-  if (start == std::string::npos || end == std::string::npos) return std::string();
+  if (end == std::string::npos) return std::string();
   std::string script;
   for (const char c : readme.substr(start + 7, end - start - 7)) {
     if (c == '\n') script += '\r';
