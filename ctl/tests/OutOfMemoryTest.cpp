@@ -12,11 +12,20 @@
 
 #include "ctl/CtlExit.h"
 
+// GCC and clang say that the address sanitizer is on in different ways.
+#if defined(__SANITIZE_ADDRESS__)
+#define NORRITH_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORRITH_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 TEST(OutOfMemory, AFailedAllocationIsOneLineAndItsOwnStatus) {
   std::vector<std::function<int()>> failing = {[]() -> int { throw std::bad_alloc(); }};
-#ifndef __SANITIZE_ADDRESS__
+#ifndef NORRITH_ADDRESS_SANITIZER
   // A real request no machine meets (the sanitizer's allocator would stop
   // the test instead of failing it).
   failing.push_back([]() -> int {
