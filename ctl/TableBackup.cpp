@@ -9,6 +9,7 @@
 #include "defects/DefectListText.h"
 #include "output/FileSystem.h"
 #include "output/OutputFiles.h"
+#include "output/UtcTime.h"
 
 namespace {
 
@@ -41,14 +42,7 @@ std::string BackupStem(std::uint32_t cameraId, const std::string& label, std::ch
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   const long long millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
-  char time[32];
-  std::strftime(time, sizeof time, "%Y%m%dT%H%M%S", &utc);
+  const std::string time = FormatUtc(seconds, "%Y%m%dT%H%M%S");
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, ".%03lldZ", millis < 0 ? millis + 1000 : millis);
   return std::to_string(cameraId) + "_" + SafeLabel(label) + "_" + time + fraction;

@@ -18,6 +18,7 @@
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
 #include "output/OutputFiles.h"
+#include "output/UtcTime.h"
 
 namespace {
 
@@ -88,18 +89,7 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
   return true;
 }
 
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
-  return text;
-}
+std::string UtcNow() { return FormatUtc(std::time(nullptr), "%Y-%m-%d %H:%M:%S UTC"); }
 
 class FindRun {
  public:
