@@ -20,7 +20,7 @@ const std::vector<CtlCommand>& CtlCommands() {
       {"find",
        "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
        "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
-       "[--map FILE.svg] [--camera ID [--write [--backup-dir DIR | --no-backup]]]",
+       "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup]]]",
        &RunFindCommand},
   };
   return commands;
