@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "finder/DefectMap.h"
+#include "finder/FindSummary.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
 #include "plot/Profile.h"
@@ -53,6 +54,7 @@ std::string RunSection(const ReportRun& run, const AnalysisReport& r, const Find
   s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
   s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
                              std::to_string(r.maxValue) + " (" + std::to_string(Bits(r.maxValue)) + " bits)");
+  s += Row("colour filter", Html(ColourDecisionText(r)));
   s += Row("threshold", Number(r.sigma) + " spreads of the noise");
   if (q.limits) {
     s += Row("sensor limits", std::to_string(q.limits->width) + " &times; " + std::to_string(q.limits->height) +
@@ -154,7 +156,19 @@ bool Added(const FindPlan& plan, const DefectEntry& e) {
   return false;
 }
 
-std::string TableSection(const FindPlan& plan) {
+std::string ShadowTable(const std::vector<DustShadow>& shadows) {
+  std::string s = "<h3>Dust shadows</h3>\n<p>Shadows of dust in the flats, divided out of them and given no entry: "
+                  "clean the sensor's window or the lens and take the flats again.</p>\n<table class=\"dust\">\n"
+                  "<tr><th>centre x</th><th>centre y</th><th>diameter (pixels)</th><th>depth (% of the light)</th></tr>\n";
+  for (const DustShadow& d : shadows) {
+    s += "<tr class=\"shadow\"><td class=\"n\">" + std::to_string(std::lround(d.x)) + "</td><td class=\"n\">" +
+         std::to_string(std::lround(d.y)) + "</td><td class=\"n\">" + std::to_string(std::lround(d.diameter)) +
+         "</td><td class=\"n\">" + Number(100.0 * d.depth) + "</td></tr>\n";
+  }
+  return s + "</table>\n";
+}
+
+std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& shadows) {
   const std::string head =
       "<tr><th>kind</th><th>x</th><th>y</th><th>size</th><th>severity (spreads)</th><th>cost (units)</th><th></th></tr>\n";
   std::string s = "<section id=\"table\"><h2>The table</h2>\n";
@@ -180,6 +194,7 @@ std::string TableSection(const FindPlan& plan) {
     for (const DroppedFind& d : plan.dropped) s += FindRow(d.find, "dropped", d.reason);
     s += "</table>\n";
   }
+  if (!shadows.empty()) s += ShadowTable(shadows);
   BarChartPlot bar;
   const double used = static_cast<double>(plan.keptUnits + plan.addedUnits);
   bar.labels = {plan.budget ? "Budget" : "Table (no budget given)", "units (4 an entry)", ""};
@@ -222,7 +237,7 @@ std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
   s += "<section id=\"map\"><h2>The map</h2>\n" + DrawDefectMap(result) + "</section>\n";
   s += DistributionSection(report);
   s += LineSection(report);
-  s += TableSection(plan);
+  s += TableSection(plan, report.shadows);
   s += NoiseSection(report);
   return s + "</body>\n</html>\n";
 }

@@ -1,7 +1,8 @@
 // The run's report as one self-contained HTML page (no script, no request
-// outside itself): the run, the map, the distributions with their
-// thresholds, the column and row means with the found lines, the table with
-// the kept and the dropped entries and the budget, and the noise figures.
+// outside itself): the run (with the colour filter decision), the map, the
+// distributions with their thresholds, the column and row means with the
+// found lines, the table with the kept and the dropped entries, the dust
+// shadows and the budget, and the noise figures.
 #pragma once
 
 #include <string>

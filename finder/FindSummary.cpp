@@ -17,10 +17,19 @@ std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
 
 std::string Units(std::uint64_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
 
+std::string DustLines(const std::vector<DustShadow>& shadows) {
+  if (shadows.empty()) return "";
+  std::string s = "dust: " + std::to_string(shadows.size()) + (shadows.size() == 1 ? " shadow" : " shadows") +
+                  " in the flats, given no entry; clean the sensor's window or the lens and take the flats again\n";
+  for (const DustShadow& d : shadows) s += "  " + DustShadowText(d) + "\n";
+  return s;
+}
 
-std::string ColourLine(const AnalysisReport& report) {
+}  // namespace
+
+std::string ColourDecisionText(const AnalysisReport& report) {
   const ColourDecision& c = report.colour;
-  std::string s = "colour filter: " + c.pattern;
+  std::string s = c.pattern;
   if (!c.source.empty()) {
     s += ", given by " + c.source;
   } else if (c.measured) {
@@ -34,18 +43,8 @@ std::string ColourLine(const AnalysisReport& report) {
     s += "; each colour judged against its own, spreads ";
     for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + Percent(report.flat->phaseSpreads[p]);
   }
-  return s + "\n";
-}
-
-std::string DustLines(const std::vector<DustShadow>& shadows) {
-  if (shadows.empty()) return "";
-  std::string s = "dust: " + std::to_string(shadows.size()) + (shadows.size() == 1 ? " shadow" : " shadows") +
-                  " in the flats, given no entry; clean the sensor's window or the lens and take the flats again\n";
-  for (const DustShadow& d : shadows) s += "  " + DustShadowText(d) + "\n";
   return s;
 }
-
-}  // namespace
 
 std::string FormatFindSummary(const FindResult& result) {
   const AnalysisReport& report = result.analysis;
@@ -77,7 +76,7 @@ std::string FormatFindSummary(const FindResult& result) {
     s += "stuck pixels: cannot be measured (no flat frames, and the dark frames too few or too quiet)\n";
   }
   if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
-  s += ColourLine(report);
+  s += "colour filter: " + ColourDecisionText(report) + "\n";
   s += DustLines(report.shadows);
 
   std::size_t counts[FIND_KIND_COUNT] = {};

@@ -2,7 +2,9 @@
 and a strict XML parse of every SVG in it; the sections in order; the
 table's rows against the table file; every histogram's bars against the
 sensor's pixel count and its threshold lines against their labels, read
-through the plot's own ticks; and a failed write leaving nothing."""
+through the plot's own ticks; and a failed write leaving nothing. A second
+run, of a colour sensor with dust, shows the colour filter decision and each
+shadow of dust against the planted truth."""
 import os
 import re
 import sys
@@ -89,6 +91,87 @@ class Report(unittest.TestCase):
         self.assertEqual(run.returncode, 7)
         self.assertIn("report.html: cannot be written", run.stderr)
         self.assertEqual(sorted(os.listdir(folder)), ["keep.txt"])
+
+
+def planted_truth(path):
+    """The dust run's planted.txt: the filter, each 2 x 2 phase's share of
+    the light, and the shadows as (x, y, diameter, depth)."""
+    truth = {"phases": {}, "shadows": []}
+    with open(path, encoding="ascii") as text:
+        for line in text:
+            words = line.split()
+            if words[0] == "filter":
+                truth["filter"] = words[1]
+            elif words[0] == "phase":
+                truth["phases"][int(words[1])] = float(words[2])
+            elif words[0] == "shadow":
+                truth["shadows"].append(tuple(float(w) for w in words[1:]))
+    return truth
+
+
+class DustReport(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        folder = FOLDER + "-dust"
+        cls.found = make_report(PROGRAM, folder, "dust")
+        assert cls.found.returncode == 0, cls.found.stderr
+        with open(os.path.join(folder, "report.html"), encoding="utf-8") as page:
+            cls.html = page.read()
+        cls.document = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(cls.html)
+        cls.truth = planted_truth(os.path.join(folder, "planted.txt"))
+
+    def run_row(self, name):
+        section = next(s for s in self.document.iter("section") if s.get("id") == "run")
+        for tr in section.iter("tr"):
+            if "".join(tr.find("th").itertext()) == name:
+                return "".join(tr.find("td").itertext())
+        self.fail("no row " + name)
+
+    def test_every_svg_is_well_formed_xml(self):
+        for source in svg_sources(self.html):
+            ET.fromstring(source)
+
+    def test_the_run_shows_the_colour_filter_decision_as_the_summary_words_it(self):
+        decision = self.run_row("colour filter")
+        summary = re.search(r"^colour filter: (.*)$", self.found.stderr, flags=re.M).group(1)
+        self.assertEqual(decision, summary)
+        # Decided from the flats, naming the planted filter, with each phase's
+        # level near its planted share of the light (of the brightest's).
+        pattern, how = decision.split(", ", 1)
+        self.assertIn(self.truth["filter"], pattern.split(" or "))
+        levels = re.match(r"decided from the flats: their 2 x 2 phases answer ([\d.]+), ([\d.]+), ([\d.]+), ([\d.]+) "
+                          r"of the brightest", how)
+        self.assertIsNotNone(levels, how)
+        brightest = max(self.truth["phases"].values())
+        for phase, level in enumerate(levels.groups()):
+            self.assertAlmostEqual(float(level), self.truth["phases"][phase] / brightest, delta=0.03, msg=decision)
+
+    def test_every_dust_shadow_is_listed_after_the_dropped_finds_and_outlined_on_the_map(self):
+        section = re.search(r'<section id="table">.*?</section>', self.html, flags=re.S).group(0)
+        self.assertLess(section.index("<h3>Dropped</h3>"), section.index("<h3>Dust shadows</h3>"))
+        rows = [tuple(float("".join(td.itertext())) for td in tr.iter("td"))
+                for tr in self.document.iter("tr") if tr.get("class") == "shadow"]
+        self.assertEqual(len(rows), len(self.truth["shadows"]))
+        for x, y, diameter, depth in self.truth["shadows"]:
+            row = min(rows, key=lambda r: (r[0] - x) ** 2 + (r[1] - y) ** 2)
+            self.assertAlmostEqual(row[0], x, delta=3)
+            self.assertAlmostEqual(row[1], y, delta=3)
+            # Depth in % of the light; the diameter is the part deeper than half
+            # the depth, 0.54 of the outer one for the planted profile.
+            self.assertAlmostEqual(row[3], 100 * depth, delta=35 * depth + 0.5)
+            self.assertAlmostEqual(row[2], 0.54 * diameter, delta=0.2 * diameter + 4)
+        # The map: one dashed circle a shadow, where the sensor's outline puts it.
+        map_svg = ET.fromstring(svg_sources(re.search(r'<section id="map">.*?</section>', self.html,
+                                                      flags=re.S).group(0))[0])
+        sensor = next(r for r in map_svg.iter(SVG + "rect") if r.get("fill") == "#1b1b1b")
+        scale = float(sensor.get("width")) / 320
+        left, top = float(sensor.get("x")), float(sensor.get("y"))
+        circles = list(map_svg.iter(SVG + "circle"))
+        self.assertEqual(len(circles), len(self.truth["shadows"]))
+        for x, y, _, _ in self.truth["shadows"]:
+            self.assertTrue(any(abs(float(c.get("cx")) - (left + (x + 0.5) * scale)) <= 3 * scale and
+                                abs(float(c.get("cy")) - (top + (y + 0.5) * scale)) <= 3 * scale for c in circles),
+                            (x, y))
 
 
 if __name__ == "__main__":
