@@ -117,6 +117,10 @@ std::unique_ptr<CtlProcess> CtlFolder::Start(const std::string& arguments, const
   return StartProgram(Join(programFolder_, "norrithctl.exe"), arguments, input, refusing);
 }
 
+std::unique_ptr<CtlProcess> CtlFolder::StartWithError(const std::string& arguments, HANDLE err) const {
+  return StartProgram(Join(programFolder_, "norrithctl.exe"), arguments, "", Refusing::Nothing, err);
+}
+
 CtlResult CtlFolder::RunScript(const std::string& name) const {
   char system[MAX_PATH] = {};
   ::GetSystemDirectoryA(system, MAX_PATH);
@@ -130,7 +134,8 @@ CtlResult CtlFolder::RunCamsim(const std::string& arguments) const {
 }
 
 std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, const std::string& arguments,
-                                                    const std::string& input, Refusing refusing) const {
+                                                    const std::string& input, Refusing refusing,
+                                                    HANDLE givenErr) const {
   const std::string run = std::to_string(++g_runNumber);
   const std::string inPath = Join(folder_, "in" + run + ".txt");
   const std::string outPath = Join(folder_, "out" + run + ".txt");
@@ -146,7 +151,11 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
 
   HANDLE in = InheritableFile(inPath, false, refusing == Refusing::Input);
   HANDLE out = InheritableFile(outPath, true, refusing == Refusing::Output);
-  HANDLE err = InheritableFile(errPath, true);
+  HANDLE err = givenErr != nullptr ? givenErr : InheritableFile(errPath, true);
+  // A console's screen buffer is only usable within that console: the
+  // program must share this process's instead of running without one.
+  DWORD consoleMode = 0;
+  const DWORD flags = givenErr != nullptr && ::GetConsoleMode(givenErr, &consoleMode) ? 0 : CREATE_NO_WINDOW;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -155,11 +164,11 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
   startup.hStdError = err;
   std::wstring commandLine = Wide("\"" + exe + "\" " + arguments);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+  const BOOL started = ::CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags,
                                         nullptr, Wide(workFolder_).c_str(), &startup, &process);
   ::CloseHandle(in);
   ::CloseHandle(out);
-  ::CloseHandle(err);
+  if (givenErr == nullptr) ::CloseHandle(err);
   if (!started) {
     ADD_FAILURE() << "cannot start " << exe << ": error " << ::GetLastError();
     return nullptr;

@@ -30,6 +30,7 @@ class CtlProcess {
   CtlProcess(const CtlProcess&) = delete;
   CtlProcess& operator=(const CtlProcess&) = delete;
 
+  bool Running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
   // Waits for it to end (killing it when it does not) and collects its output.
   CtlResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
@@ -54,6 +55,11 @@ class CtlFolder {
                                     Refusing refusing = Refusing::Nothing) const;
   CtlResult Run(const std::string& arguments, const std::string& input = "",
                 Refusing refusing = Refusing::Nothing) const;
+  // As Start, with standard error given instead of a file: an inheritable
+  // file or pipe handle, or a screen buffer of the console this process
+  // has, which the program then shares. The caller keeps the handle; the
+  // result's err stays empty.
+  std::unique_ptr<CtlProcess> StartWithError(const std::string& arguments, HANDLE err) const;
   // Runs a batch file of the working folder with cmd.exe; norrithctl is found on PATH.
   CtlResult RunScript(const std::string& name) const;
   // Runs the build's camsim.exe in the working folder, on this folder's cameras.
@@ -79,7 +85,8 @@ class CtlFolder {
 
  private:
   std::unique_ptr<CtlProcess> StartProgram(const std::string& exe, const std::string& arguments,
-                                           const std::string& input, Refusing refusing = Refusing::Nothing) const;
+                                           const std::string& input, Refusing refusing = Refusing::Nothing,
+                                           HANDLE givenErr = nullptr) const;
 
   std::string folder_;
   std::string programFolder_;
