@@ -4,14 +4,11 @@
 // A second argument "unwritable" names a report in a missing folder: the
 // run must fail and leave table.txt as it was. "dust" runs a colour sensor
 // with shadows of dust instead (see DustRun).
-// "find_report_sample find ARGUMENTS..." runs find on frame files instead,
-// as norrithctl does without a camera (for the README's picture).
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "finder/FindTool.h"
-#include "finder/io/FrameFile.h"
 #include "SyntheticSensor.h"
 
 namespace {
@@ -85,18 +82,6 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: find_report_sample FOLDER [unwritable | dust]\n";
     return 1;
-  }
-  if (std::string(argv[1]) == "find") {
-    FindRequest request;
-    std::string error;
-    if (!ParseFindArguments(std::vector<std::string>(argv + 2, argv + argc), request, error)) {
-      std::cerr << error << "\n";
-      return 1;
-    }
-    request.version = "sample";
-    request.commandLine = "norrithctl find";
-    for (int i = 2; i < argc; ++i) request.commandLine += std::string(" ") + argv[i];
-    return RunFind(request, &OpenFrameFile, std::cout, std::cerr);
   }
   const std::string folder = std::string(argv[1]) + "/";
   const std::string mode = argc > 2 ? argv[2] : "";
