@@ -6,7 +6,8 @@
 // entries against the planted truth (an entry counts when its rectangle is
 // exactly the planted one), the time of the whole command on the files, of
 // the analysis alone (its own calls, the reading not counted), and of merely reading and averaging the same files with a plain loop (the
-// floor), and the peak heap per pixel of the whole run. Each size is run as
+// floor), what --report adds to the whole command in processor time, and
+// the peak heap per pixel of the whole run. Each size is run as
 // a monochrome sensor and as a colour one (an RGGB mosaic, the colour
 // decided by the finder from the flats), both with 6 dust shadows on the
 // flats, which must give no entry and all be reported.
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -72,6 +74,12 @@ const double STRENGTHS[] = {3, 5, 8, 12, 20, 50};
 constexpr double GOAL_STRENGTH = 8;
 
 using Clock = std::chrono::steady_clock;
+constexpr int REPORT_PAIRS = 3;  // runs without and with --report, in turn
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // The frames of one run on disk; removed when it ends.
@@ -237,6 +245,32 @@ int ShadowsReported(const std::string& summary) {
   return at == std::string::npos ? 0 : std::atoi(summary.c_str() + at + 7);
 }
 
+// What --report adds: runs without and with it in turn, REPORT_PAIRS times,
+// timed in processor seconds (what other programs on the machine take does
+// not count), compared by their medians.
+void ReportCost(FindRequest request, const std::filesystem::path& page) {
+  std::vector<double> without, with;
+  for (int pair = 0; pair < REPORT_PAIRS; ++pair) {
+    for (const bool report : {false, true}) {
+      request.reportPath = report ? page.string() : "";
+      std::ostringstream out, err;
+      const std::clock_t start = std::clock();
+      const int status = RunFind(request, OpenFrameFile, out, err);
+      const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      if (status != 0) {
+        std::printf("  with --report: failed (%d): %s", status, err.str().c_str());
+        return;
+      }
+      (report ? with : without).push_back(seconds);
+    }
+  }
+  std::error_code sizeFault;
+  const auto pageBytes = std::filesystem::file_size(page, sizeFault);
+  const double a = Median(with), b = Median(without);
+  std::printf("  with --report: %.2f s of processor against %.2f s without (%+.1f %%, medians of %d); the page %.0f KB\n",
+              a, b, 100.0 * (a / b - 1.0), REPORT_PAIRS, sizeFault ? 0.0 : static_cast<double>(pageBytes) / 1024.0);
+}
+
 bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilter filter,
          const std::filesystem::path& base, bool verbose, Tally& strong, Tally& stuck, Timing& timing,
          int& shadowsReported) {
@@ -279,20 +313,7 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
     return false;
   }
 
-  // The same run again with the report: what drawing and writing the page adds.
-  request.reportPath = (folder.Path() / "report.html").string();
-  std::ostringstream reportOut, reportErr;
-  start = Clock::now();
-  const int reportStatus = RunFind(request, OpenFrameFile, reportOut, reportErr);
-  const double withReport = Seconds(start);
-  std::error_code sizeFault;
-  const auto pageBytes = std::filesystem::file_size(request.reportPath, sizeFault);
-  if (reportStatus == 0 && !sizeFault) {
-    std::printf("  with --report: %.2f s against %.2f s without (%+.1f %%); the page %.0f KB\n", withReport,
-                timing.whole, 100.0 * (withReport / timing.whole - 1.0), static_cast<double>(pageBytes) / 1024.0);
-  } else {
-    std::printf("  with --report: failed (%d): %s", reportStatus, reportErr.str().c_str());
-  }
+  ReportCost(request, folder.Path() / "report.html");
 
   timing.alone = AnalysisAlone(folder, width, height);
 
