@@ -6,8 +6,9 @@
 // entries against the planted truth (an entry counts when its rectangle is
 // exactly the planted one), the time of the whole command on the files, of
 // the analysis alone (its own calls, the reading not counted), and of merely reading and averaging the same files with a plain loop (the
-// floor), what --report adds to the whole command in processor time, and
-// the peak heap per pixel of the whole run. Each size is run as
+// floor), what --report adds to the whole command in processor time and
+// what drawing the page takes alone, and the peak heap per pixel of the
+// whole run. Each size is run as
 // a monochrome sensor and as a colour one (an RGGB mosaic, the colour
 // decided by the finder from the flats), both with 6 dust shadows on the
 // flats, which must give no entry and all be reported.
@@ -35,6 +36,8 @@
 #include <vector>
 
 #include "defects/DefectListParser.h"
+#include "finder/FindPlan.h"
+#include "finder/FindReport.h"
 #include "finder/FindTool.h"
 #include "finder/FrameAnalysis.h"
 #include "finder/io/FrameFile.h"
@@ -141,7 +144,30 @@ double AverageFloor(const FrameFolder& folder, std::uint32_t width, std::uint32_
 
 // The analysis alone: the same files are read, but only the analysis's
 // calls are timed.
-double AnalysisAlone(const FrameFolder& folder, std::uint32_t width, std::uint32_t height) {
+// The report drawn from the analysis's result alone, REPORT_PAIRS times:
+// the median's seconds, and the page's size.
+struct ReportDrawing {
+  double seconds = 0;
+  std::size_t bytes = 0;
+};
+
+ReportDrawing DrawReportAlone(const FrameFolder& folder, const AnalysisReport& report) {
+  FindRequest request;
+  request.darkPaths = folder.Frames(false);
+  request.flatPaths = folder.Frames(true);
+  FindResult result{report, PlanTable(report.finds, DefectTable(), std::nullopt), ""};
+  std::vector<double> times;
+  ReportDrawing drawing;
+  for (int i = 0; i < REPORT_PAIRS; ++i) {
+    const auto start = Clock::now();
+    drawing.bytes = WriteFindReport(result, {&request, "now"}).size();
+    times.push_back(Seconds(start));
+  }
+  drawing.seconds = Median(times);
+  return drawing;
+}
+
+double AnalysisAlone(const FrameFolder& folder, std::uint32_t width, std::uint32_t height, ReportDrawing& drawing) {
   FrameAnalysis analysis(width, height, 65535, DEFAULT_FIND_SIGMA);
   std::vector<std::uint16_t> row(width);
   double seconds = 0;
@@ -164,6 +190,7 @@ double AnalysisAlone(const FrameFolder& folder, std::uint32_t width, std::uint32
     if (!(flat ? analysis.Finish(error) : analysis.FinishDark(error))) std::printf("  analysis failed: %s\n", error.c_str());
     seconds += Seconds(start);
   }
+  drawing = DrawReportAlone(folder, analysis.Report());
   return seconds;
 }
 
@@ -315,7 +342,10 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
 
   ReportCost(request, folder.Path() / "report.html");
 
-  timing.alone = AnalysisAlone(folder, width, height);
+  ReportDrawing drawing;
+  timing.alone = AnalysisAlone(folder, width, height, drawing);
+  std::printf("  the report drawn alone from the analysis: %.1f ms (%.2f %% of the whole run), %.0f KB\n",
+              1000.0 * drawing.seconds, 100.0 * drawing.seconds / timing.whole, static_cast<double>(drawing.bytes) / 1024.0);
 
   Tally runStrong, runStuck;
   Score(sensor, ParseTable(out.str(), width, height), verbose, runStrong, runStuck);
