@@ -41,8 +41,10 @@ int TableRun(const std::string& folder, bool unwritable) {
   AddFrames(request, 4);
   // Room for 6 entries: the kept two, and four of the finds.
   request.limits = FindLimits{160, 120, 6};
-  request.keepPath = folder + "keep.txt";
-  std::ofstream(request.keepPath, std::ios::binary) << "20, 30, 1, 1\r\n150, 110, 1, 1\r\n";
+  const std::string keep = "20, 30, 1, 1\r\n150, 110, 1, 1\r\n";
+  std::ofstream(folder + "keep.txt", std::ios::binary) << keep;
+  request.keepText = keep;
+  request.keepName = folder + "keep.txt";
   request.outputPath = folder + "table.txt";
   request.reportPath = folder + (unwritable ? "missing/report.html" : "report.html");
   request.commandLine = "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"";
