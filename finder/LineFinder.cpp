@@ -119,6 +119,27 @@ void TrimStrongEnds(const std::vector<float>& residual, std::uint32_t width, Lin
   while (line.length > 1 && weak(line.start + line.length - 1)) --line.length;
 }
 
+// The pixel where a line crosses another of the other sign holds both
+// offsets and need not stand out with either; inside the sensor the tracker
+// bridges it, but at the sensor's edge nothing follows it. A strong segment
+// one pixel short of the edge, where a strong crossing line runs along that
+// edge, reaches it.
+void ReachEdgesAcrossLines(std::vector<Segment>& segments, std::uint32_t width, std::uint32_t height) {
+  auto crossedAt = [&](const LineDetection& line, std::int32_t edge) {
+    return std::any_of(segments.begin(), segments.end(), [&](const Segment& other) {
+      return other.strong && other.line.vertical != line.vertical && other.line.at == edge &&
+             other.line.start <= line.at && line.at < other.line.start + other.line.length;
+    });
+  };
+  for (Segment& s : segments) {
+    if (!s.strong) continue;
+    LineDetection& line = s.line;
+    const auto last = static_cast<std::int32_t>(line.vertical ? height : width) - 1;
+    if (line.start == 1 && crossedAt(line, 0)) --line.start, ++line.length;
+    if (line.start + line.length == last && crossedAt(line, last)) ++line.length;
+  }
+}
+
 void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
                   double columnExcess, double rowExcess, double sigma, std::vector<Segment>& found) {
   const double level = SEGMENT_FLAG_SPREADS * spread;
@@ -247,6 +268,7 @@ std::vector<Segment> FindMarkedSegments(const std::vector<float>& residual, std:
   for (Segment& s : segments) {
     if (s.strong) TrimStrongEnds(residual, width, s.line);
   }
+  ReachEdgesAcrossLines(segments, width, height);
   segments.erase(std::remove_if(segments.begin(), segments.end(),
                                 [](const Segment& s) { return s.line.length < MIN_LINE_SEGMENT; }),
                  segments.end());
