@@ -9,6 +9,7 @@
 #include "app/FileDialogs.h"
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
+#include "defects/DefectListText.h"
 #include "finder/io/ColourFilter.h"
 #include "output/OutputFiles.h"
 
@@ -198,7 +199,7 @@ void CFindDlg::OnFind() {
   const std::string sigmaText = WindowText(m_sigma);
   char* end = nullptr;
   const double sigma = std::strtod(sigmaText.c_str(), &end);
-  if (sigmaText.empty() || end == nullptr || *end != '\0' || !(sigma >= MIN_FIND_SIGMA && sigma <= MAX_FIND_SIGMA)) {
+  if (sigmaText.empty() || end == nullptr || *end != '\0' || !FindSigmaInRange(sigma)) {
     ShowError("The threshold needs a number from " + SigmaText(MIN_FIND_SIGMA) + " to " + SigmaText(MAX_FIND_SIGMA) +
               " (spreads of the noise).");
     return;
@@ -214,7 +215,7 @@ void CFindDlg::OnFind() {
     DefectTable current;
     if (!m_cameras.ReadCameraTable(*camera, current)) return;
     request.limits = camera->limits;
-    request.keepTable = std::move(current);
+    request.keepText = FormatDefectList(current);
     request.keepName = "camera " + std::to_string(camera->cameraId) + "'s table";
   }
   m_mapPath = m_temp.File("map.svg");

@@ -45,7 +45,7 @@ BOOL CMainDlg::OnInitDialog() {
   m_defectEdit.SetLimitText(0);
 
   std::string missingExport;
-  const CameraLibraryLoad load = LoadedCameraLibrary::Load(kCameraLibraryFile, m_cameraLibrary, missingExport);
+  const CameraLibraryLoad load = CameraLibraryDll::Load(kCameraLibraryFile, m_cameraLibrary, missingExport);
   if (load == CameraLibraryLoad::Loaded) {
     const CameraLibrary& library = m_cameraLibrary->Library();
     library.Startup();

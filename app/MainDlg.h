@@ -62,7 +62,7 @@ class CMainDlg : public CDialog, private FindCameraSource {
   std::int32_t m_sensorHeight = 0;
   std::uint32_t m_capacityUnits = 0;
   // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
-  std::optional<LoadedCameraLibrary> m_cameraLibrary;
+  std::optional<CameraLibraryDll> m_cameraLibrary;
 
   friend void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t eventKind, std::uint32_t cameraId,
                                           void* reserved);

@@ -103,11 +103,7 @@ void CMainDlg::DoOverwrite() {
   UniqueCameraHandle camera;
   if (!OpenCameraForCommand(m_camera.cameraId, AccessControl, camera)) return;
   const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
-  if (status == STATUS_FORMAT_REFUSED) {
-    MessageBox(WRITE_REFUSED_TEXT, kCameraErrorCaption, MB_OK | MB_ICONERROR);
-  } else if (status != STATUS_OK) {
-    ShowCommunicationFailure();
-  }
+  if (status != STATUS_OK) MessageBox(WriteFailureText(status), kCameraErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 void CMainDlg::DoErase() {

@@ -51,7 +51,8 @@ LRESULT CMainDlg::OnDetectCamera(WPARAM, LPARAM) {
 
   CString text;
   text.Format("Camera %s is limited to \n%u pixel / %u column / %u cluster mask entries or combination thereof",
-              CameraLabel(m_camera).c_str(), m_capacityUnits / 4, m_capacityUnits / 6, m_capacityUnits / 8);
+              CameraLabel(m_camera).c_str(), m_capacityUnits / PIXEL_ENTRY_UNITS, m_capacityUnits / LINE_ENTRY_UNITS,
+              m_capacityUnits / CLUSTER_ENTRY_UNITS);
   m_limits.SetWindowText(text);
   return 0;
 }

@@ -56,7 +56,7 @@ std::optional<FindCamera> CMainDlg::UsableCamera() const {
   FindCamera camera;
   camera.cameraId = m_camera.cameraId;
   camera.label = CameraLabel(m_camera);
-  camera.limits = FindLimits{m_sensorWidth, m_sensorHeight, m_capacityUnits / 4};
+  camera.limits = FindLimits{m_sensorWidth, m_sensorHeight, m_capacityUnits / UNITS_PER_CAPACITY_ENTRY};
   return camera;
 }
 

@@ -11,7 +11,10 @@ bool HasDefectCorrection(const CameraLibrary& library, CameraHandle camera) {
 DefectLimits ReadDefectLimits(const CameraLibrary& library, CameraHandle camera) {
   DefectLimits limits{0, 0, 0};
   std::uint32_t capacity = 0;
-  if (library.ReadRegister(camera, REG_DEFECT_CAPACITY, capacity) == STATUS_OK) limits.capacityUnits = capacity * 4u;
+  // A capacity beyond MAX_CAPACITY_ENTRIES is no camera's: taken as a failed read.
+  if (library.ReadRegister(camera, REG_DEFECT_CAPACITY, capacity) == STATUS_OK && capacity <= MAX_CAPACITY_ENTRIES) {
+    limits.capacityUnits = static_cast<std::uint32_t>(CapacityUnits(capacity));
+  }
   std::uint32_t width = 0;
   if (library.ReadRegister(camera, REG_SENSOR_WIDTH, width) == STATUS_OK) {
     limits.sensorWidth = static_cast<std::int32_t>(width);
@@ -23,11 +26,21 @@ DefectLimits ReadDefectLimits(const CameraLibrary& library, CameraHandle camera)
   return limits;
 }
 
+CameraCheck LookAtCamera(const CameraLibrary& library, const CameraInfoRecord& record, bool openLocked,
+                         UniqueCameraHandle& camera) {
+  const bool locked = HeldByAnotherProgram(record);
+  if (locked && !openLocked) return CameraCheck::Locked;
+  if (library.OpenCamera(record.cameraId, AccessObserve, camera) != STATUS_OK) {
+    return locked ? CameraCheck::Locked : CameraCheck::Unreachable;
+  }
+  const bool masks = HasDefectCorrection(library, camera.Get());
+  if (locked) return CameraCheck::Locked;
+  return masks ? CameraCheck::Ready : CameraCheck::NoDefectCorrection;
+}
+
 CameraCheck CheckCamera(const CameraLibrary& library, const CameraInfoRecord& record, DefectLimits& limits) {
-  if (HeldByAnotherProgram(record)) return CameraCheck::Locked;
   UniqueCameraHandle camera;
-  if (library.OpenCamera(record.cameraId, AccessObserve, camera) != STATUS_OK) return CameraCheck::Unreachable;
-  if (!HasDefectCorrection(library, camera.Get())) return CameraCheck::NoDefectCorrection;
-  limits = ReadDefectLimits(library, camera.Get());
-  return CameraCheck::Ready;
+  const CameraCheck check = LookAtCamera(library, record, false, camera);
+  if (check == CameraCheck::Ready) limits = ReadDefectLimits(library, camera.Get());
+  return check;
 }

@@ -16,11 +16,19 @@ enum class CameraCheck {
 // defects (a failed read) is taken as one that does not.
 bool HasDefectCorrection(const CameraLibrary& library, CameraHandle camera);
 
-// REG_DEFECT_CAPACITY (times 4, in capacity units), REG_SENSOR_WIDTH and
-// REG_SENSOR_HEIGHT, read in that order; each failed read gives 0.
+// REG_DEFECT_CAPACITY (in capacity units), REG_SENSOR_WIDTH and
+// REG_SENSOR_HEIGHT, read in that order; each failed read gives 0, and so
+// does a capacity above MAX_CAPACITY_ENTRIES.
 DefectLimits ReadDefectLimits(const CameraLibrary& library, CameraHandle camera);
 
-// Opens the listed camera with AccessObserve (unless it is locked), runs the
-// support test, reads the limits when it is ready, and closes it again.
-// `limits` is written only for Ready.
+// Detection's look at a listed camera, in its order: Locked when another
+// program holds it, Unreachable when the AccessObserve open fails, else the
+// support test decides. A locked camera is opened only with `openLocked`
+// (observing takes nothing from its holder). `camera` holds it open whenever
+// the open succeeded.
+CameraCheck LookAtCamera(const CameraLibrary& library, const CameraInfoRecord& record, bool openLocked,
+                         UniqueCameraHandle& camera);
+
+// LookAtCamera without opening a locked camera, then the limits when it is
+// ready; closed again. `limits` is written only for Ready.
 CameraCheck CheckCamera(const CameraLibrary& library, const CameraInfoRecord& record, DefectLimits& limits);

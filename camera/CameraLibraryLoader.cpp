@@ -59,7 +59,7 @@ std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, 
   return std::string();
 }
 
-CameraLibraryLoad LoadedCameraLibrary::Load(const char* fileName, std::optional<LoadedCameraLibrary>& loaded,
+CameraLibraryLoad CameraLibraryDll::Load(const char* fileName, std::optional<CameraLibraryDll>& loaded,
                                             std::string& missingExport) {
   loaded.reset();
   missingExport.clear();
@@ -89,6 +89,6 @@ CameraLibraryLoad LoadedCameraLibrary::Load(const char* fileName, std::optional<
   Resolve(m, "WriteMemory", exports.WriteMemory, missingExport);
   if (!exports.IsComplete()) return CameraLibraryLoad::Incomplete;
 
-  loaded.emplace(LoadedCameraLibrary(std::move(module), exports));
+  loaded.emplace(CameraLibraryDll(std::move(module), exports));
   return CameraLibraryLoad::Loaded;
 }

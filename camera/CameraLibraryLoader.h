@@ -36,18 +36,19 @@ enum class CameraLibraryLoad { Loaded, Missing, Incomplete, OtherBitness };
 // What the user is told when the library could not be loaded; "" when it was.
 std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, const std::string& missingExport);
 
-class LoadedCameraLibrary {
+// The library's DLL, loaded, and its calls; unloaded when this goes.
+class CameraLibraryDll {
  public:
   // Loads the library named `fileName` from the folder of the running
   // program only: a copy planted in the current folder or on PATH is never
   // picked up. On failure `missingExport` names the first absent export.
-  static CameraLibraryLoad Load(const char* fileName, std::optional<LoadedCameraLibrary>& loaded,
+  static CameraLibraryLoad Load(const char* fileName, std::optional<CameraLibraryDll>& loaded,
                                 std::string& missingExport);
 
   const CameraLibrary& Library() const { return library_; }
 
  private:
-  LoadedCameraLibrary(UniqueModule module, const CameraLibraryExports& exports)
+  CameraLibraryDll(UniqueModule module, const CameraLibraryExports& exports)
       : module_(std::move(module)), library_(exports) {}
 
   UniqueModule module_;

@@ -1,5 +1,9 @@
 #include "camera/CameraMessages.h"
 
+const char* WriteFailureText(std::uint32_t status) {
+  return status == STATUS_FORMAT_REFUSED ? WRITE_REFUSED_TEXT : COMMUNICATION_FAILURE_TEXT;
+}
+
 std::string CameraCountText(std::uint32_t count) {
   return std::to_string(count) + " cameras found." + (count > 1 ? "  Too many." : "");
 }

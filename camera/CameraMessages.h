@@ -10,6 +10,10 @@
 constexpr char COMMUNICATION_FAILURE_TEXT[] = "Could not communicate with the camera.";
 constexpr char WRITE_REFUSED_TEXT[] = "Incorrect data format. Data not written.";
 
+// What a failed write of the table tells: the camera refused its data
+// (STATUS_FORMAT_REFUSED), or any other status, a failed communication.
+const char* WriteFailureText(std::uint32_t status);
+
 // "%u cameras found.%s", with "  Too many." above one camera.
 std::string CameraCountText(std::uint32_t count);
 

@@ -16,9 +16,9 @@ bool ListCamerasOrTell(const CameraLibrary& library, std::ostream& err, std::vec
   return false;
 }
 
-int StartAndChooseCamera(CameraLibraryAccess& libraryAccess, const std::optional<std::uint32_t>& cameraId,
+int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId,
                          std::ostream& err, const CameraLibrary*& library, ChosenCamera& chosen) {
-  library = libraryAccess.Start(err);
+  library = session.Start(err);
   if (library == nullptr) return CTL_EXIT_NO_CAMERA;
   return ChooseCamera(*library, cameraId, err, chosen);
 }

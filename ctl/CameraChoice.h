@@ -26,10 +26,10 @@ struct ChosenCamera {
 int ChooseCamera(const CameraLibrary& library, const std::optional<std::uint32_t>& cameraId, std::ostream& err,
                  ChosenCamera& chosen);
 
-// Starts the library and chooses the camera: what every command on one camera
-// does first. CTL_EXIT_SUCCESS with `library` and `chosen` set, or the exit
+// Starts the session's library and chooses the camera: what every command on
+// one camera does first. CTL_EXIT_SUCCESS with `library` and `chosen` set, or the exit
 // status after the refusal was told.
-int StartAndChooseCamera(CameraLibraryAccess& libraryAccess, const std::optional<std::uint32_t>& cameraId,
+int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId,
                          std::ostream& err, const CameraLibrary*& library, ChosenCamera& chosen);
 
 // ListAllCameras, telling a failure on `err`.

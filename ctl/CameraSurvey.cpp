@@ -56,18 +56,13 @@ CameraSurvey SurveyCamera(const CameraLibrary& library, const CameraInfoRecord& 
   CameraSurvey survey;
   survey.cameraId = record.cameraId;
   survey.label = CameraLabel(record);
-  const bool locked = HeldByAnotherProgram(record);
   UniqueCameraHandle camera;
-  if (library.OpenCamera(record.cameraId, AccessObserve, camera) != STATUS_OK) {
-    survey.state = locked ? CameraCheck::Locked : CameraCheck::Unreachable;
-    return survey;
-  }
-  const bool masks = HasDefectCorrection(library, camera.Get());
+  survey.state = LookAtCamera(library, record, true, camera);
+  if (!camera) return survey;
   survey.width = Register(library, camera.Get(), REG_SENSOR_WIDTH);
   survey.height = Register(library, camera.Get(), REG_SENSOR_HEIGHT);
   survey.capacity = Register(library, camera.Get(), REG_DEFECT_CAPACITY);
   survey.count = Register(library, camera.Get(), REG_DEFECT_COUNT);
-  survey.state = locked ? CameraCheck::Locked : masks ? CameraCheck::Ready : CameraCheck::NoDefectCorrection;
   return survey;
 }
 

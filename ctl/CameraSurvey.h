@@ -21,9 +21,8 @@ struct CameraSurvey {
   CameraCheck state = CameraCheck::Ready;
 };
 
-// Opens the camera with AccessObserve (a locked one too: observing takes
-// nothing from its holder), runs the support test, reads the registers and
-// closes it again.
+// LookAtCamera, a locked camera opened too; then the registers, and the
+// camera closed again.
 CameraSurvey SurveyCamera(const CameraLibrary& library, const CameraInfoRecord& record);
 
 // "ready", "locked by another program", "no defect correction", "cannot be opened".

@@ -9,13 +9,8 @@
 #include "ctl/CtlOutput.h"
 #include "output/OutputFiles.h"
 
-int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
-  ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(arguments, {{"--json", false}}, parsed, error)) return UsageError(io, "cameras", error);
-  if (!parsed.positionals.empty()) return UsageError(io, "cameras", "Unexpected argument " + parsed.positionals[0] + ".");
-
-  const CameraLibrary* library = libraryAccess.Start(io.err);
+int RunCamerasCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
+  const CameraLibrary* library = session.Start(io.err);
   if (library == nullptr) return CTL_EXIT_NO_CAMERA;
   std::vector<CameraInfoRecord> records;
   if (!ListCamerasOrTell(*library, io.err, records)) return CTL_EXIT_NO_CAMERA;
@@ -23,6 +18,7 @@ int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io,
 
   std::vector<CameraSurvey> cameras;
   for (const CameraInfoRecord& record : records) cameras.push_back(SurveyCamera(*library, record));
+  std::string error;
   if (!WriteStandardOutput(io.out, parsed.Has("--json") ? FormatSurveyJson(cameras) : FormatSurveyText(cameras), error)) {
     Tell(io.err, error);
     return CTL_EXIT_OUTPUT_FAILED;

@@ -2,47 +2,134 @@
 
 #include <algorithm>
 
-std::optional<std::string> ParsedArguments::Value(const std::string& name) const {
-  const auto it = options.find(name);
-  if (it == options.end()) return std::nullopt;
-  return it->second;
+namespace {
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+const OptionRule* RuleOf(const CommandSyntax& syntax, const std::string& name) {
+  const auto rule =
+      std::find_if(syntax.options.begin(), syntax.options.end(), [&](const OptionRule& r) { return name == r.name; });
+  return rule == syntax.options.end() ? nullptr : &*rule;
 }
 
-bool ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
-                    ParsedArguments& parsed, std::string& error) {
+// The refusal of a combination the rules forbid, if any.
+bool CheckCombinations(const CommandSyntax& syntax, const ParsedArguments& parsed, std::string& error) {
+  for (std::size_t i = 0; i < syntax.options.size(); ++i) {
+    const OptionRule& rule = syntax.options[i];
+    if (!parsed.Has(rule.name)) continue;
+    if (rule.within != nullptr && !parsed.Has(rule.within)) {
+      const OptionRule* outer = RuleOf(syntax, rule.within);
+      std::string needed = rule.within;
+      if (outer != nullptr && outer->value != nullptr) needed += std::string(" ") + outer->value;
+      error = std::string("The option ") + rule.name + " needs " + needed +
+              (rule.withinWhy != nullptr ? std::string(": ") + rule.withinWhy : std::string()) + ".";
+      return false;
+    }
+    if (rule.orPrevious && i > 0 && parsed.Has(syntax.options[i - 1].name)) {
+      error = std::string("The options ") + syntax.options[i - 1].name + " and " + rule.name +
+              " cannot be used together.";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The option as the usage shows it, with what is shown within it.
+std::string OptionText(const CommandSyntax& syntax, std::size_t index);
+
+// The options from `index` that are alternatives to one another, in brackets
+// unless required; `index` moves past them.
+std::string GroupText(const CommandSyntax& syntax, std::size_t& index) {
+  std::string text = OptionText(syntax, index);
+  const bool required = syntax.options[index].whenMissing != nullptr;
+  while (index + 1 < syntax.options.size() && syntax.options[index + 1].orPrevious) {
+    text += " | " + OptionText(syntax, ++index);
+  }
+  return required ? text : "[" + text + "]";
+}
+
+std::string OptionText(const CommandSyntax& syntax, std::size_t index) {
+  const OptionRule& rule = syntax.options[index];
+  std::string text = rule.name;
+  if (rule.value != nullptr) text += std::string(" ") + rule.value + (rule.several ? "..." : "");
+  for (std::size_t i = 0; i < syntax.options.size(); ++i) {
+    const char* within = syntax.options[i].within;
+    if (within != nullptr && std::string(within) == rule.name && !syntax.options[i].orPrevious) {
+      text += " " + GroupText(syntax, i);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ParsedArguments::Value(const std::string& name) const {
+  const auto it = options.find(name);
+  if (it == options.end() || it->second.empty()) return std::nullopt;
+  return it->second.front();
+}
+
+std::vector<std::string> ParsedArguments::Values(const std::string& name) const {
+  const auto it = options.find(name);
+  return it == options.end() ? std::vector<std::string>() : it->second;
+}
+
+bool ParseArguments(const std::vector<std::string>& arguments, const CommandSyntax& syntax, ParsedArguments& parsed,
+                    std::string& error) {
   parsed = ParsedArguments{};
+  parsed.words = arguments;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      parsed.positionals.push_back(argument);
+    const std::string& word = arguments[i];
+    if (optionsEnded || !IsOption(word)) {
+      parsed.operands.push_back(word);
       continue;
     }
-    if (argument == "--") {
+    if (word == "--") {
       optionsEnded = true;
       continue;
     }
-    const auto rule = std::find_if(options.begin(), options.end(),
-                                   [&](const OptionRule& r) { return argument == r.name; });
-    if (rule == options.end()) {
-      error = "Unknown option " + argument + ".";
+    const OptionRule* rule = RuleOf(syntax, word);
+    if (rule == nullptr) {
+      error = "Unknown option " + word + ".";
       return false;
     }
-    if (parsed.Has(argument)) {
-      error = "The option " + argument + " is given twice.";
+    if (parsed.Has(word) && !rule->several) {
+      error = "The option " + word + " is given twice.";
       return false;
     }
-    std::string value;
-    if (rule->takesValue) {
-      if (i + 1 == arguments.size()) {
-        error = "The option " + argument + " needs a value.";
-        return false;
-      }
-      value = arguments[++i];
+    std::vector<std::string>& values = parsed.options[word];
+    if (rule->value == nullptr) continue;
+    const std::size_t before = values.size();
+    while (i + 1 < arguments.size() && !arguments[i + 1].empty() && !IsOption(arguments[i + 1])) {
+      values.push_back(arguments[++i]);
+      if (!rule->several) break;
     }
-    parsed.options.emplace(argument, value);
+    if (values.size() == before) {
+      error = "The option " + word + " needs a value.";
+      return false;
+    }
   }
-  return true;
+  for (const OptionRule& rule : syntax.options) {
+    if (rule.whenMissing != nullptr && !parsed.Has(rule.name)) {
+      error = rule.whenMissing;
+      return false;
+    }
+  }
+  if (*syntax.operands == '\0' && !parsed.operands.empty()) {
+    error = "Unexpected argument " + parsed.operands.front() + ".";
+    return false;
+  }
+  return CheckCombinations(syntax, parsed, error);
+}
+
+std::string Synopsis(const char* command, const CommandSyntax& syntax) {
+  std::string text = command;
+  for (std::size_t i = 0; i < syntax.options.size(); ++i) {
+    if (syntax.options[i].within == nullptr) text += " " + GroupText(syntax, i);
+  }
+  if (*syntax.operands != '\0') text += std::string(" ") + syntax.operands;
+  return text;
 }
 
 bool ParseCameraId(const std::string& text, std::uint32_t& id) {
@@ -57,18 +144,15 @@ bool ParseCameraId(const std::string& text, std::uint32_t& id) {
   return true;
 }
 
-bool CameraIdText(const std::string& text, std::uint32_t& id, std::string& error) {
-  if (ParseCameraId(text, id)) return true;
-  error = "The camera id \"" + text + "\" is not a number from 1 to 4294967295.";
-  return false;
-}
-
 bool CameraIdOption(const ParsedArguments& parsed, std::optional<std::uint32_t>& id, std::string& error) {
   id.reset();
-  const std::optional<std::string> text = parsed.Value("--camera");
+  const std::optional<std::string> text = parsed.Value(CAMERA_OPTION.name);
   if (!text) return true;
   std::uint32_t value = 0;
-  if (!CameraIdText(*text, value, error)) return false;
+  if (!ParseCameraId(*text, value)) {
+    error = "The camera id \"" + *text + "\" is not a number from 1 to 4294967295.";
+    return false;
+  }
   id = value;
   return true;
 }

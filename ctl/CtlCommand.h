@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "camera/CameraLibrary.h"
+#include "ctl/CameraLibrarySession.h"
+#include "ctl/CtlArguments.h"
 
 struct CtlStreams {
   std::istream& in;
@@ -15,30 +16,21 @@ struct CtlStreams {
   bool errIsConsole = false;  // err is a console: progress may be rewritten in place
 };
 
-// The camera library as a command gets it: loaded and started on first use,
-// shut down when this goes.
-class CameraLibraryAccess {
- public:
-  virtual ~CameraLibraryAccess() = default;
-  // The started library, or null after telling why on `err`.
-  virtual const CameraLibrary* Start(std::ostream& err) = 0;
-};
-
-// Runs one subcommand with the arguments that follow its name; the exit status.
-using CtlCommandRun = int (*)(const std::vector<std::string>& arguments, CtlStreams& io,
-                              CameraLibraryAccess& libraryAccess);
+// Runs one subcommand on its arguments, parsed by its syntax; the exit status.
+using CtlCommandRun = int (*)(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 
 struct CtlCommand {
   const char* name;
-  const char* usage;  // the synopsis after "norrithctl "
+  CommandSyntax syntax;  // its options and operands: the parser's rules and the usage alike
   CtlCommandRun run;
 };
 
-// Every subcommand, in the order the usage lists them.
+// Every subcommand, in the order the usage lists them. Adding an option is
+// one entry in its command's syntax here.
 const std::vector<CtlCommand>& CtlCommands();
 
 // The whole program: `arguments` are those after the program's name.
-int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
+int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibrarySession& session);
 
 // Tells the one-line usage error and the command's synopsis; CTL_EXIT_USAGE.
 int UsageError(CtlStreams& io, const char* commandName, const std::string& error);

@@ -5,22 +5,41 @@
 #include "ctl/CtlOutput.h"
 
 // One file each.
-int RunCamerasCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
-int RunReadCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
-int RunWriteCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
-int RunEraseCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
-int RunFindCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess);
+int RunCamerasCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
+int RunReadCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
+int RunWriteCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
+int RunEraseCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
+int RunFindCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 
 const std::vector<CtlCommand>& CtlCommands() {
   static const std::vector<CtlCommand> commands = {
-      {"cameras", "cameras [--json]", &RunCamerasCommand},
-      {"read", "read [--camera ID] [-o FILE]", &RunReadCommand},
-      {"write", "write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-", &RunWriteCommand},
-      {"erase", "erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes", &RunEraseCommand},
+      {"cameras", {{{"--json"}}}, &RunCamerasCommand},
+      {"read", {{CAMERA_OPTION, {"-o", "FILE"}}}, &RunReadCommand},
+      {"write", {{CAMERA_OPTION, {"--no-verify"}, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION}, "FILE|-"}, &RunWriteCommand},
+      {"erase",
+       {{CAMERA_OPTION,
+         {"--no-verify"},
+         BACKUP_FOLDER_OPTION,
+         NO_BACKUP_OPTION,
+         // The command line is the confirmation, so it must say so.
+         {"--yes", nullptr, false, "Erasing empties the camera's table: confirm with --yes."}}},
+       &RunEraseCommand},
       {"find",
-       "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
-       "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
-       "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup]]]",
+       {{{"--dark", "FILE", true, "The option --dark needs at least one frame file."},
+         {"--flat", "FILE", true},
+         {"--limits", "WIDTH,HEIGHT,CAPACITY"},
+         {"--keep", "FILE"},
+         {"--raw", "WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT"},
+         {"--cfa", "RGGB|GRBG|GBRG|BGGR|none|auto"},
+         {"--sigma", "K"},
+         {"-o", "FILE"},
+         {"--map", "FILE.svg"},
+         {"--report", "FILE.html"},
+         {"--progress"},
+         CAMERA_OPTION,
+         {"--write", nullptr, false, nullptr, "--camera", "the camera to write the table to"},
+         {"--backup-dir", "DIR", false, nullptr, "--write", "the backup is of the table it replaces"},
+         {"--no-backup", nullptr, false, nullptr, "--write", "the backup is of the table it replaces", true}}},
        &RunFindCommand},
   };
   return commands;
@@ -28,8 +47,12 @@ const std::vector<CtlCommand>& CtlCommands() {
 
 namespace {
 
+void PrintUsage(std::ostream& stream, const CtlCommand& command) {
+  stream << "usage: norrithctl " << Synopsis(command.name, command.syntax) << '\n';
+}
+
 void PrintUsage(std::ostream& stream) {
-  for (const CtlCommand& command : CtlCommands()) stream << "usage: norrithctl " << command.usage << '\n';
+  for (const CtlCommand& command : CtlCommands()) PrintUsage(stream, command);
 }
 
 }  // namespace
@@ -37,12 +60,12 @@ void PrintUsage(std::ostream& stream) {
 int UsageError(CtlStreams& io, const char* commandName, const std::string& error) {
   Tell(io.err, error);
   for (const CtlCommand& command : CtlCommands()) {
-    if (std::string(command.name) == commandName) io.err << "usage: norrithctl " << command.usage << '\n';
+    if (std::string(command.name) == commandName) PrintUsage(io.err, command);
   }
   return CTL_EXIT_USAGE;
 }
 
-int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
+int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibrarySession& session) {
   if (arguments.empty()) {
     PrintUsage(io.err);
     return CTL_EXIT_USAGE;
@@ -53,9 +76,14 @@ int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, Cam
     return CTL_EXIT_SUCCESS;
   }
   for (const CtlCommand& command : CtlCommands()) {
-    if (name == command.name) {
-      return command.run(std::vector<std::string>(arguments.begin() + 1, arguments.end()), io, libraryAccess);
+    if (name != command.name) continue;
+    ParsedArguments parsed;
+    std::string error;
+    if (!ParseArguments(std::vector<std::string>(arguments.begin() + 1, arguments.end()), command.syntax, parsed,
+                        error)) {
+      return UsageError(io, command.name, error);
     }
+    return command.run(parsed, io, session);
   }
   Tell(io.err, "Unknown command \"" + name + "\".");
   PrintUsage(io.err);

@@ -7,7 +7,7 @@ enum CtlExit : int {
   CTL_EXIT_REFUSED_INPUT = 2,   // a line of the table (or the input) refused
   CTL_EXIT_NO_CAMERA = 3,       // no usable camera, or no library
   CTL_EXIT_UNREACHABLE = 4,     // the camera could not be reached
-  CTL_EXIT_DATA_REFUSED = 5,    // the camera refused the data (status 4)
+  CTL_EXIT_DATA_REFUSED = 5,    // the camera refused the data: the library said STATUS_FORMAT_REFUSED
   CTL_EXIT_VERIFY_FAILED = 6,   // the read-back differs from what was written
   // A result or backup that could not be saved: standard output, a file, or
   // the backup before a change (then the camera is left as it was). Not wrong

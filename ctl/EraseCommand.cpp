@@ -1,34 +1,25 @@
-// norrithctl erase [--camera ID] [--no-verify] --yes: empties the camera's table.
+// norrithctl erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes:
+// empties the camera's table.
 #include "ctl/CameraChoice.h"
+#include "ctl/CameraTableTransfers.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/TableBackup.h"
-#include "ctl/TableSteps.h"
 
-int RunEraseCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
-  ParsedArguments parsed;
+int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
   std::string error;
   std::optional<std::uint32_t> cameraId;
-  if (!ParseArguments(arguments, {{"--camera", true},
-                                  {"--yes", false},
-                                  {"--no-verify", false},
-                                  {"--backup-dir", true},
-                                  {"--no-backup", false}}, parsed, error) ||
-      !CameraIdOption(parsed, cameraId, error)) {
-    return UsageError(io, "erase", error);
-  }
-  if (!parsed.positionals.empty()) return UsageError(io, "erase", "Unexpected argument " + parsed.positionals[0] + ".");
-  // The command line is the confirmation, so it must say so.
-  if (!parsed.Has("--yes")) return UsageError(io, "erase", "Erasing empties the camera's table: confirm with --yes.");
+  if (!CameraIdOption(parsed, cameraId, error)) return UsageError(io, "erase", error);
 
   const CameraLibrary* library = nullptr;
   ChosenCamera camera;
-  if (const int status = StartAndChooseCamera(libraryAccess, cameraId, io.err, library, camera)) return status;
+  if (const int status = StartAndChooseCamera(session, cameraId, io.err, library, camera)) return status;
   DefectTable current;
   if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
   bool unchanged = false;
-  const BackupChoice backup{!parsed.Has("--no-backup"), parsed.Value("--backup-dir").value_or("")};
-  if (const int status = BackUpBeforeChange(camera, current, DefectTable(), backup, io.err, unchanged)) return status;
+  if (const int status = BackUpBeforeChange(camera, current, DefectTable(), BackupChoiceOf(parsed), io.err, unchanged)) {
+    return status;
+  }
   if (unchanged) return CTL_EXIT_SUCCESS;
   return EraseTableVerified(*library, camera, !parsed.Has("--no-verify"), io.err);
 }

@@ -5,23 +5,18 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlOutput.h"
-#include "ctl/TableSteps.h"
+#include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
 #include "output/OutputFiles.h"
 
-int RunReadCommand(const std::vector<std::string>& arguments, CtlStreams& io, CameraLibraryAccess& libraryAccess) {
-  ParsedArguments parsed;
+int RunReadCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
   std::string error;
   std::optional<std::uint32_t> cameraId;
-  if (!ParseArguments(arguments, {{"--camera", true}, {"-o", true}}, parsed, error) ||
-      !CameraIdOption(parsed, cameraId, error)) {
-    return UsageError(io, "read", error);
-  }
-  if (!parsed.positionals.empty()) return UsageError(io, "read", "Unexpected argument " + parsed.positionals[0] + ".");
+  if (!CameraIdOption(parsed, cameraId, error)) return UsageError(io, "read", error);
 
   const CameraLibrary* library = nullptr;
   ChosenCamera camera;
-  if (const int status = StartAndChooseCamera(libraryAccess, cameraId, io.err, library, camera)) return status;
+  if (const int status = StartAndChooseCamera(session, cameraId, io.err, library, camera)) return status;
   DefectTable table;
   if (const int status = ReadCameraTable(*library, camera, io.err, table)) return status;
 

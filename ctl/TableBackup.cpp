@@ -5,7 +5,7 @@
 
 #include "ctl/CtlExit.h"
 #include "ctl/CtlOutput.h"
-#include "ctl/TableSteps.h"
+#include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
 #include "output/FileSystem.h"
 #include "output/OutputFiles.h"
@@ -74,4 +74,8 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
   }
   Tell(err, CameraPrefix(camera.cameraId) + "its table was saved to " + path + ".");
   return CTL_EXIT_SUCCESS;
+}
+
+BackupChoice BackupChoiceOf(const ParsedArguments& parsed) {
+  return BackupChoice{!parsed.Has(NO_BACKUP_OPTION.name), parsed.Value(BACKUP_FOLDER_OPTION.name).value_or("")};
 }

@@ -10,12 +10,16 @@
 #include <string>
 
 #include "ctl/CameraChoice.h"
+#include "ctl/CtlArguments.h"
 #include "defects/DefectTable.h"
 
 struct BackupChoice {
   bool enabled = true;  // --no-backup: false
   std::string folder;   // --backup-dir; empty: the default
 };
+
+// The choice the backup options make.
+BackupChoice BackupChoiceOf(const ParsedArguments& parsed);
 
 // The file's name without its extension: "<id>_<label>_<yyyymmdd>T<hhmmss>.<mmm>Z",
 // the label cut to 40 characters and kept to those every file system takes.

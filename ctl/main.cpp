@@ -4,14 +4,21 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "camera/CameraLibraryLoader.h"
+#include "ctl/CameraLibrarySession.h"
 #include "ctl/ConsoleCheck.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/DllCameraLibrary.h"
+#include "ctl/CtlOutput.h"
 #include "ctl/OutOfMemory.h"
 #include "ctl/StandardInput.h"
+
+namespace {
+constexpr char kCameraLibraryFile[] = "Tavlin.dll";
+}
 
 int main(int argc, char** argv) {
   // Results are written byte for byte: the table's lines end in CR LF already.
@@ -23,7 +30,18 @@ int main(int argc, char** argv) {
   CtlStreams io{in, std::cout, std::cerr, StandardErrorIsConsole()};
   const int status = RunStoppingOnExhaustedMemory(
       [&] {
-        DllCameraLibrary library;
+        // Declared before the session, so Shutdown runs before the DLL is unloaded.
+        std::optional<CameraLibraryDll> dll;
+        // Loaded from the program's own folder on first use, as Norrith loads it.
+        CameraLibrarySession library(
+            [&dll](std::ostream& err) -> const CameraLibrary* {
+              std::string missingExport;
+              const CameraLibraryLoad load = CameraLibraryDll::Load(kCameraLibraryFile, dll, missingExport);
+              if (load == CameraLibraryLoad::Loaded) return &dll->Library();
+              Tell(err, CameraLibraryLoadText(load, kCameraLibraryFile, missingExport));
+              return nullptr;
+            },
+            kCameraLibraryFile);
         return RunNorrithCtl(arguments, io, library);
       },
       std::cerr);

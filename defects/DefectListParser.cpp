@@ -7,9 +7,9 @@
 namespace {
 
 // The camera holds each field in 16 bits, so a limit above what 16 bits can
-// express is narrowed: positions up to 65535, lengths up to 65535.
-constexpr std::int32_t POSITION_LIMIT = 65536;  // exclusive
-constexpr std::int32_t LENGTH_LIMIT = 65535;    // inclusive
+// express is narrowed.
+constexpr std::int32_t POSITION_LIMIT = MAX_DEFECT_LENGTH + 1;  // exclusive
+constexpr std::int32_t LENGTH_LIMIT = MAX_DEFECT_LENGTH;        // inclusive
 
 std::int32_t PositionLimit(std::int32_t sensorSize) { return std::min(sensorSize, POSITION_LIMIT); }
 std::int32_t LengthLimit(std::int32_t sensorSize) { return std::min(sensorSize, LENGTH_LIMIT); }

@@ -27,13 +27,32 @@ inline DefectKey MakeDefectKey(std::int32_t x, std::int32_t y) {
   return static_cast<DefectKey>(bits);
 }
 
-// Capacity units an entry costs by its shape: pixel 4, line 6, cluster 8.
+// A table field is 16 bits: no position or length beyond this can be held.
+constexpr std::int32_t MAX_DEFECT_LENGTH = 65535;
+
+// Capacity units an entry costs by its shape.
+constexpr std::uint32_t PIXEL_ENTRY_UNITS = 4;
+constexpr std::uint32_t LINE_ENTRY_UNITS = 6;
+constexpr std::uint32_t CLUSTER_ENTRY_UNITS = 8;
+
 inline std::uint32_t CapacityCost(std::int32_t width, std::int32_t height) {
   const bool narrow = width == 1;
   const bool flat = height == 1;
-  if (narrow && flat) return 4;
-  if (narrow || flat) return 6;
-  return 8;
+  if (narrow && flat) return PIXEL_ENTRY_UNITS;
+  if (narrow || flat) return LINE_ENTRY_UNITS;
+  return CLUSTER_ENTRY_UNITS;
+}
+
+// A camera's capacity counts entries of the cheapest shape: its budget in
+// units is this many times the capacity.
+constexpr std::uint32_t UNITS_PER_CAPACITY_ENTRY = PIXEL_ENTRY_UNITS;
+// The largest capacity whose budget fits 32-bit units. A larger one cannot
+// be held: its table image would not fit a 32-bit address space.
+constexpr std::uint32_t MAX_CAPACITY_ENTRIES = UINT32_MAX / UNITS_PER_CAPACITY_ENTRY;
+
+// The budget of a capacity, in a width that cannot wrap.
+constexpr std::uint64_t CapacityUnits(std::uint32_t capacityEntries) {
+  return std::uint64_t{capacityEntries} * UNITS_PER_CAPACITY_ENTRY;
 }
 
 class DefectTable {

@@ -21,3 +21,22 @@ bool ParseDefectText(std::string_view text, const DefectLimits& limits, DefectTa
   }
   return true;
 }
+
+std::string DescribeTextRefusal(std::string_view name, const DefectTextRefusal& refusal, const DefectLimits& limits) {
+  return OnOneLine(std::string(name) + ":" + std::to_string(refusal.line) + ": " +
+                   DescribeRefusal(refusal.verdict, limits).message);
+}
+
+std::string OnOneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}

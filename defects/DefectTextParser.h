@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "defects/DefectListParser.h"
@@ -20,3 +21,11 @@ struct DefectTextRefusal {
 // holding what was stored up to it.
 bool ParseDefectText(std::string_view text, const DefectLimits& limits, DefectTable& table,
                      DefectTextRefusal& refusal);
+
+// "NAME:LINE: MESSAGE" on one line: the refusal's message as the dialog
+// words it, each of its line breaks a blank.
+std::string DescribeTextRefusal(std::string_view name, const DefectTextRefusal& refusal, const DefectLimits& limits);
+
+// The text on one line: each line break becomes a blank (none where a blank
+// already stands before it), and trailing blanks are dropped.
+std::string OnOneLine(std::string_view text);

@@ -25,15 +25,17 @@ CostClass ClassOf(const std::vector<BudgetItem>& items, std::uint32_t cost) {
 }  // namespace
 
 std::vector<bool> ChooseWithinBudget(const std::vector<BudgetItem>& items, std::uint64_t budget) {
-  const CostClass fours = ClassOf(items, 4), sixes = ClassOf(items, 6), eights = ClassOf(items, 8);
+  const CostClass fours = ClassOf(items, PIXEL_ENTRY_UNITS), sixes = ClassOf(items, LINE_ENTRY_UNITS),
+                  eights = ClassOf(items, CLUSTER_ENTRY_UNITS);
   std::uint64_t best4 = 0, best6 = 0, best8 = 0;
   double best = -1;
-  const std::uint64_t max4 = std::min<std::uint64_t>(fours.order.size(), budget / 4);
+  const std::uint64_t max4 = std::min<std::uint64_t>(fours.order.size(), budget / PIXEL_ENTRY_UNITS);
   for (std::uint64_t a = 0; a <= max4; ++a) {
-    const std::uint64_t left4 = budget - 4 * a;
-    const std::uint64_t max6 = std::min<std::uint64_t>(sixes.order.size(), left4 / 6);
+    const std::uint64_t left4 = budget - PIXEL_ENTRY_UNITS * a;
+    const std::uint64_t max6 = std::min<std::uint64_t>(sixes.order.size(), left4 / LINE_ENTRY_UNITS);
     for (std::uint64_t b = 0; b <= max6; ++b) {
-      const std::uint64_t c = std::min<std::uint64_t>(eights.order.size(), (left4 - 6 * b) / 8);
+      const std::uint64_t left6 = left4 - LINE_ENTRY_UNITS * b;
+      const std::uint64_t c = std::min<std::uint64_t>(eights.order.size(), left6 / CLUSTER_ENTRY_UNITS);
       const double total = fours.totals[a] + sixes.totals[b] + eights.totals[c];
       if (total > best) {
         best = total;

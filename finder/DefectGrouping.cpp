@@ -125,8 +125,8 @@ std::ptrdiff_t LineAt(const std::vector<Group>& lines, std::int32_t x, std::int3
   return -1;
 }
 
-Find ToFind(const Group& g) {
-  Find f;
+FoundDefect ToFoundDefect(const Group& g) {
+  FoundDefect f;
   f.rect = {g.x0, g.y0, g.x1 - g.x0 + 1, g.y1 - g.y0 + 1};
   f.severity = std::sqrt(g.severitySquares);
   if (g.line && g.vertical && f.rect.width == 1) {
@@ -140,8 +140,6 @@ Find ToFind(const Group& g) {
   }
   return f;
 }
-
-DefectKey KeyOf(const Find& f) { return MakeDefectKey(f.rect.x, f.rect.y); }
 
 // The 8-connected components of the defective pixels outside lines, made of
 // runs along rows.
@@ -230,22 +228,18 @@ void JoinTouchingLines(Components& components, const PixelMarks& marks, std::uin
   }
 }
 
-void SortByKey(std::vector<Find>& finds) {
-  std::sort(finds.begin(), finds.end(), [](const Find& a, const Find& b) { return KeyOf(a) < KeyOf(b); });
-}
-
 // The lines and the components left alone, in key order. A row starting
 // where a column does gives up its first pixel, which the column covers.
-std::vector<Find> OrderedFinds(const std::vector<Group>& lineGroups, Components& components) {
-  std::vector<Find> finds;
-  for (const Group& g : lineGroups) finds.push_back(ToFind(g));
+std::vector<FoundDefect> OrderedFinds(const std::vector<Group>& lineGroups, Components& components) {
+  std::vector<FoundDefect> finds;
+  for (const Group& g : lineGroups) finds.push_back(ToFoundDefect(g));
   for (std::size_t i = 0; i < components.runs.size(); ++i) {
-    if (components.sets.Root(i) == i && !components.groups[i].joined) finds.push_back(ToFind(components.groups[i]));
+    if (components.sets.Root(i) == i && !components.groups[i].joined) finds.push_back(ToFoundDefect(components.groups[i]));
   }
-  SortByKey(finds);
+  std::sort(finds.begin(), finds.end(), ByPosition);
   for (std::size_t i = 0; i + 1 < finds.size(); ++i) {
-    if (KeyOf(finds[i]) != KeyOf(finds[i + 1])) continue;
-    for (Find* row : {&finds[i], &finds[i + 1]}) {
+    if (PositionKey(finds[i]) != PositionKey(finds[i + 1])) continue;
+    for (FoundDefect* row : {&finds[i], &finds[i + 1]}) {
       if (row->kind == FindKind::Row && row->rect.width > 1) {
         ++row->rect.x;
         --row->rect.width;
@@ -253,13 +247,13 @@ std::vector<Find> OrderedFinds(const std::vector<Group>& lineGroups, Components&
       }
     }
   }
-  SortByKey(finds);
+  std::sort(finds.begin(), finds.end(), ByPosition);
   return finds;
 }
 
 }  // namespace
 
-std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
+std::vector<FoundDefect> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
                                   const std::vector<PixelDetection>& pixels, const std::vector<LineDetection>& lines) {
   std::vector<Group> lineGroups = GroupLines(lines);
   Components components = FindComponents(marks, width, height);

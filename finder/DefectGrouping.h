@@ -19,5 +19,5 @@
 // Kinds: a single pixel takes the gravest kind found on it (stuck, dark/dead,
 // hot, bright, noisy); a line one pixel wide is a column (row); anything
 // else is a cluster. In key order, no two at one position.
-std::vector<Find> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
+std::vector<FoundDefect> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
                                   const std::vector<PixelDetection>& pixels, const std::vector<LineDetection>& lines);

@@ -18,7 +18,7 @@ const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e53935", "#1e88e5", "#fdd83
 const char* const KEPT_COLOUR = "#9e9e9e";
 const char* const DUST_COLOUR = "#90caf9";
 
-std::string Number(double value) {
+std::string SvgNumber(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2f", value);
   return buffer;
@@ -44,9 +44,9 @@ class Picture {
   double SensorH() const { return sensorH_; }
 
   void Sensor(double left, const std::string& label) {
-    body_ += "<text x=\"" + Number(left) + "\" y=\"" + Number(HEADING - 8) + "\">" + Escaped(label) + "</text>\n";
-    body_ += "<rect x=\"" + Number(left) + "\" y=\"" + Number(HEADING) + "\" width=\"" + Number(sensorW_) +
-             "\" height=\"" + Number(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
+    body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(HEADING - 8) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(HEADING) + "\" width=\"" + SvgNumber(sensorW_) +
+             "\" height=\"" + SvgNumber(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
   }
 
   void Entry(double left, const DefectEntry& e, const char* colour, const std::string& tip, bool dashed) {
@@ -55,28 +55,28 @@ class Picture {
     // A magnified mark at the sensor's edge stays inside its outline.
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
     const double y = std::clamp(cy - h / 2, HEADING, HEADING + std::max(sensorH_ - h, 0.0));
-    body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) +
-             "\" height=\"" + Number(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
+    body_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
+             "\" height=\"" + SvgNumber(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
              "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + Escaped(tip) +
              "</title></rect>\n";
   }
 
   // A dust shadow's outline: a dashed circle, no entry.
   void Shadow(double left, const DustShadow& d, const std::string& tip) {
-    body_ += "<circle cx=\"" + Number(left + (d.x + 0.5) * scale_) + "\" cy=\"" + Number(HEADING + (d.y + 0.5) * scale_) +
-             "\" r=\"" + Number(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
+    body_ += "<circle cx=\"" + SvgNumber(left + (d.x + 0.5) * scale_) + "\" cy=\"" + SvgNumber(HEADING + (d.y + 0.5) * scale_) +
+             "\" r=\"" + SvgNumber(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
              DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + Escaped(tip) +
              "</title></circle>\n";
   }
 
   void LegendItem(double left, double top, const char* colour, const char* label) {
-    body_ += "<rect x=\"" + Number(left) + "\" y=\"" + Number(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
-             "\"/><text x=\"" + Number(left + 17) + "\" y=\"" + Number(top + 11) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
+             "\"/><text x=\"" + SvgNumber(left + 17) + "\" y=\"" + SvgNumber(top + 11) + "\">" + Escaped(label) + "</text>\n";
   }
 
   std::string Finish(double width, double height, const std::string& title) const {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(width) + "\" height=\"" + Number(height) +
-           "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) +
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + SvgNumber(width) + "\" height=\"" + SvgNumber(height) +
+           "\" viewBox=\"0 0 " + SvgNumber(width) + " " + SvgNumber(height) +
            "\" font-family=\"sans-serif\" font-size=\"13\">\n<title>" + Escaped(title) + "</title>\n" +
            "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body_ + "</svg>\n";
   }
@@ -86,7 +86,7 @@ class Picture {
   std::string body_;
 };
 
-std::string Tip(const Find& f) {
+std::string Tip(const FoundDefect& f) {
   char severity[32];
   std::snprintf(severity, sizeof severity, "%.3g", f.severity);
   return EntryText(f.rect) + ": " + FindKindName(f.kind) + ", severity " + severity;
@@ -102,14 +102,14 @@ std::string DrawDefectMap(const FindResult& result) {
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                            std::to_string(plan.table.Count()) + " entries");
   std::vector<DefectKey> addedKeys;
-  for (const Find& f : plan.added) addedKeys.push_back(MakeDefectKey(f.rect.x, f.rect.y));
+  for (const FoundDefect& f : plan.added) addedKeys.push_back(PositionKey(f));
   std::sort(addedKeys.begin(), addedKeys.end());
   for (const auto& keyed : plan.table) {
     if (!std::binary_search(addedKeys.begin(), addedKeys.end(), keyed.first)) {
       picture.Entry(left, keyed.second, KEPT_COLOUR, EntryText(keyed.second) + ": kept", false);
     }
   }
-  for (const Find& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
+  for (const FoundDefect& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
   for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
 
   double right = left + picture.SensorW() + MARGIN;

@@ -7,9 +7,7 @@
 
 namespace {
 
-DefectKey KeyOf(const Find& f) { return MakeDefectKey(f.rect.x, f.rect.y); }
-
-std::uint32_t CostOf(const Find& f) { return CapacityCost(f.rect.width, f.rect.height); }
+std::uint32_t CostOf(const FoundDefect& f) { return CapacityCost(f.rect.width, f.rect.height); }
 
 bool Inside(const DefectEntry& inner, const DefectEntry& outer) {
   const auto right = [](const DefectEntry& e) { return static_cast<std::int64_t>(e.x) + e.width; };
@@ -18,15 +16,15 @@ bool Inside(const DefectEntry& inner, const DefectEntry& outer) {
 }
 
 // Two finds at one position cannot both be entries: one rectangle holds both.
-std::vector<Find> MergeSamePositions(std::vector<Find> finds) {
-  std::sort(finds.begin(), finds.end(), [](const Find& a, const Find& b) { return KeyOf(a) < KeyOf(b); });
-  std::vector<Find> merged;
-  for (const Find& f : finds) {
-    if (merged.empty() || KeyOf(merged.back()) != KeyOf(f)) {
+std::vector<FoundDefect> MergeSamePositions(std::vector<FoundDefect> finds) {
+  std::sort(finds.begin(), finds.end(), ByPosition);
+  std::vector<FoundDefect> merged;
+  for (const FoundDefect& f : finds) {
+    if (merged.empty() || PositionKey(merged.back()) != PositionKey(f)) {
       merged.push_back(f);
       continue;
     }
-    Find& m = merged.back();
+    FoundDefect& m = merged.back();
     m.rect.width = std::max(m.rect.width, f.rect.width);
     m.rect.height = std::max(m.rect.height, f.rect.height);
     m.kind = FindKind::Cluster;
@@ -37,19 +35,19 @@ std::vector<Find> MergeSamePositions(std::vector<Find> finds) {
 
 }  // namespace
 
-FindPlan PlanTable(std::vector<Find> finds, const DefectTable& keep, std::optional<std::uint64_t> budget) {
+FindPlan PlanTable(std::vector<FoundDefect> finds, const DefectTable& keep, std::optional<std::uint64_t> budget) {
   FindPlan plan;
   plan.table = keep;
   plan.budget = budget;
   for (const auto& keyed : keep) plan.keptUnits += CapacityCost(keyed.second.width, keyed.second.height);
 
-  std::vector<Find> candidates;
-  for (const Find& f : MergeSamePositions(std::move(finds))) {
+  std::vector<FoundDefect> candidates;
+  for (const FoundDefect& f : MergeSamePositions(std::move(finds))) {
     const bool covered = std::any_of(keep.begin(), keep.end(), [&](const auto& k) { return Inside(f.rect, k.second); });
     if (covered) {
       plan.covered.push_back(f);
     } else if (keep.end() != std::find_if(keep.begin(), keep.end(),
-                                          [&](const auto& k) { return k.first == KeyOf(f); })) {
+                                          [&](const auto& k) { return k.first == PositionKey(f); })) {
       plan.dropped.push_back({f, "a kept entry holds its position"});
     } else {
       candidates.push_back(f);
@@ -61,7 +59,7 @@ FindPlan PlanTable(std::vector<Find> finds, const DefectTable& keep, std::option
     const std::uint64_t left = *budget > plan.keptUnits ? *budget - plan.keptUnits : 0;
     std::vector<BudgetItem> items;
     std::uint64_t total = 0;
-    for (const Find& f : candidates) {
+    for (const FoundDefect& f : candidates) {
       items.push_back({CostOf(f), f.severity});
       total += CostOf(f);
     }

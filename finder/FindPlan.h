@@ -14,4 +14,4 @@
 
 // finds: in any order, disjoint components. budget: the table's capacity
 // in units, which the kept entries must fit.
-FindPlan PlanTable(std::vector<Find> finds, const DefectTable& keep, std::optional<std::uint64_t> budget);
+FindPlan PlanTable(std::vector<FoundDefect> finds, const DefectTable& keep, std::optional<std::uint64_t> budget);

@@ -114,7 +114,7 @@ std::string ProfilePlotOf(const std::string& title, const std::vector<float>& me
   plot.labels = {title, columns ? "column (x)" : "row (y)", unit};
   plot.values.assign(means.begin(), means.end());
   for (double& v : plot.values) v *= scale;
-  for (const Find& f : r.finds) {
+  for (const FoundDefect& f : r.finds) {
     if (f.kind != (columns ? FindKind::Column : FindKind::Row)) continue;
     const std::int32_t at = columns ? f.rect.x : f.rect.y;
     plot.marks.push_back({static_cast<double>(at), std::string(FindKindName(f.kind)) + " at " + std::to_string(at) +
@@ -141,14 +141,14 @@ std::string EntryCells(const DefectEntry& e) {
          "</td><td class=\"n\">" + std::to_string(e.width) + " &times; " + std::to_string(e.height) + "</td>";
 }
 
-std::string FindRow(const Find& f, const std::string& state, const std::string& note) {
+std::string FindRow(const FoundDefect& f, const std::string& state, const std::string& note) {
   return "<tr class=\"" + state + "\"><td>" + Html(FindKindName(f.kind)) + "</td>" + EntryCells(f.rect) +
          "<td class=\"n\">" + Number(f.severity) + "</td><td class=\"n\">" +
          std::to_string(CapacityCost(f.rect.width, f.rect.height)) + "</td><td>" + Html(note) + "</td></tr>\n";
 }
 
 bool Added(const FindPlan& plan, const DefectEntry& e) {
-  for (const Find& f : plan.added) {
+  for (const FoundDefect& f : plan.added) {
     if (f.rect == e) return true;
   }
   return false;
@@ -159,7 +159,7 @@ std::string TableSection(const FindPlan& plan) {
       "<tr><th>kind</th><th>x</th><th>y</th><th>size</th><th>severity (spreads)</th><th>cost (units)</th><th></th></tr>\n";
   std::string s = "<section id=\"table\"><h2>The table</h2>\n";
   s += "<table class=\"entries\">\n" + head;
-  for (const Find& f : plan.added) s += FindRow(f, "added", "added");
+  for (const FoundDefect& f : plan.added) s += FindRow(f, "added", "added");
   for (const auto& keyed : plan.table) {
     const DefectEntry& e = keyed.second;
     if (Added(plan, e)) continue;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/FindArguments.h"
+#include "finder/FindRequest.h"
 #include "finder/FindResult.h"
 
 // What the report tells of the run beyond its result.

@@ -36,19 +36,19 @@ struct AnalysisReport {
   bool stuckMeasured = false;
   ColourDecision colour;
   std::vector<DustShadow> shadows;  // divided out of the flats: no entries
-  std::vector<Find> finds;  // in key order
+  std::vector<FoundDefect> finds;  // in key order
 };
 
 struct DroppedFind {
-  Find find;
+  FoundDefect find;
   const char* reason = "";
 };
 
 // From the finds and the kept entries to the table; filled by PlanTable.
 struct FindPlan {
   DefectTable table;  // the kept entries and the finds added
-  std::vector<Find> added;
-  std::vector<Find> covered;  // inside a kept entry
+  std::vector<FoundDefect> added;
+  std::vector<FoundDefect> covered;  // inside a kept entry
   std::vector<DroppedFind> dropped;
   std::uint64_t keptUnits = 0;
   std::uint64_t addedUnits = 0;

@@ -3,20 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-
 namespace {
 
 // Three significant digits, whole numbers without an exponent.
-std::string Number(double value) {
+std::string ThreeDigits(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1000 ? "%.0f" : "%.3g", value);
   return buffer;
 }
 
-std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
+std::string Percent(double fraction) { return ThreeDigits(100.0 * fraction) + " %"; }
 
 std::string Units(std::uint64_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
-
 
 std::string ColourLine(const AnalysisReport& report) {
   const ColourDecision& c = report.colour;
@@ -25,7 +23,7 @@ std::string ColourLine(const AnalysisReport& report) {
     s += ", given by " + c.source;
   } else if (c.measured) {
     s += ", decided from the flats: their 2 x 2 phases answer ";
-    for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + Number(c.phaseLevels[p]);
+    for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + ThreeDigits(c.phaseLevels[p]);
     s += " of the brightest";
   } else {
     s += ", assumed: no flat frames to decide from";
@@ -56,21 +54,21 @@ std::string FormatFindSummary(const FindResult& result) {
        std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
        std::to_string(report.maxValue) + "\n";
 
-  s += "noise: dark mean spread " + Number(report.dark.spread);
-  if (report.temporal.measured) s += ", temporal spread " + Number(report.temporal.typical) + " a frame";
-  s += "; columns " + Number(report.dark.lines.columns) + ", rows " + Number(report.dark.lines.rows);
+  s += "noise: dark mean spread " + ThreeDigits(report.dark.spread);
+  if (report.temporal.measured) s += ", temporal spread " + ThreeDigits(report.temporal.typical) + " a frame";
+  s += "; columns " + ThreeDigits(report.dark.lines.columns) + ", rows " + ThreeDigits(report.dark.lines.rows);
   if (report.flat) {
-    s += "; flat response " + Number(report.flatLevel) + ", spread " + Percent(report.flat->spread) + ", columns " +
+    s += "; flat response " + ThreeDigits(report.flatLevel) + ", spread " + Percent(report.flat->spread) + ", columns " +
          Percent(report.flat->lines.columns) + ", rows " + Percent(report.flat->lines.rows);
   }
   s += "\n";
 
-  s += "thresholds: " + Number(report.sigma) + " spreads: dark beyond " + Number(report.dark.threshold) +
-       " (floor " + Number(report.dark.floor) + ")";
+  s += "thresholds: " + ThreeDigits(report.sigma) + " spreads: dark beyond " + ThreeDigits(report.dark.threshold) +
+       " (floor " + ThreeDigits(report.dark.floor) + ")";
   if (report.flat) {
     s += ", flat beyond " + Percent(report.flat->threshold) + " (floor " + Percent(report.flat->floor) + ")";
   }
-  if (report.temporal.measured) s += ", noisy above " + Number(report.temporal.threshold) + " a frame";
+  if (report.temporal.measured) s += ", noisy above " + ThreeDigits(report.temporal.threshold) + " a frame";
   s += "\n";
   if (!report.temporal.measured) s += "noisy pixels: cannot be measured (fewer than 2 dark frames)\n";
   if (!report.stuckMeasured) {
@@ -81,7 +79,7 @@ std::string FormatFindSummary(const FindResult& result) {
   s += DustLines(report.shadows);
 
   std::size_t counts[FIND_KIND_COUNT] = {};
-  for (const Find& f : report.finds) ++counts[static_cast<int>(f.kind)];
+  for (const FoundDefect& f : report.finds) ++counts[static_cast<int>(f.kind)];
   s += "found: " + std::to_string(report.finds.size()) + (report.finds.size() == 1 ? " find" : " finds");
   for (int k = 0; k < FIND_KIND_COUNT; ++k) {
     s += std::string(k == 0 ? ": " : ", ") + std::to_string(counts[k]) + " " + FindKindName(static_cast<FindKind>(k));
@@ -101,7 +99,7 @@ std::string FormatFindSummary(const FindResult& result) {
   }
   s += "dropped: " + std::to_string(plan.dropped.size()) + "\n";
   for (const DroppedFind& d : plan.dropped) {
-    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + Number(d.find.severity) +
+    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + ThreeDigits(d.find.severity) +
          " (" + d.reason + ")\n";
   }
   return s;

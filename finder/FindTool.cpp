@@ -1,28 +1,22 @@
 #include "finder/FindTool.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
-#include <sstream>
 
-#include "defects/DefectListParser.h"
 #include "defects/DefectListText.h"
+#include "defects/DefectTextParser.h"
 #include "finder/DefectMap.h"
 #include "finder/FindPlan.h"
 #include "finder/FindReport.h"
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
+#include "finder/io/FrameSize.h"
 #include "output/OutputFiles.h"
 #include "output/UtcTime.h"
 
 namespace {
-
-constexpr std::uint32_t MAX_SIDE = 65535;  // the table's largest length
 
 std::string Size(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -42,51 +36,13 @@ std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
   return std::to_string(scaled(1'000'000ull)) + " MB";
 }
 
-// The refusal's message on one line.
-std::string OneLine(std::string text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// Parses a table text line by line as the dialog does; "NAME:LINE: MESSAGE" on a refusal.
+// Parses a table text as the dialog parses its box; "NAME:LINE: MESSAGE" on a refusal.
 bool ParseTableText(const std::string& text, const std::string& name, const DefectLimits& limits, DefectTable& table,
                     std::string& error) {
-  DefectListParser parser(limits, table);
-  std::size_t start = 0;
-  for (std::size_t number = 1; start < text.size(); ++number) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const LineVerdict verdict = parser.ParseLine(line);
-    if (IsRefusal(verdict)) {
-      error = name + ":" + std::to_string(number) + ": " + OneLine(DescribeRefusal(verdict, limits).message);
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
-}
-
-bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = path + ": cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  return true;
+  DefectTextRefusal refusal;
+  if (ParseDefectText(text, limits, table, refusal)) return true;
+  error = DescribeTextRefusal(name, refusal, limits);
+  return false;
 }
 
 std::string UtcNow() { return FormatUtc(std::time(nullptr), "%Y-%m-%d %H:%M:%S UTC"); }
@@ -127,9 +83,9 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
     error_ = path + ": the frame is empty";
     return false;
   }
-  if (format.width > MAX_SIDE || format.height > MAX_SIDE) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) +
-             "; the table describes sensors up to 65535 x 65535";
+  if (format.width > kMaxFrameSide || format.height > kMaxFrameSide) {
+    error_ = path + ": the frame is " + Size(format.width, format.height) + "; the table describes sensors up to " +
+             Size(kMaxFrameSide, kMaxFrameSide);
     return false;
   }
   // Decided from the size alone, before the stacks are made: a frame that
@@ -149,22 +105,16 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
                Size(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height));
       return false;
     }
-    const std::uint64_t units = 4ull * l.capacity;
     limits_ = {l.width, l.height,
-               static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::numeric_limits<std::uint32_t>::max()))};
+               static_cast<std::uint32_t>(std::min<std::uint64_t>(CapacityUnits(l.capacity), UINT32_MAX))};
   } else {
     limits_ = {static_cast<std::int32_t>(format.width), static_cast<std::int32_t>(format.height),
                std::numeric_limits<std::uint32_t>::max()};
   }
 
-  if (request_.keepTable) {
-    keepName_ = request_.keepName.empty() ? "the camera's table" : request_.keepName;
-    if (!ParseTableText(FormatDefectList(*request_.keepTable), keepName_, limits_, keep_, error_)) return false;
-  } else if (!request_.keepPath.empty()) {
-    keepName_ = request_.keepPath;
-    std::string text;
-    if (!ReadTextFile(request_.keepPath, text, error_)) return false;
-    if (!ParseTableText(text, keepName_, limits_, keep_, error_)) return false;
+  if (request_.keepText) {
+    keepName_ = request_.keepName;
+    if (!ParseTableText(*request_.keepText, keepName_, limits_, keep_, error_)) return false;
   }
 
   format_ = format;
@@ -251,12 +201,14 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 }
 
 int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
+  // The command line is checked before; a caller of its own is held to the same.
   if (request_.darkPaths.empty()) {
-    err << "--dark needs at least one frame file\n";
+    err << "No dark frame is named.\n";
     return FIND_WRONG_USAGE;
   }
-  if (!(request_.sigma >= MIN_FIND_SIGMA && request_.sigma <= MAX_FIND_SIGMA)) {
-    err << "--sigma needs a number from 1 to 1000 (spreads of the noise)\n";
+  if (!FindSigmaInRange(request_.sigma)) {
+    err << "The threshold " << request_.sigma << " is not from " << MIN_FIND_SIGMA << " to " << MAX_FIND_SIGMA
+        << " spreads of the noise.\n";
     return FIND_WRONG_USAGE;
   }
   if (TablePath() == STANDARD_OUTPUT_PATH && request_.mapPath == STANDARD_OUTPUT_PATH) {
@@ -295,7 +247,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   FindResult result;
   result.analysis = analysis_->Report();
   std::optional<std::uint64_t> budget;
-  if (request_.limits) budget = 4ull * request_.limits->capacity;
+  if (request_.limits) budget = CapacityUnits(request_.limits->capacity);
   result.plan = PlanTable(result.analysis.finds, keep_, budget);
   result.keepName = keepName_;
 

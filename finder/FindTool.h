@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "defects/DefectTable.h"
-#include "finder/FindArguments.h"
 #include "finder/FindProgress.h"
+#include "finder/FindRequest.h"
 #include "finder/io/FrameReader.h"
 
 // The command's exit statuses: norrithctl's own (ctl/CtlExit.h; the command

@@ -38,8 +38,14 @@ struct LineDetection {
   float severity = 0;
 };
 
-struct Find {
+// A defect found in the frames: one entry of the table to be.
+struct FoundDefect {
   DefectEntry rect;
   FindKind kind = FindKind::Hot;
   double severity = 0;
 };
+
+// The table's key of the found defect's position.
+inline DefectKey PositionKey(const FoundDefect& f) { return MakeDefectKey(f.rect.x, f.rect.y); }
+// In the table's key order.
+inline bool ByPosition(const FoundDefect& a, const FoundDefect& b) { return PositionKey(a) < PositionKey(b); }

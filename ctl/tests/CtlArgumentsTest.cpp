@@ -1,38 +1,68 @@
+// The one parser of every subcommand's arguments, and the usage drawn from
+// the same tables.
 #include "ctl/CtlArguments.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "ctl/CtlCommand.h"
+
 namespace {
 
-const std::vector<OptionRule> kOptions = {{"--camera", true}, {"-o", true}, {"--yes", false}};
+using Words = std::vector<std::string>;
 
-TEST(CtlArguments, OptionsAndPositionalsInAnyOrder) {
+const CommandSyntax kSyntax = {{CAMERA_OPTION, {"-o", "FILE"}, {"--yes"}, {"--frame", "FILE", true}}, "FILE|-"};
+
+TEST(CtlArguments, OptionsAndOperandsInAnyOrder) {
   ParsedArguments parsed;
   std::string error;
-  ASSERT_TRUE(ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "--", "--yes"}, kOptions, parsed, error))
+  ASSERT_TRUE(ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "-o", "-", "--", "--yes", "-x"}, kSyntax,
+                             parsed, error))
       << error;
-  EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"a.txt", "-", "--yes"}));
+  EXPECT_EQ(parsed.operands, (Words{"a.txt", "-", "--yes", "-x"}));
   EXPECT_EQ(parsed.Value("--camera"), std::optional<std::string>("7"));
+  EXPECT_EQ(parsed.Value("-o"), std::optional<std::string>("-"));
   EXPECT_TRUE(parsed.Has("--yes"));
-  EXPECT_FALSE(parsed.Has("-o"));
-  EXPECT_EQ(parsed.Value("-o"), std::nullopt);
+  EXPECT_EQ(parsed.Value("--yes"), std::nullopt);
+  EXPECT_FALSE(parsed.Has("--frame"));
+  EXPECT_EQ(parsed.Values("--frame"), Words{});
+}
+
+TEST(CtlArguments, SeveralValuesRunToTheNextOptionAndAddUp) {
+  ParsedArguments parsed;
+  std::string error;
+  ASSERT_TRUE(ParseArguments({"--frame", "a", "b", "-", "--yes", "--frame", "c", "--", "d"}, kSyntax, parsed, error))
+      << error;
+  EXPECT_EQ(parsed.Values("--frame"), (Words{"a", "b", "-", "c"}));
+  EXPECT_EQ(parsed.operands, (Words{"d"}));
 }
 
 TEST(CtlArguments, RefusalsSayWhatIsWrong) {
+  const CommandSyntax required = {{{"--yes", nullptr, false, "Confirm with --yes."}, {"-o", "FILE"}}};
   struct Case {
-    std::vector<std::string> arguments;
+    Words arguments;
+    const CommandSyntax& syntax;
     const char* error;
   };
   const Case cases[] = {
-      {{"--verbose"}, "Unknown option --verbose."},
-      {{"--camera"}, "The option --camera needs a value."},
-      {{"--yes", "x", "--yes"}, "The option --yes is given twice."},
-      {{"-o", "a", "-o", "b"}, "The option -o is given twice."},
+      {{"--verbose"}, kSyntax, "Unknown option --verbose."},
+      {{"-"}, required, "Confirm with --yes."},
+      {{"--camera"}, kSyntax, "The option --camera needs a value."},
+      {{"--camera", ""}, kSyntax, "The option --camera needs a value."},
+      {{"--camera", "--yes"}, kSyntax, "The option --camera needs a value."},
+      {{"--camera", "-1"}, kSyntax, "The option --camera needs a value."},
+      {{"--frame", "--yes"}, kSyntax, "The option --frame needs a value."},
+      {{"--yes", "x", "--yes"}, kSyntax, "The option --yes is given twice."},
+      {{"-o", "a", "-o", "b"}, kSyntax, "The option -o is given twice."},
+      {{"--yes", "x"}, required, "Unexpected argument x."},
+      {{"--yes", "--", "-o"}, required, "Unexpected argument -o."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
     ParsedArguments parsed;
     std::string error;
-    EXPECT_FALSE(ParseArguments(c.arguments, kOptions, parsed, error));
+    EXPECT_FALSE(ParseArguments(c.arguments, c.syntax, parsed, error));
     EXPECT_EQ(error, c.error);
   }
 }
@@ -53,6 +83,63 @@ TEST(CtlArguments, CameraIdsAreDecimalFromOneTo32Bits) {
     if (c.valid) {
       EXPECT_EQ(id, c.id) << c.text;
     }
+  }
+}
+
+TEST(CtlArguments, SynopsisShowsRequiredOptionsBareAndTheRestInBrackets) {
+  const CommandSyntax syntax = {
+      {{"--dark", "FILE", true, "needed"}, {"--flat", "FILE", true}, CAMERA_OPTION, {"--yes", nullptr, false, "y"}},
+      "FILE|-"};
+  EXPECT_EQ(Synopsis("cmd", syntax), "cmd --dark FILE... [--flat FILE...] [--camera ID] --yes FILE|-");
+  EXPECT_EQ(Synopsis("cameras", CommandSyntax{{{"--json"}}}), "cameras [--json]");
+}
+
+TEST(CtlArguments, OptionsWithinOthersAndAlternatives) {
+  const CommandSyntax syntax = {{CAMERA_OPTION,
+                                 {"--write", nullptr, false, nullptr, "--camera", "the camera to write to"},
+                                 {"--into", "DIR", false, nullptr, "--write"},
+                                 {"--nowhere", nullptr, false, nullptr, "--write", nullptr, true},
+                                 {"--a"},
+                                 {"--b", nullptr, false, nullptr, nullptr, nullptr, true}}};
+  EXPECT_EQ(Synopsis("cmd", syntax), "cmd [--camera ID [--write [--into DIR | --nowhere]]] [--a | --b]");
+  struct Case {
+    Words arguments;
+    const char* error;  // none: accepted
+  };
+  const Case cases[] = {
+      {{"--camera", "1", "--write", "--into", "d"}, nullptr},
+      {{"--b", "--camera", "1"}, nullptr},
+      {{"--write"}, "The option --write needs --camera ID: the camera to write to."},
+      {{"--camera", "1", "--nowhere"}, "The option --nowhere needs --write."},
+      {{"--camera", "1", "--write", "--nowhere", "--into", "d"},
+       "The options --into and --nowhere cannot be used together."},
+      {{"--b", "--a"}, "The options --a and --b cannot be used together."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    ParsedArguments parsed;
+    std::string error;
+    EXPECT_EQ(ParseArguments(c.arguments, syntax, parsed, error), c.error == nullptr);
+    EXPECT_EQ(error, c.error == nullptr ? "" : c.error);
+  }
+}
+
+// The usage drawn from the tables reads as the hand-written one did.
+TEST(CtlArguments, TheCommandsUsageIsTheOneUsersKnow) {
+  const std::map<std::string, std::string> known = {
+      {"cameras", "cameras [--json]"},
+      {"read", "read [--camera ID] [-o FILE]"},
+      {"write", "write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-"},
+      {"erase", "erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes"},
+      {"find",
+       "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
+       "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
+       "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup]]]"},
+  };
+  ASSERT_EQ(CtlCommands().size(), known.size());
+  for (const CtlCommand& command : CtlCommands()) {
+    ASSERT_EQ(known.count(command.name), 1u) << command.name;
+    EXPECT_EQ(Synopsis(command.name, command.syntax), known.at(command.name));
   }
 }
 

@@ -13,7 +13,7 @@
 #include "StrictJson.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
-#include "ctl/StartedCameraLibrary.h"
+#include "ctl/CameraLibrarySession.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
 #include "sim/model/DescriptionFile.h"
@@ -122,7 +122,7 @@ class CtlSim : public testing::Test {
                 const CameraLibraryExports& exports = TavlinSimExports()) {
     std::remove(log_.c_str());
     CameraLibrary library(exports);
-    StartedCameraLibrary access(library, "Tavlin.dll");
+    CameraLibrarySession access([&library](std::ostream&) { return &library; }, "Tavlin.dll");
     std::istringstream in(input);
     std::ostringstream out, err;
     CtlStreams io{in, out, err};
@@ -703,9 +703,11 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
   const std::string smaller = "camera 1\n  width 160\n  height 100\n  capacity 64\nend\n";
   const Case cases[] = {
       {"write without a camera", camera, {"--write"}, CTL_EXIT_USAGE,
-       "--write needs --camera ID: the camera to write the table to"},
+       "The option --write needs --camera ID: the camera to write the table to."},
       {"keep and camera", camera, {"--camera", "1", "--keep", "k.txt"}, CTL_EXIT_USAGE,
-       "--keep and --camera cannot be used together: the camera's table is kept"},
+       "The options --keep and --camera cannot be used together: the camera's table is kept."},
+      {"kept table missing", camera, {"--keep", folder_.File("missing.txt")}, CTL_EXIT_REFUSED_INPUT,
+       "Cannot read " + folder_.File("missing.txt") + "."},
       {"bad id", camera, {"--camera", "0x1"}, CTL_EXIT_USAGE,
        "The camera id \"0x1\" is not a number from 1 to 4294967295."},
       {"limits do not fit", smaller, {"--camera", "1", "--write"}, CTL_EXIT_REFUSED_INPUT, ""},

@@ -5,4 +5,6 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kMaxFrameSide = 65535;
+#include "defects/DefectTable.h"
+
+constexpr std::uint32_t kMaxFrameSide = MAX_DEFECT_LENGTH;

@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string Describe(const std::vector<Find>& finds) {
+std::string Describe(const std::vector<FoundDefect>& finds) {
   std::ostringstream text;
-  for (const Find& f : finds) text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
+  for (const FoundDefect& f : finds) text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
   return text.str();
 }
 
@@ -24,11 +24,11 @@ struct Expected {
 };
 
 // Every expected entry found with its kind, and nothing else.
-void ExpectExactly(const std::vector<Find>& finds, const std::vector<Expected>& expected, const std::string& what) {
+void ExpectExactly(const std::vector<FoundDefect>& finds, const std::vector<Expected>& expected, const std::string& what) {
   EXPECT_EQ(finds.size(), expected.size()) << what << ": " << Describe(finds);
   for (const Expected& e : expected) {
     bool found = false;
-    for (const Find& f : finds) found = found || (f.rect == e.rect && f.kind == e.kind);
+    for (const FoundDefect& f : finds) found = found || (f.rect == e.rect && f.kind == e.kind);
     EXPECT_TRUE(found) << what << ": " << EntryText(e.rect) << " " << FindKindName(e.kind) << " missing from "
                        << Describe(finds);
   }

@@ -3,32 +3,17 @@
 // table.txt (-o) and keep.txt (the kept table), for the report's tests.
 // A second argument "unwritable" names a report in a missing folder: the
 // run must fail and leave table.txt as it was.
-// "find_report_sample find ARGUMENTS..." runs find on frame files instead,
-// as norrithctl does without a camera (for the README's picture).
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "finder/FindTool.h"
-#include "finder/io/FrameFile.h"
 #include "SyntheticSensor.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: find_report_sample FOLDER [unwritable]\n";
     return 1;
-  }
-  if (std::string(argv[1]) == "find") {
-    FindRequest request;
-    std::string error;
-    if (!ParseFindArguments(std::vector<std::string>(argv + 2, argv + argc), request, error)) {
-      std::cerr << error << "\n";
-      return 1;
-    }
-    request.version = "sample";
-    request.commandLine = "norrithctl find";
-    for (int i = 2; i < argc; ++i) request.commandLine += std::string(" ") + argv[i];
-    return RunFind(request, &OpenFrameFile, std::cout, std::cerr);
   }
   const std::string folder = std::string(argv[1]) + "/";
   const bool unwritable = argc > 2 && std::string(argv[2]) == "unwritable";
@@ -48,8 +33,10 @@ int main(int argc, char** argv) {
   }
   // Room for 6 entries: the kept two, and four of the finds.
   request.limits = FindLimits{160, 120, 6};
-  request.keepPath = folder + "keep.txt";
-  std::ofstream(request.keepPath, std::ios::binary) << "20, 30, 1, 1\r\n150, 110, 1, 1\r\n";
+  const std::string keep = "20, 30, 1, 1\r\n150, 110, 1, 1\r\n";
+  std::ofstream(folder + "keep.txt", std::ios::binary) << keep;
+  request.keepText = keep;
+  request.keepName = folder + "keep.txt";
   request.outputPath = folder + "table.txt";
   request.reportPath = folder + (unwritable ? "missing/report.html" : "report.html");
   request.commandLine = "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"";

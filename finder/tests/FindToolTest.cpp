@@ -121,25 +121,25 @@ TEST_F(FindTool, WritesTheTableAsReadListsIt) {
 }
 
 TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
-  request_.keepPath = Path("keep.txt");
-  WriteFile(request_.keepPath, "19, 16, 3, 3\r\n\r\n  50, 40, 1, 1\n");
+  request_.keepName = Path("keep.txt");
+  request_.keepText = "19, 16, 3, 3\r\n\r\n  50, 40, 1, 1\n";
   request_.outputPath = Path("table.txt");
   WriteFile(request_.outputPath, "old table\r\n");  // replaced whole
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(ReadFile(request_.outputPath),
             TableText({{19, 16, 3, 3}, {50, 40, 1, 1}, PLANTED[1].rect, PLANTED[2].rect}));
-  EXPECT_NE(err_.str().find("kept: 2 entries (12 units) from " + request_.keepPath + "; 1 finds inside them not added\n"),
+  EXPECT_NE(err_.str().find("kept: 2 entries (12 units) from " + request_.keepName + "; 1 finds inside them not added\n"),
             std::string::npos)
       << err_.str();
-  EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"keep.txt", "table.txt"})) << "a temporary file was left";
+  EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"table.txt"})) << "a temporary file was left";
 }
 
 TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
   Plant({{{10, 10, 1, 1}, PlantKind::Hot, 15}, {{40, 30, 1, 1}, PlantKind::Hot, 60}, {{50, 12, 1, 1}, PlantKind::Hot, 30}});
   request_.limits = FindLimits{64, 48, 3};
-  request_.keepPath = Path("keep.txt");
-  WriteFile(request_.keepPath, "2, 2, 1, 1\r\n");
+  request_.keepName = Path("keep.txt");
+  request_.keepText = "2, 2, 1, 1\r\n";
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   EXPECT_EQ(out_.str(), TableText({{2, 2, 1, 1}, {40, 30, 1, 1}, {50, 12, 1, 1}}));
   const std::string summary = err_.str();
@@ -253,7 +253,7 @@ TEST_F(FindTool, SaysWhatOneDarkFrameCannotMeasure) {
 
 struct Refusal {
   const char* name;
-  void (*spoil)(FindRequest&, MemoryFrames&, const std::string& keepPath);
+  void (*spoil)(FindRequest&, MemoryFrames&, const std::string& keepName);
   const char* message;  // after the directory, for the kept table's lines
 };
 
@@ -294,21 +294,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "d0.pgm: the flat frames are hardly brighter than the dark frames (median response 0 of full scale 65535)"},
         Refusal{"keptLineOutside",
                 [](FindRequest& r, MemoryFrames&, const std::string& keep) {
-                  r.keepPath = keep;
-                  WriteFile(keep, "1, 1, 1, 1\r\n64, 3, 1, 1\r\n");
+                  r.keepName = keep;
+                  r.keepText = "1, 1, 1, 1\r\n64, 3, 1, 1\r\n";
                 },
                 "keep.txt:2: Columns should be in the range [0, 64)."},
         Refusal{"keptLineMalformed",
                 [](FindRequest& r, MemoryFrames&, const std::string& keep) {
-                  r.keepPath = keep;
-                  WriteFile(keep, "1, 1, 1\n");
+                  r.keepName = keep;
+                  r.keepText = "1, 1, 1\n";
                 },
                 "keep.txt:1: Enter one defect per line, as \"x, y, width, height\"."},
         Refusal{"keptOverCapacity",
                 [](FindRequest& r, MemoryFrames&, const std::string& keep) {
-                  r.keepPath = keep;
+                  r.keepName = keep;
                   r.limits = FindLimits{64, 48, 2};
-                  WriteFile(keep, "1, 1, 1, 1\n5, 5, 1, 1\n9, 9, 1, 1\n");
+                  r.keepText = "1, 1, 1, 1\n5, 5, 1, 1\n9, 9, 1, 1\n";
                 },
                 "keep.txt:3: Input data exceeds maximum capacity of the defect table."}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
@@ -346,12 +346,6 @@ TEST_F(FindTool, ANeedJustMetRunsAndOneByteShortIsRefused) {
   // A system that cannot tell does not stop the run.
   request_.availableMemory = [] { return std::optional<std::uint64_t>(); };
   EXPECT_EQ(Run(), FIND_OK) << err_.str();
-}
-
-TEST_F(FindTool, MissingKeptTableIsRefused) {
-  request_.keepPath = Path("keep.txt");
-  EXPECT_EQ(Run(), FIND_REFUSED_INPUT);
-  EXPECT_EQ(err_.str().rfind(request_.keepPath + ": cannot be read: ", 0), 0u) << err_.str();
 }
 
 TEST_F(FindTool, UnwritableOutputIsAFailure) {
@@ -396,7 +390,7 @@ TEST_F(FindTool, KeptTableFromTheCallerIsCheckedLikeAFile) {
   DefectTable kept;
   kept.Store({3, 3, 1, 1});
   kept.Store({70, 3, 1, 1});
-  request_.keepTable = kept;
+  request_.keepText = FormatDefectList(kept);
   request_.keepName = "camera 7";
   EXPECT_EQ(Run(), FIND_REFUSED_INPUT);
   EXPECT_EQ(err_.str(), "camera 7:2: Columns should be in the range [0, 64).\n");

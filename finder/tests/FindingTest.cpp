@@ -11,9 +11,9 @@
 
 namespace {
 
-std::string Describe(const std::vector<Find>& finds) {
+std::string Describe(const std::vector<FoundDefect>& finds) {
   std::ostringstream text;
-  for (const Find& f : finds) text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
+  for (const FoundDefect& f : finds) text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
   return text.str();
 }
 
@@ -143,7 +143,7 @@ TEST(Finder, StrongPixelOrRowOnAColumnSegmentKeepsItsLength) {
       EXPECT_EQ(run.report.finds.size(), c.expected.size()) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
       for (const DefectEntry& e : c.expected) {
         bool found = false;
-        for (const Find& f : run.report.finds) found = found || f.rect == e;
+        for (const FoundDefect& f : run.report.finds) found = found || f.rect == e;
         EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in " << Describe(run.report.finds);
       }
     }
@@ -240,11 +240,11 @@ TEST(Finder, StrongLinesOfTheSimulatedSensorAreFoundExactly) {
       }
       ASSERT_TRUE(kind == SimFrameKind::Dark ? analysis.FinishDark(error) : analysis.Finish(error)) << error;
     }
-    const std::vector<Find>& finds = analysis.Report().finds;
+    const std::vector<FoundDefect>& finds = analysis.Report().finds;
     EXPECT_EQ(finds.size(), sensor.Planted().size()) << strength << ": " << Describe(finds);
     for (const SimPlantedDefect& p : sensor.Planted()) {
       bool found = false;
-      for (const Find& f : finds) found = found || f.rect == p.entry;
+      for (const FoundDefect& f : finds) found = found || f.rect == p.entry;
       EXPECT_TRUE(found) << strength << ": " << EntryText(p.entry) << " in " << Describe(finds);
     }
   }
@@ -257,7 +257,7 @@ TEST(Finder, NoisyAndStuckNeedEnoughFrames) {
   EXPECT_FALSE(one.report.temporal.measured);
   EXPECT_FALSE(one.report.stuckMeasured);
   // One frame may show it far off (as hot or dark), never as noisy.
-  for (const Find& f : one.report.finds) EXPECT_NE(f.kind, FindKind::Noisy) << Describe(one.report.finds);
+  for (const FoundDefect& f : one.report.finds) EXPECT_NE(f.kind, FindKind::Noisy) << Describe(one.report.finds);
   const Analysed two = AnalyzeSensor(sensor, 2, 0);
   ASSERT_TRUE(two.ok) << two.error;
   EXPECT_TRUE(two.report.temporal.measured);
@@ -282,7 +282,7 @@ TEST(Finder, EightBitFramesOfAQuietSensor) {
     const Analysed run = AnalyzeSensor(sensor, 8, 8);
     ASSERT_TRUE(run.ok) << run.error;
     std::vector<DefectEntry> found;
-    for (const Find& f : run.report.finds) found.push_back(f.rect);
+    for (const FoundDefect& f : run.report.finds) found.push_back(f.rect);
     std::vector<DefectEntry> expected;
     for (const PlantedDefect& d : defects) expected.push_back(d.rect);
     EXPECT_EQ(found, expected) << Describe(run.report.finds);
@@ -313,7 +313,7 @@ TEST(Finder, TinySensorsGiveEntriesInside) {
     const Analysed run = AnalyzeSensor(sensor, 2, 2);
     ASSERT_TRUE(run.ok) << run.error;
     bool cornerFound = false;
-    for (const Find& f : run.report.finds) {
+    for (const FoundDefect& f : run.report.finds) {
       EXPECT_GE(f.rect.x, 0);
       EXPECT_GE(f.rect.y, 0);
       EXPECT_LE(f.rect.x + f.rect.width, static_cast<std::int32_t>(c.width)) << Describe(run.report.finds);

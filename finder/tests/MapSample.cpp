@@ -17,17 +17,17 @@ int main(int argc, char** argv) {
   result.analysis.height = 300;
   result.analysis.maxValue = 65535;
   const DefectEntry kept{300, 40, 2, 2};
-  const Find found[] = {{{50, 60, 1, 1}, FindKind::Hot, 9},
+  const FoundDefect found[] = {{{50, 60, 1, 1}, FindKind::Hot, 9},
                         {{120, 200, 3, 3}, FindKind::Cluster, 12},
                         {{220, 0, 1, 300}, FindKind::Column, 8},
                         {{350, 250, 1, 1}, FindKind::Dead, 20}};
-  const Find dropped[] = {{{80, 150, 1, 1}, FindKind::Bright, 7}, {{250, 100, 4, 4}, FindKind::Noisy, 6.5}};
+  const FoundDefect dropped[] = {{{80, 150, 1, 1}, FindKind::Bright, 7}, {{250, 100, 4, 4}, FindKind::Noisy, 6.5}};
   result.plan.table.Store(kept);
-  for (const Find& f : found) {
+  for (const FoundDefect& f : found) {
     result.plan.table.Store(f.rect);
     result.plan.added.push_back(f);
   }
-  for (const Find& f : dropped) result.plan.dropped.push_back({f, "over the budget"});
+  for (const FoundDefect& f : dropped) result.plan.dropped.push_back({f, "over the budget"});
   result.plan.budget = 4ull * 6;
 
   std::ofstream(argv[1], std::ios::binary) << DrawDefectMap(result);
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             << e.height << "\n";
   };
   line("kept", nullptr, kept);
-  for (const Find& f : found) line("found", FindKindName(f.kind), f.rect);
-  for (const Find& f : dropped) line("dropped", FindKindName(f.kind), f.rect);
+  for (const FoundDefect& f : found) line("found", FindKindName(f.kind), f.rect);
+  for (const FoundDefect& f : dropped) line("dropped", FindKindName(f.kind), f.rect);
   return entries ? 0 : 1;
 }

@@ -30,11 +30,11 @@ std::string ProgramFolder() {
 
 // Tavlin.dll beside this test, loaded the way Norrith loads it.
 const CameraLibraryExports& Dll() {
-  static std::optional<LoadedCameraLibrary> loaded;
+  static std::optional<CameraLibraryDll> loaded;
   static const CameraLibraryExports none;
   if (!loaded) {
     std::string missingExport;
-    LoadedCameraLibrary::Load("Tavlin.dll", loaded, missingExport);
+    CameraLibraryDll::Load("Tavlin.dll", loaded, missingExport);
   }
   return loaded ? loaded->Library().Exports() : none;
 }

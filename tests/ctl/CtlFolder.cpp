@@ -138,7 +138,7 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
   WriteWholeFile(inPath, input);
 
   ::SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", descriptionPath_.c_str());
-  ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logPath_.c_str());
+  ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logCalls_ ? logPath_.c_str() : nullptr);
   // Backups go to this folder's own application data.
   ::SetEnvironmentVariableA("LOCALAPPDATA", LocalAppData().c_str());
   // A copy of the library planted in the working folder stays unused.

@@ -74,6 +74,8 @@ class CtlFolder {
   std::vector<LoggedCall> Calls() const { return ReadLoggedCalls(logPath_); }
   std::vector<LoggedCall> CallsOf(const std::string& function) const { return CallsNamed(Calls(), function); }
   void ClearLog() const;
+  // From now on the library logs no calls: logging opens its file for every call.
+  void StopLoggingCalls() { logCalls_ = false; }
   // The camera's table as the library saved it beside the description.
   std::vector<DefectRecord> SavedTable(std::uint32_t cameraId) const;
 
@@ -86,4 +88,5 @@ class CtlFolder {
   std::string workFolder_;
   std::string descriptionPath_;
   std::string logPath_;
+  bool logCalls_ = true;
 };

@@ -217,7 +217,7 @@ TEST(NorrithCtlFind, RefusedFramesAndLimitsAreToldInOneLineAndLeaveTheOutput) {
       {"a camera that does not fit", FrameArguments("pgm") + " --camera 2 --write", 2,
        "frames\\dark-001.pgm: the frame is 320 x 240, but the sensor is 2048 x 1536\n"},
       {"write without a camera", FrameArguments("pgm") + " --write", 1,
-       "--write needs --camera ID: the camera to write the table to\n"},
+       "The option --write needs --camera ID: the camera to write the table to.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

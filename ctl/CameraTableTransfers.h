@@ -1,6 +1,7 @@
-// The camera steps of the table commands on a chosen camera. Each opens the
-// camera with the access the dialog uses for that step and closes it before
-// it returns; each tells its failure on `err` and returns the exit status.
+// The table's transfers to and from a chosen camera, with their read-back
+// checks. Each opens the camera with the access the dialog uses for that
+// transfer and closes it before it returns; each tells its failure on `err`
+// and returns the exit status.
 #pragma once
 
 #include <iosfwd>

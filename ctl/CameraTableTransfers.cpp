@@ -1,4 +1,4 @@
-#include "ctl/TableSteps.h"
+#include "ctl/CameraTableTransfers.h"
 
 #include "camera/CameraMessages.h"
 #include "camera/DefectTableImage.h"
@@ -56,11 +56,10 @@ int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera,
     UniqueCameraHandle handle;
     if (library.OpenCamera(camera.cameraId, AccessControl, handle) != STATUS_OK) return Unreachable(camera, err);
     const std::uint32_t status = WriteDefectTable(library, handle.Get(), table);
-    if (status == STATUS_FORMAT_REFUSED) {
-      Tell(err, CameraPrefix(camera.cameraId) + WRITE_REFUSED_TEXT);
-      return CTL_EXIT_DATA_REFUSED;
+    if (status != STATUS_OK) {
+      Tell(err, CameraPrefix(camera.cameraId) + WriteFailureText(status));
+      return status == STATUS_FORMAT_REFUSED ? CTL_EXIT_DATA_REFUSED : CTL_EXIT_UNREACHABLE;
     }
-    if (status != STATUS_OK) return Unreachable(camera, err);
   }
   if (!verify) return CTL_EXIT_SUCCESS;
 

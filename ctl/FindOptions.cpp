@@ -1,0 +1,116 @@
+#include "ctl/FindOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "defects/DefectTable.h"
+#include "finder/io/ColourFilter.h"
+#include "finder/io/RawReader.h"
+#include "output/OutputFiles.h"
+
+namespace {
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+  if (text.empty()) return false;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return fault == std::errc() && end == text.data() + text.size();
+}
+
+// "A,B,C": exactly three unsigned numbers.
+bool ParseThree(const std::string& text, std::uint64_t (&values)[3]) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t comma = text.find(',', start);
+    const bool last = i == 2;
+    if (last != (comma == std::string::npos)) return false;
+    const std::size_t end = last ? text.size() : comma;
+    if (!ParseNumber(std::string_view(text).substr(start, end - start), values[i])) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ReadLimits(const std::string& text, FindLimits& limits, std::string& error) {
+  constexpr std::uint64_t maxSide = std::numeric_limits<std::int32_t>::max();
+  std::uint64_t v[3] = {};
+  if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > maxSide || v[1] > maxSide ||
+      v[2] > MAX_CAPACITY_ENTRIES) {
+    error = "The option --limits needs WIDTH,HEIGHT,CAPACITY (width and height from 1, capacity up to " +
+            std::to_string(MAX_CAPACITY_ENTRIES) + " entries), not \"" + text + "\".";
+    return false;
+  }
+  limits = FindLimits{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
+                      static_cast<std::uint32_t>(v[2])};
+  return true;
+}
+
+bool ReadSigma(const std::string& text, double& sigma, std::string& error) {
+  if (ParseNumber(std::string_view(text), sigma) && FindSigmaInRange(sigma)) return true;
+  error = "The option --sigma needs a number from " + std::to_string(static_cast<int>(MIN_FIND_SIGMA)) + " to " +
+          std::to_string(static_cast<int>(MAX_FIND_SIGMA)) + " (spreads of the noise), not \"" + text + "\".";
+  return false;
+}
+
+// "auto" leaves the decision to the flats (or to a raw format's Bayer name).
+bool ReadColourFilter(const std::string& text, std::optional<ColourFilter>& cfa, std::string& error) {
+  ColourFilter filter = ColourFilter::None;
+  if (text == "auto") return true;
+  if (ParseColourFilter(text, filter)) {
+    cfa = filter;
+    return true;
+  }
+  error = "The option --cfa needs RGGB, GRBG, GBRG, BGGR, none or auto, not \"" + text + "\".";
+  return false;
+}
+
+// The combinations refused that the option table cannot state: each says why.
+bool CheckCombination(const ParsedArguments& parsed, std::string& error) {
+  const bool camera = parsed.Has(CAMERA_OPTION.name);
+  if (camera && parsed.Has("--limits")) {
+    error = "The options --limits and --camera cannot be used together: the camera gives the limits.";
+  } else if (camera && parsed.Has("--keep")) {
+    error = "The options --keep and --camera cannot be used together: the camera's table is kept.";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::string& error) {
+  options = FindOptions{};
+  FindRequest& request = options.request;
+  request.darkPaths = parsed.Values("--dark");
+  request.flatPaths = parsed.Values("--flat");
+  if (const auto text = parsed.Value("--limits")) {
+    FindLimits limits;
+    if (!ReadLimits(*text, limits, error)) return false;
+    request.limits = limits;
+  }
+  if (const auto text = parsed.Value("--raw")) {
+    RawFrameLayout layout;
+    if (!ParseRawFrameLayout(*text, layout, error)) {
+      error = "The option --raw is refused: " + error + ".";
+      return false;
+    }
+    request.raw = layout;
+  }
+  if (const auto text = parsed.Value("--cfa")) {
+    if (!ReadColourFilter(*text, request.cfa, error)) return false;
+  }
+  if (const auto text = parsed.Value("--sigma")) {
+    if (!ReadSigma(*text, request.sigma, error)) return false;
+  }
+  if (const auto path = parsed.Value("-o"); path && *path != STANDARD_OUTPUT_PATH) request.outputPath = *path;
+  request.mapPath = parsed.Value("--map").value_or("");
+  request.reportPath = parsed.Value("--report").value_or("");
+  options.keepPath = parsed.Value("--keep");
+  options.write = parsed.Has("--write");
+  options.backup = BackupChoiceOf(parsed);
+  options.progress = parsed.Has("--progress");
+  return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error);
+}

@@ -1,0 +1,25 @@
+// `find`'s parsed options as a request to the finder, and what only the
+// command uses: the kept table's file, the camera, the write and its backup,
+// and the progress. Every check of the values and of their combinations
+// that the option table cannot state is here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ctl/CtlArguments.h"
+#include "ctl/TableBackup.h"
+#include "finder/FindRequest.h"
+
+struct FindOptions {
+  FindRequest request;  // all but the kept table, which the command reads
+  std::optional<std::string> keepPath;
+  std::optional<std::uint32_t> cameraId;
+  bool write = false;
+  BackupChoice backup;
+  bool progress = false;  // progress on standard error though it is no console
+};
+
+// False with a one-line `error` for a value or a combination refused.
+bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::string& error);

@@ -1,0 +1,45 @@
+// What a run of the finder is asked to do: the frames, the sensor's limits
+// and the table to keep when known, the threshold and colour filter, and
+// where the table, the map and the report go.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "finder/AvailableMemory.h"
+#include "finder/io/FrameReader.h"
+
+// Six robust spreads of the noise. On clean sensors finder_bench counted
+// these false entries at 4, 5 and 6 spreads: 525, 4 and 0 on the default
+// camera (2048 x 1536), 3041, 25 and 0 on a 20-megapixel one.
+constexpr double DEFAULT_FIND_SIGMA = 6.0;
+// The thresholds a request may ask for, in spreads of the noise.
+constexpr double MIN_FIND_SIGMA = 1.0;
+constexpr double MAX_FIND_SIGMA = 1000.0;
+
+inline bool FindSigmaInRange(double sigma) { return sigma >= MIN_FIND_SIGMA && sigma <= MAX_FIND_SIGMA; }
+
+struct FindLimits {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t capacity = 0;  // entries, as a camera counts its capacity
+};
+
+struct FindRequest {
+  std::vector<std::string> darkPaths;  // at least one
+  std::vector<std::string> flatPaths;
+  std::optional<FindLimits> limits;     // none: the frames' size, and no budget
+  std::optional<std::string> keepText;  // a table in the text form, to keep
+  std::string keepName;                 // how messages name keepText
+  std::optional<RawFrameLayout> raw;
+  std::optional<ColourFilter> cfa;  // none: the raw format's Bayer name, else the flats decide
+  double sigma = DEFAULT_FIND_SIGMA;
+  std::string outputPath;  // empty: standard output
+  std::string mapPath;     // empty: no map
+  std::string reportPath;  // empty: no report
+  AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure
+  std::string commandLine;  // as the report shows it
+  std::string version;      // the program's, for the report
+};
