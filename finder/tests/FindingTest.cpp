@@ -174,7 +174,7 @@ TEST(Finder, AHugePixelMakesNoLineAndHidesNone) {
       const Analysed run = AnalyzeSensor(sensor, 8, 8);
       ASSERT_TRUE(run.ok) << run.error;
       std::vector<DefectEntry> found;
-      for (const Find& f : run.report.finds) found.push_back(f.rect);
+      for (const FoundDefect& f : run.report.finds) found.push_back(f.rect);
       EXPECT_EQ(found, c.expected) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
     }
   }
@@ -206,7 +206,7 @@ TEST(Finder, LinesCrossingAtTheSensorsEdgesReachIt) {
       EXPECT_EQ(run.report.finds.size(), 2u) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
       for (const DefectEntry& e : {c.line, c.edge}) {
         bool found = false;
-        for (const Find& f : run.report.finds) found = found || f.rect == e;
+        for (const FoundDefect& f : run.report.finds) found = found || f.rect == e;
         EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in " << Describe(run.report.finds);
       }
     }
