@@ -58,7 +58,7 @@ class FindRun {
   const FindRequest& request_;
   const FrameOpener& open_;
   FindProgress* progress_;
-  std::size_t framesRead_ = 0;
+  std::size_t framesRead_ = 0, framesTotal_ = 0;
   bool stopped_ = false;
   std::unique_ptr<FrameAnalysis> analysis_;
   FrameFormat format_;
@@ -71,6 +71,8 @@ class FindRun {
   bool ReadFrame(const std::string& path, bool dark);
   std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
   void Tell(FindPhase phase);
+  // The frames of every file, a stack's pages each one, for the progress.
+  void CountFrames();
   // Asks the caller whether to go on; remembers a stop.
   bool Stopped();
   bool Begin(const std::string& path, const FrameFormat& format);
@@ -128,7 +130,18 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
 
 void FindRun::Tell(FindPhase phase) {
   if (progress_ != nullptr) {
-    progress_->Report(phase, framesRead_, request_.darkPaths.size() + request_.flatPaths.size());
+    progress_->Report(phase, framesRead_, framesTotal_);
+  }
+}
+
+void FindRun::CountFrames() {
+  for (const auto* paths : {&request_.darkPaths, &request_.flatPaths}) {
+    for (const std::string& path : *paths) {
+      std::string fault;
+      const std::unique_ptr<FrameReader> reader = open_(path, request_.raw ? &*request_.raw : nullptr, fault);
+      // A file that cannot be opened is refused when it is read; here it counts as one.
+      framesTotal_ += reader ? reader->FrameCount() : 1;
+    }
   }
 }
 
@@ -177,13 +190,13 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
     } else {
       analysis_->EndFlatFrame();
     }
+    ++framesRead_;
+    Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   } while (reader->NextFrame());
   if (!reader->Error().empty()) {
     error_ = path + ": " + reader->Error();
     return false;
   }
-  ++framesRead_;  // files, as the progress counts them; the summary counts frames
-  Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   return true;
 }
 
@@ -207,6 +220,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
     err << error_ << "\n";
     return static_cast<int>(FIND_REFUSED_INPUT);
   };
+  if (progress_ != nullptr) CountFrames();
   Tell(FindPhase::DarkFrames);
   for (const std::string& path : request_.darkPaths) {
     if (!ReadFrame(path, true)) return refuse();

@@ -19,7 +19,11 @@ const char* FindKindName(FindKind kind);
 std::string EntryText(const DefectEntry& entry);
 
 // Severity is in spreads beyond the expected value, so a detection at the
-// threshold has severity K.
+// threshold has severity K. It is the strength of the stacks' means (and of
+// the dark stack's temporal variance), not a count of the frames that show
+// a defect: a fixed-pattern defect shows in every frame alike, so such a
+// count would tell nothing the mean does not, and testing each frame apart
+// would cost memory for every frame.
 struct PixelDetection {
   std::uint32_t index = 0;  // y * width + x
   FindKind kind = FindKind::Hot;

@@ -11,18 +11,40 @@ constexpr double SEGMENT_FLAG_SPREADS = 2.0;
 constexpr std::int32_t MAX_GAP = 4;
 constexpr std::int32_t NEIGHBOUR_LINES = 4;  // on each side
 
-// A segment's mean must pass sigma spreads of such means: the pixels'
+// The median of n normal values spreads by sqrt(pi / 2) times their mean's.
+constexpr double MEDIAN_VARIANCE = 3.14159265358979 / 2.0;
+
+// A segment's median must pass sigma spreads of such medians: the pixels'
 // spread over its length, and the lines' own fixed pattern.
 struct SegmentTest {
   double spread, excess, sigma;
-  double SpreadOf(std::int32_t length) const {
-    return std::sqrt(excess * excess + spread * spread / static_cast<double>(length));
+  double SpreadOf(std::int32_t length, double sampling = 1.0) const {
+    return std::sqrt(excess * excess + sampling * spread * spread / static_cast<double>(length));
   }
 };
 
-// A segment is strong when its typical pixel stands out by itself: then its
-// ends are sharp. A weak one's ends are not, and it gives way to its whole
-// line when that is found too.
+// One line's pixels in order, as a tracker of one sign sees them.
+struct LineValues {
+  const float* first;  // the line's pixel 0
+  std::size_t step;    // from a pixel to the next along the line
+  float sign = 1.0f;
+  double At(std::int32_t i) const { return sign * first[static_cast<std::size_t>(i) * step]; }
+  double MedianOf(std::int32_t from, std::int32_t to) const {  // of pixels from..to
+    std::vector<float> values;
+    values.reserve(static_cast<std::size_t>(to - from + 1));
+    for (std::int32_t i = from; i <= to; ++i) values.push_back(static_cast<float>(At(i)));
+    return ::MedianOf(values);
+  }
+};
+
+LineValues ValuesOf(const std::vector<float>& residual, std::uint32_t width, const LineDetection& line) {
+  return line.vertical ? LineValues{residual.data() + line.at, width}
+                       : LineValues{residual.data() + static_cast<std::size_t>(line.at) * width, 1};
+}
+
+// A segment is strong when its typical pixel (its median) stands out by
+// itself: then its ends are sharp. A weak one's ends are not, and it gives
+// way to its whole line when that is found too.
 struct Segment {
   LineDetection line;
   bool strong;
@@ -30,15 +52,17 @@ struct Segment {
 
 // Follows one line, one sign, pixel by pixel, and reports its segments. A
 // bridged gap at either end is dropped with its lone flagged pixel when
-// that piece's mean is under half the segment's: a line crossing nearby,
-// not this one going on.
+// that piece's mean is under half the segment's median: a line crossing
+// nearby, not this one going on. A segment is judged by its median, not its
+// mean: one far stronger pixel (a hot pixel beside a few noisy ones) would
+// lift the mean of pixels that are no line.
 class SegmentTracker {
  public:
   void Step(std::int32_t position, double value, double flagLevel, std::vector<Segment>& out,
-            const LineDetection& line, const SegmentTest& test) {
+            const LineDetection& line, const SegmentTest& test, const LineValues& values) {
     if (value > flagLevel) {
       if (start_ < 0 || position - last_ - 1 > MAX_GAP) {
-        Close(out, line, test);
+        Close(out, line, test, values);
         start_ = position;
         running_ = 0;
         flagged_ = 0;
@@ -57,35 +81,38 @@ class SegmentTracker {
       ++flagged_;
     } else if (start_ >= 0) {
       running_ += value;
-      if (position - last_ > MAX_GAP) Close(out, line, test);
+      if (position - last_ > MAX_GAP) Close(out, line, test, values);
     }
   }
 
-  void Close(std::vector<Segment>& out, const LineDetection& line, const SegmentTest& test) {
+  void Close(std::vector<Segment>& out, const LineDetection& line, const SegmentTest& test,
+             const LineValues& values) {
     if (start_ < 0) return;
     std::int32_t first = start_, last = last_, flagged = flagged_;
+    start_ = -1;
+    if (last - first + 1 < MIN_LINE_SEGMENT) return;  // dropping an end only shortens it
     double sum = atLast_;
-    const double mean = sum / (last - first + 1);
-    if (flagged >= 2 && second_ - first > 1 && beforeSecond_ / (second_ - first) < mean / 2) {
+    const double typical = values.MedianOf(first, last);
+    if (flagged >= 2 && second_ - first > 1 && beforeSecond_ / (second_ - first) < typical / 2) {
       sum -= beforeSecond_;
       first = second_;
       --flagged;
     }
-    if (flagged >= 2 && last - previous_ > 1 && (atLast_ - atPrevious_) / (last - previous_) < mean / 2) {
+    if (flagged >= 2 && last - previous_ > 1 && (atLast_ - atPrevious_) / (last - previous_) < typical / 2) {
       sum -= atLast_ - atPrevious_;
       last = previous_;
       --flagged;
     }
-    start_ = -1;
     const std::int32_t length = last - first + 1;
-    const double z = sum / length / test.SpreadOf(length);
-    if (length >= MIN_LINE_SEGMENT && 2 * flagged > length && z > test.sigma) {
-      Segment found{line, sum / length >= test.sigma * test.spread};
-      found.line.start = first;
-      found.line.length = length;
-      found.line.severity = static_cast<float>(z);
-      out.push_back(found);
-    }
+    if (length < MIN_LINE_SEGMENT || 2 * flagged <= length) return;
+    const double median = values.MedianOf(first, last);
+    if (median <= test.sigma * test.SpreadOf(length, MEDIAN_VARIANCE)) return;
+    Segment found{line, median >= test.sigma * test.spread};
+    found.line.start = first;
+    found.line.length = length;
+    // Its strength as the mean of its pixels stands out: every one is in the entry.
+    found.line.severity = static_cast<float>(sum / length / test.SpreadOf(length));
+    out.push_back(found);
   }
 
  private:
@@ -106,17 +133,32 @@ void MarkLine(const LineDetection& line, std::uint32_t width, PixelMarks& marks)
 // its tracker bridged to. The median, not the mean: a far stronger pixel on
 // the line must not make the line's own pixels look weak.
 void TrimStrongEnds(const std::vector<float>& residual, std::uint32_t width, LineDetection& line) {
-  auto at = [&](std::int32_t i) {
-    const std::size_t x = static_cast<std::size_t>(line.vertical ? line.at : i);
-    const std::size_t y = static_cast<std::size_t>(line.vertical ? i : line.at);
-    return static_cast<double>(residual[y * width + x]);
-  };
-  std::vector<float> values;
-  for (std::int32_t i = line.start; i < line.start + line.length; ++i) values.push_back(static_cast<float>(at(i)));
-  const double half = MedianOf(values) / 2;
-  const auto weak = [&](std::int32_t i) { return half > 0 ? at(i) < half : at(i) > half; };
+  const LineValues values = ValuesOf(residual, width, line);
+  const double half = values.MedianOf(line.start, line.start + line.length - 1) / 2;
+  const auto weak = [&](std::int32_t i) { return half > 0 ? values.At(i) < half : values.At(i) > half; };
   while (line.length > 1 && weak(line.start)) ++line.start, --line.length;
   while (line.length > 1 && weak(line.start + line.length - 1)) --line.length;
+}
+
+// The pixel where a line crosses another of the other sign holds both
+// offsets and need not stand out with either; inside the sensor the tracker
+// bridges it, but at the sensor's edge nothing follows it. A strong segment
+// one pixel short of the edge, where a strong crossing line runs along that
+// edge, reaches it.
+void ReachEdgesAcrossLines(std::vector<Segment>& segments, std::uint32_t width, std::uint32_t height) {
+  auto crossedAt = [&](const LineDetection& line, std::int32_t edge) {
+    return std::any_of(segments.begin(), segments.end(), [&](const Segment& other) {
+      return other.strong && other.line.vertical != line.vertical && other.line.at == edge &&
+             other.line.start <= line.at && line.at < other.line.start + other.line.length;
+    });
+  };
+  for (Segment& s : segments) {
+    if (!s.strong) continue;
+    LineDetection& line = s.line;
+    const auto last = static_cast<std::int32_t>(line.vertical ? height : width) - 1;
+    if (line.start == 1 && crossedAt(line, 0)) --line.start, ++line.length;
+    if (line.start + line.length == last && crossedAt(line, last)) ++line.length;
+  }
 }
 
 void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::uint32_t height, double spread,
@@ -129,25 +171,27 @@ void FindSegments(const std::vector<float>& residual, std::uint32_t width, std::
     const float* row = residual.data() + static_cast<std::size_t>(y) * width;
     for (std::uint32_t x = 0; x < width; ++x) {
       const LineDetection line{true, static_cast<std::int32_t>(x), 0, 0, 0};
-      up[x].Step(static_cast<std::int32_t>(y), row[x], level, found, line, columnTest);
-      down[x].Step(static_cast<std::int32_t>(y), -row[x], level, found, line, columnTest);
+      const LineValues upValues{residual.data() + x, width, 1.0f}, downValues{residual.data() + x, width, -1.0f};
+      up[x].Step(static_cast<std::int32_t>(y), row[x], level, found, line, columnTest, upValues);
+      down[x].Step(static_cast<std::int32_t>(y), -row[x], level, found, line, columnTest, downValues);
     }
   }
   for (std::uint32_t x = 0; x < width; ++x) {
     const LineDetection line{true, static_cast<std::int32_t>(x), 0, 0, 0};
-    up[x].Close(found, line, columnTest);
-    down[x].Close(found, line, columnTest);
+    up[x].Close(found, line, columnTest, {residual.data() + x, width, 1.0f});
+    down[x].Close(found, line, columnTest, {residual.data() + x, width, -1.0f});
   }
   for (std::uint32_t y = 0; y < height; ++y) {
     const float* row = residual.data() + static_cast<std::size_t>(y) * width;
     const LineDetection line{false, static_cast<std::int32_t>(y), 0, 0, 0};
+    const LineValues upValues{row, 1, 1.0f}, downValues{row, 1, -1.0f};
     SegmentTracker rowUp, rowDown;
     for (std::uint32_t x = 0; x < width; ++x) {
-      rowUp.Step(static_cast<std::int32_t>(x), row[x], level, found, line, rowTest);
-      rowDown.Step(static_cast<std::int32_t>(x), -row[x], level, found, line, rowTest);
+      rowUp.Step(static_cast<std::int32_t>(x), row[x], level, found, line, rowTest, upValues);
+      rowDown.Step(static_cast<std::int32_t>(x), -row[x], level, found, line, rowTest, downValues);
     }
-    rowUp.Close(found, line, rowTest);
-    rowDown.Close(found, line, rowTest);
+    rowUp.Close(found, line, rowTest, upValues);
+    rowDown.Close(found, line, rowTest, downValues);
   }
 }
 
@@ -247,6 +291,7 @@ std::vector<Segment> FindMarkedSegments(const std::vector<float>& residual, std:
   for (Segment& s : segments) {
     if (s.strong) TrimStrongEnds(residual, width, s.line);
   }
+  ReachEdgesAcrossLines(segments, width, height);
   segments.erase(std::remove_if(segments.begin(), segments.end(),
                                 [](const Segment& s) { return s.line.length < MIN_LINE_SEGMENT; }),
                  segments.end());

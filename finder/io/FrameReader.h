@@ -51,6 +51,9 @@ class FrameReader {
   // (Error() naming the page).
   virtual bool NextFrame() { return false; }
 
+  // The frames the file holds: more than one for a stack.
+  virtual std::uint32_t FrameCount() const { return 1; }
+
   const std::string& Error() const { return error_; }
 
  protected:

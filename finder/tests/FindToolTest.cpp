@@ -438,6 +438,33 @@ TEST_F(FindTool, ProgressHearsEveryFrameInItsPhaseAndDoesNotChangeTheResult) {
   EXPECT_EQ(progress.heard, expected);
 }
 
+// Three dark frames as the pages of one file are three frames, in the
+// progress and the summary, and give the table of three files.
+TEST_F(FindTool, ProgressAndSummaryCountTheFramesOfAStack) {
+  Plant(PLANTED, 3, 1);
+  ASSERT_EQ(Run(), FIND_OK);
+  const std::string apart = out_.str();
+  ASSERT_FALSE(apart.empty());
+
+  frames_.Add("darks.tif", *sensor_, false, 0);
+  frames_.AddPage("darks.tif", *sensor_, false, 1);
+  frames_.AddPage("darks.tif", *sensor_, false, 2);
+  request_.darkPaths = {"darks.tif"};
+  RecordingProgress progress;
+  out_.str("");
+  err_.str("");
+  ASSERT_EQ(RunFind(request_, frames_.Opener(), out_, err_, &table_, &progress), FIND_OK);
+  EXPECT_EQ(out_.str(), apart);
+  EXPECT_EQ(err_.str().rfind("frames: 3 dark, 1 flat, 64 x 48", 0), 0u) << err_.str();
+  using H = RecordingProgress::Heard;
+  const std::vector<H> expected = {{FindPhase::DarkFrames, 0, 4}, {FindPhase::DarkFrames, 1, 4},
+                                   {FindPhase::DarkFrames, 2, 4}, {FindPhase::DarkFrames, 3, 4},
+                                   {FindPhase::Analysis, 3, 4},   {FindPhase::FlatFrames, 3, 4},
+                                   {FindPhase::FlatFrames, 4, 4}, {FindPhase::Analysis, 4, 4},
+                                   {FindPhase::Table, 4, 4}};
+  EXPECT_EQ(progress.heard, expected);
+}
+
 TEST_F(FindTool, AStopEndsTheRunWithNothingWrittenWhereverItComes) {
   request_.outputPath = Path("table.txt");
   WriteFile(request_.outputPath, "before\r\n");

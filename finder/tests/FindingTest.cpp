@@ -150,6 +150,69 @@ TEST(Finder, StrongPixelOrRowOnAColumnSegmentKeepsItsLength) {
   }
 }
 
+// One far stronger pixel must not make a line of the noise around it, nor
+// hide a faint line under it: a line is judged by its typical pixel.
+TEST(Finder, AHugePixelMakesNoLineAndHidesNone) {
+  struct Case {
+    const char* name;
+    std::vector<PlantedDefect> planted;
+    std::vector<DefectEntry> expected;
+  };
+  const Case cases[] = {
+      {"hugePixelBesideACleanColumn", {{{31, 20, 1, 1}, PlantKind::Hot, 1000}}, {{31, 20, 1, 1}}},
+      {"fiftyTimesBesideACleanColumn", {{{31, 20, 1, 1}, PlantKind::Hot, 50}}, {{31, 20, 1, 1}}},
+      {"hugePixelOnAFaintColumn",
+       {{{30, 0, 1, 48}, PlantKind::Offset, 2}, {{30, 20, 1, 1}, PlantKind::Hot, 1000}},
+       {{30, 0, 1, 48}}},
+      {"hugePixelBesideAFaintColumn",
+       {{{30, 0, 1, 48}, PlantKind::Offset, 2}, {{31, 20, 1, 1}, PlantKind::Hot, 1000}},
+       {{30, 0, 2, 48}}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+      const SyntheticSensor sensor(SmallSensor(seed), c.planted);
+      const Analysed run = AnalyzeSensor(sensor, 8, 8);
+      ASSERT_TRUE(run.ok) << run.error;
+      std::vector<DefectEntry> found;
+      for (const FoundDefect& f : run.report.finds) found.push_back(f.rect);
+      EXPECT_EQ(found, c.expected) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
+    }
+  }
+}
+
+// A row along the sensor's first or last row crossing a column (or a column
+// along its first or last column crossing a row) gives two whole entries,
+// though the pixel they share holds both offsets and, of opposite signs,
+// stands out with neither.
+TEST(Finder, LinesCrossingAtTheSensorsEdgesReachIt) {
+  struct Case {
+    const char* name;
+    DefectEntry line, edge;  // the edge line is the stronger, of the other sign
+    double sign;             // of the edge line against the line
+  };
+  const Case cases[] = {
+      {"columnAndLastRow", {30, 0, 1, 48}, {0, 47, 64, 1}, -1},
+      {"columnAndFirstRow", {30, 0, 1, 48}, {0, 0, 64, 1}, -1},
+      {"rowAndLastColumn", {0, 20, 64, 1}, {63, 0, 1, 48}, -1},
+      {"rowAndFirstColumn", {0, 20, 64, 1}, {0, 0, 1, 48}, -1},
+      {"columnAndLastRowAlike", {30, 0, 1, 48}, {0, 47, 64, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t seed : {1u, 2u}) {
+      const SyntheticSensor sensor(SmallSensor(seed), {{c.line, PlantKind::Offset, 10},
+                                                       {c.edge, PlantKind::Offset, c.sign * 20}});
+      const Analysed run = AnalyzeSensor(sensor, 8, 8);
+      ASSERT_TRUE(run.ok) << run.error;
+      EXPECT_EQ(run.report.finds.size(), 2u) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
+      for (const DefectEntry& e : {c.line, c.edge}) {
+        bool found = false;
+        for (const FoundDefect& f : run.report.finds) found = found || f.rect == e;
+        EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in " << Describe(run.report.finds);
+      }
+    }
+  }
+}
+
 // The simulator's sensor (a second model of a sensor) with strong lines
 // only: neither their neighbours' backgrounds nor a noisy pixel just past a
 // segment's end may widen an entry.

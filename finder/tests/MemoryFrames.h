@@ -13,12 +13,15 @@ struct MemoryFrame {
   FrameFormat format;
   std::vector<std::uint16_t> pixels;
   std::uint32_t failAtRow = 0xFFFFFFFFu;  // ReadRow fails from this row on
+  std::vector<std::vector<std::uint16_t>> laterPages;  // a stack's frames after the first
 };
 
 class MemoryFrames {
  public:
   // The sensor's frame, whole.
   void Add(const std::string& name, const SyntheticSensor& sensor, bool flat, std::uint32_t index);
+  // The sensor's frame as the next page of the stack `name` (added first).
+  void AddPage(const std::string& name, const SyntheticSensor& sensor, bool flat, std::uint32_t index);
   MemoryFrame& operator[](const std::string& name) { return frames_[name]; }
 
   // Opens the frames by name; anything else fails with "no such file".

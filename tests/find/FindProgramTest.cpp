@@ -114,6 +114,91 @@ TEST(NorrithCtlFind, FindsThePlantedTableInPgmPngAndTiffFramesWithoutTheLibrary)
   }
 }
 
+// Each stack's PGM frames as the pages of one TIFF: frames\dark.tif, frames\flat.tif.
+void StackFrames(const CtlFolder& folder) {
+  for (const char* kind : {"dark", "flat"}) {
+    std::vector<std::vector<std::uint16_t>> pages;
+    std::uint32_t width = 0, height = 0;
+    for (int i = 1; i <= kFrames; ++i) {
+      std::string error;
+      ReadFrame frame = ReadWhole(OpenFrameFile(folder.File(FrameName(kind, i, "pgm")), nullptr, error), error);
+      ASSERT_EQ(frame.error, "");
+      width = frame.format.width;
+      height = frame.format.height;
+      pages.push_back(std::move(frame.samples));
+    }
+    ASSERT_TRUE(WriteGrey16TiffStack(folder.File(std::string("frames\\") + kind + ".tif"), width, height, pages));
+  }
+}
+
+TEST(NorrithCtlFind, AMultiPageTiffIsAStackOfFrames) {
+  const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
+  const std::string truth = TakeFrames(folder);
+  ASSERT_NO_FATAL_FAILURE(StackFrames(folder));
+  const CtlResult result = folder.Run("find --dark frames\\dark.tif --flat frames\\flat.tif -o found.txt");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), truth);
+  // One file of each kind, three frames in it.
+  EXPECT_THAT(result.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
+}
+
+// Two pixels in three bytes, one stream least significant bit first: the
+// first pixel's low 8 bits, then its high 4 bits with the second's low 4,
+// then the second's high 8 bits.
+std::string Packed12p(const std::vector<std::uint16_t>& samples) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    const unsigned a = samples[i], b = samples[i + 1];
+    bytes += static_cast<char>(a & 0xFF);
+    bytes += static_cast<char>((a >> 8) | ((b & 0x0F) << 4));
+    bytes += static_cast<char>(b >> 4);
+  }
+  return bytes;
+}
+
+std::string Words16(const std::vector<std::uint16_t>& samples) {
+  std::string bytes;
+  for (const std::uint16_t v : samples) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>(v >> 8);
+  }
+  return bytes;
+}
+
+// A colour camera's frames as raw dumps in its Bayer formats: the name states
+// the filter, and the summary says so.
+TEST(NorrithCtlFind, ABayerFormatNameStatesTheColourFilter) {
+  const CtlFolder folder(SensorCamera("  sensor cfa RGGB\n"), LibraryPlacement::Absent);
+  const std::string truth = TakeFrames(folder);
+  const struct {
+    const char* format;
+    int shift;  // the 16-bit frames' samples brought to the format's bits
+    std::string (*pack)(const std::vector<std::uint16_t>&);
+  } formats[] = {{"BayerRG16", 0, Words16}, {"BayerRG12p", 4, Packed12p}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    std::string arguments;
+    for (const char* kind : {"dark", "flat"}) {
+      arguments += std::string(" --") + kind;
+      for (int i = 1; i <= kFrames; ++i) {
+        std::string error;
+        ReadFrame frame = ReadWhole(OpenFrameFile(folder.File(FrameName(kind, i, "pgm")), nullptr, error), error);
+        ASSERT_EQ(frame.error, "");
+        for (std::uint16_t& v : frame.samples) v = static_cast<std::uint16_t>(v >> f.shift);
+        const std::string name = FrameName(kind, i, f.format);
+        std::ofstream(folder.File(name), std::ios::binary) << f.pack(frame.samples);
+        arguments += " " + name;
+      }
+    }
+    const CtlResult result =
+        folder.Run("find --raw 320x240:" + std::string(f.format) + arguments + " -o found.txt");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), truth);
+    EXPECT_THAT(result.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
+    EXPECT_THAT(result.err, HasSubstr("colour filter: RGGB, given by the pixel format " + std::string(f.format)));
+  }
+}
+
 // Frames and outputs in folders named outside the system code page, through
 // the program's own readers (PGM) and the imaging component's (PNG, TIFF).
 TEST(NorrithCtlFind, FramesAndOutputsInFoldersOutsideTheSystemCodePage) {

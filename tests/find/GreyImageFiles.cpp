@@ -86,33 +86,43 @@ bool WriteGrey16Png(const std::string& path, std::uint32_t width, std::uint32_t 
 
 bool WriteGrey16Tiff(const std::string& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint16_t>& samples) {
+  return WriteGrey16TiffStack(path, width, height, {samples});
+}
+
+bool WriteGrey16TiffStack(const std::string& path, std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::vector<std::uint16_t>>& pages) {
   struct Field {
     std::uint16_t tag;
     std::uint16_t type;  // 3 SHORT, 4 LONG
     std::uint32_t value;
   };
   constexpr std::uint32_t kFields = 9;
-  constexpr std::uint32_t kDataOffset = 8 + 2 + kFields * 12 + 4;
+  constexpr std::uint32_t kDirectorySize = 2 + kFields * 12 + 4;
   const std::uint32_t byteCount = width * height * 2;
-  const Field fields[kFields] = {
-      {256, 4, width}, {257, 4, height}, {258, 3, 16},          {259, 3, 1},         {262, 3, 1},
-      {273, 4, kDataOffset}, {277, 3, 1}, {278, 4, height}, {279, 4, byteCount},
-  };
   std::string tiff("II*\0", 4);
   Little32(tiff, 8);
-  Little16(tiff, kFields);
-  for (const Field& f : fields) {
-    Little16(tiff, f.tag);
-    Little16(tiff, f.type);
-    Little32(tiff, 1);
-    if (f.type == 3) {
-      Little16(tiff, f.value);
-      Little16(tiff, 0);
-    } else {
-      Little32(tiff, f.value);
+  // Each page: its directory, then its one strip; the next page follows.
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    const auto directory = static_cast<std::uint32_t>(tiff.size());
+    const std::uint32_t data = directory + kDirectorySize;
+    const Field fields[kFields] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, 16},     {259, 3, 1},         {262, 3, 1},
+        {273, 4, data},  {277, 3, 1},      {278, 4, height}, {279, 4, byteCount},
+    };
+    Little16(tiff, kFields);
+    for (const Field& f : fields) {
+      Little16(tiff, f.tag);
+      Little16(tiff, f.type);
+      Little32(tiff, 1);
+      if (f.type == 3) {
+        Little16(tiff, f.value);
+        Little16(tiff, 0);
+      } else {
+        Little32(tiff, f.value);
+      }
     }
+    Little32(tiff, page + 1 < pages.size() ? data + byteCount : 0);  // the next page's directory, or none
+    for (const std::uint16_t v : pages[page]) Little16(tiff, v);
   }
-  Little32(tiff, 0);  // no further page
-  for (const std::uint16_t v : samples) Little16(tiff, v);
   return Save(path, tiff);
 }

@@ -13,3 +13,6 @@ bool WriteGrey16Png(const std::string& path, std::uint32_t width, std::uint32_t 
                     const std::vector<std::uint16_t>& samples);
 bool WriteGrey16Tiff(const std::string& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint16_t>& samples);
+// A stack: one page after another, each with its own directory and strip.
+bool WriteGrey16TiffStack(const std::string& path, std::uint32_t width, std::uint32_t height,
+                          const std::vector<std::vector<std::uint16_t>>& pages);

@@ -121,6 +121,8 @@ class WicFrameReader : public FrameReader {
     return true;
   }
 
+  std::uint32_t FrameCount() const override { return pages_; }
+
   bool NextFrame() override {
     if (!error_.empty() || page_ + 1 >= pages_) return false;
     const FrameFormat first = format_;
