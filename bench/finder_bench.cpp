@@ -18,10 +18,7 @@
 //     --strength  one run, at K noise units, instead of all strengths
 //     --verbose   list the planted defects missed and the false entries
 //     --folder    where the frames are written (default: the system's temp folder)
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,7 +27,6 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,34 +37,9 @@
 #include "finder/FindTool.h"
 #include "finder/FrameAnalysis.h"
 #include "finder/io/FrameFile.h"
+#include "finder/tests/HeapPeak.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/SimSensor.h"
-
-namespace {
-
-std::atomic<std::size_t> heapNow{0}, heapPeak{0};
-
-void Count(void* p) {
-  if (p == nullptr) return;
-  const std::size_t now = heapNow += malloc_usable_size(p);
-  std::size_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (p == nullptr) throw std::bad_alloc();
-  Count(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p != nullptr) heapNow -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -329,12 +300,11 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
   request.darkPaths = folder.Frames(false);
   request.flatPaths = folder.Frames(true);
   std::ostringstream out, err;
-  const std::size_t before = heapNow.load();
-  heapPeak = before;
+  const HeapPeakMeter heap;
   start = Clock::now();
   const int status = RunFind(request, OpenFrameFile, out, err);
   timing.whole = Seconds(start);
-  timing.peakPerPixel = static_cast<double>(heapPeak.load() - before) / (static_cast<double>(width) * height);
+  timing.peakPerPixel = static_cast<double>(heap.Bytes()) / (static_cast<double>(width) * height);
   if (status != 0) {
     std::printf("  find failed (%d): %s", status, err.str().c_str());
     return false;

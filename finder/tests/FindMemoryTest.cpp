@@ -3,39 +3,14 @@
 // the stacks' own share (15 bytes a pixel, all held at once) and the need
 // figured from the frame size alone, for a clean sensor and for frames that
 // fill the detections to their limit.
-#include <malloc.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <sstream>
 
 #include "finder/FindTool.h"
 #include "finder/FrameAnalysis.h"
+#include "finder/tests/HeapPeak.h"
 #include "finder/tests/SyntheticSensor.h"
-
-namespace {
-
-std::atomic<std::size_t> heapNow{0}, heapPeak{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (p == nullptr) throw std::bad_alloc();
-  const std::size_t now = heapNow += malloc_usable_size(p);
-  std::size_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p != nullptr) heapNow -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -66,10 +41,9 @@ struct Peak {
 
 Peak MeasureRun(const FindRequest& request, const FrameOpener& open) {
   std::ostringstream out, err;
-  const std::size_t before = heapNow.load();
-  heapPeak = before;
+  const HeapPeakMeter heap;
   const int status = RunFind(request, open, out, err);
-  return {status, err.str(), heapPeak.load() - before};
+  return {status, err.str(), heap.Bytes()};
 }
 
 FindRequest Request(std::uint32_t darkFrames, std::uint32_t flatFrames) {
