@@ -211,8 +211,11 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
         << " spreads of the noise.\n";
     return FIND_WRONG_USAGE;
   }
-  if (TablePath() == STANDARD_OUTPUT_PATH && request_.mapPath == STANDARD_OUTPUT_PATH) {
-    err << "--map - needs the table in a file (-o FILE): standard output carries one of them\n";
+  // One stream cannot carry two documents.
+  const int onStandardOutput = (TablePath() == STANDARD_OUTPUT_PATH) + (request_.mapPath == STANDARD_OUTPUT_PATH) +
+                               (request_.reportPath == STANDARD_OUTPUT_PATH);
+  if (onStandardOutput > 1) {
+    err << "Only one of the table, the map and the report can go to standard output: give the others a file.\n";
     return FIND_WRONG_USAGE;
   }
   auto refuse = [&]() {

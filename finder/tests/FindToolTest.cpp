@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "MemoryFrames.h"
 #include "StrictXml.h"
@@ -379,11 +380,18 @@ TEST_F(FindTool, DashIsStandardOutput) {
   EXPECT_EQ(out_.str().rfind("<svg", 0), 0u) << out_.str().substr(0, 100);
   EXPECT_FALSE(Exists("-"));
 
-  // Both cannot share it.
-  request_.outputPath = "-";
-  EXPECT_EQ(Run(), FIND_WRONG_USAGE);
-  EXPECT_EQ(err_.str(), "--map - needs the table in a file (-o FILE): standard output carries one of them\n");
-  EXPECT_EQ(out_.str(), "");
+  // No two outputs can share it.
+  const std::string file = Path("t.txt");
+  for (const auto& [tableTo, reportTo] : {std::pair<std::string, std::string>{"-", ""}, {"-", "-"}, {file, "-"}}) {
+    SCOPED_TRACE("-o " + tableTo + ", --report " + reportTo);
+    request_.outputPath = tableTo;
+    request_.reportPath = reportTo;
+    EXPECT_EQ(Run(), FIND_WRONG_USAGE);
+    EXPECT_EQ(err_.str(),
+              "Only one of the table, the map and the report can go to standard output: give the others a file.\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_FALSE(Exists(file));
+  }
 }
 
 TEST_F(FindTool, KeptTableFromTheCallerIsCheckedLikeAFile) {
