@@ -14,5 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The executables and Tavlin.dll must run from any folder: no runtime DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Large-address aware: a 32-bit program may use up to 4 GB under 64-bit Windows
+# (and Wine), not 2 GB, which the frame stacks of large sensors need.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--large-address-aware")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr std::uint32_t kWidth = 40, kHeight = 30;
 constexpr int kMutantsPerFormat = 100;
+// Under the emulated 32-bit Wine each program start costs about a second: a
+// sample of the same seeded series (its first mutants) is run there.
+constexpr int kMutantsPerFormatEmulated = 12;
 constexpr std::uint64_t kMemoryLimit = 512ull << 20;
 
 std::string ReadWholeFile(const std::string& path) {
@@ -137,6 +141,10 @@ std::vector<std::uint16_t> Gradient() {
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
+  const char* wine32 = std::getenv("NORRITH_WINE32");
+  const bool emulated = sizeof(void*) == 4 && wine32 && std::string(wine32) == "emulated";
+  const int mutantsPerFormat = emulated ? kMutantsPerFormatEmulated : kMutantsPerFormat;
+  if (emulated) std::printf("emulated 32-bit Wine: %d mutants per format of %d\n", mutantsPerFormat, kMutantsPerFormat);
   const CtlFolder folder(CameraBlock(1, "Brimlet BX-320", kWidth, kHeight, 64, ""));
   const std::vector<std::uint16_t> samples = Gradient();
   ASSERT_TRUE(WriteGrey16Png(folder.File("valid.png"), kWidth, kHeight, samples));
@@ -150,7 +158,7 @@ TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
     // The valid frame itself is read.
     const CtlResult whole = folder.Run("find --dark valid." + format);
     ASSERT_EQ(whole.status, 0) << format << ": " << whole.err;
-    for (int i = 0; i < kMutantsPerFormat; ++i) {
+    for (int i = 0; i < mutantsPerFormat; ++i) {
       const std::string name = "broken-" + std::to_string(i) + "." + format;
       WriteWholeFile(folder.File(name), Mutate(format, valid, random));
       const CtlResult result = folder.Run("find --dark " + name, "");
@@ -169,7 +177,7 @@ TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
     }
   }
   std::printf("%d broken frames refused, %d read as frames\n", refused, read);
-  EXPECT_GT(refused, kMutantsPerFormat);
+  EXPECT_GT(refused, mutantsPerFormat);
 }
 
 // A header that claims the largest frame, with no data to back it: refused
