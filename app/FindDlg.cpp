@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_MESSAGE(WM_DROPFILES, &CFindDlg::OnDropFiles)
   ON_MESSAGE(WM_APP + 1, &CFindDlg::OnFindProgress)
   ON_MESSAGE(WM_APP + 2, &CFindDlg::OnFindDone)
+  ON_MESSAGE(WM_QUERYENDSESSION, &CFindDlg::OnQueryEndSession)
 END_MESSAGE_MAP()
 
 namespace {
@@ -33,6 +34,7 @@ namespace {
 constexpr UINT WM_FIND_PROGRESS = WM_APP + 1;
 constexpr UINT WM_FIND_DONE = WM_APP + 2;
 constexpr char kCaption[] = "Find defects";
+constexpr char kStoppedForEnd[] = "Stopped: Windows is ending the session.";
 // The combo box's choices after Auto, in its order.
 constexpr ColourFilter kColourFilterChoices[] = {ColourFilter::None, ColourFilter::RGGB, ColourFilter::GRBG,
                                                  ColourFilter::GBRG, ColourFilter::BGGR};
@@ -84,7 +86,16 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
+std::string SensorText(const FindLimits& limits) {
+  return std::to_string(limits.width) + " x " + std::to_string(limits.height) + " pixels";
+}
+
 }  // namespace
+
+bool SameCamera(const FindCamera& a, const FindCamera& b) {
+  return a.cameraId == b.cameraId && a.label == b.label && a.limits.width == b.limits.width &&
+         a.limits.height == b.limits.height && a.limits.capacity == b.limits.capacity;
+}
 
 CFindDlg::CFindDlg(CWnd* owner, FindCameraSource& cameras)
     : CDialog(IDD_FIND, owner), m_cameras(cameras), m_worker(WM_FIND_PROGRESS, WM_FIND_DONE) {}
@@ -170,6 +181,10 @@ LRESULT CFindDlg::OnDropFiles(WPARAM wParam, LPARAM) {
 }
 
 void CFindDlg::SetRunning(bool running) {
+  // Focus leaves a control before it is disabled: a disabled control left
+  // with it takes no key, and Esc and Tab would do nothing.
+  m_stopButton.EnableWindow(running);
+  if (running) FocusOn(m_stopButton.m_hWnd);
   for (CWnd* control : {static_cast<CWnd*>(&m_findButton), static_cast<CWnd*>(&m_darkList),
                         static_cast<CWnd*>(&m_flatList), static_cast<CWnd*>(&m_sigma), static_cast<CWnd*>(&m_cfa)}) {
     control->EnableWindow(!running);
@@ -177,7 +192,6 @@ void CFindDlg::SetRunning(bool running) {
   for (int id : {IDC_FIND_DARK_ADD, IDC_FIND_DARK_REMOVE, IDC_FIND_FLAT_ADD, IDC_FIND_FLAT_REMOVE}) {
     ::EnableWindow(GetDlgItem(id), !running);
   }
-  m_stopButton.EnableWindow(running);
   if (running) {
     m_useButton.EnableWindow(FALSE);
     m_saveMapButton.EnableWindow(FALSE);
@@ -185,7 +199,46 @@ void CFindDlg::SetRunning(bool running) {
   }
 }
 
-void CFindDlg::ShowError(const std::string& message) { MessageBox(message.c_str(), kCaption, MB_OK | MB_ICONERROR); }
+void CFindDlg::KeepOwnerDisabled() {
+  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  if (owner != nullptr && ::IsWindowEnabled(owner)) ::EnableWindow(owner, FALSE);
+}
+
+int CFindDlg::Box(const std::string& text, UINT type) {
+  const int answer = MessageBox(text.c_str(), kCaption, type);
+  KeepOwnerDisabled();
+  return answer;
+}
+
+void CFindDlg::ShowError(const std::string& message) { Box(message, MB_OK | MB_ICONERROR); }
+
+void CFindDlg::ClearResult() {
+  m_foundTable.clear();
+  m_haveResult = false;
+  m_resultCamera.reset();
+  m_summary.SetWindowText("");
+  m_phase.SetWindowText("");
+  m_progress.SetPos(0);
+  m_useButton.EnableWindow(FALSE);
+  m_saveMapButton.EnableWindow(FALSE);
+  m_openReportButton.EnableWindow(FALSE);
+}
+
+void CFindDlg::ShowResultPhase() {
+  const std::optional<FindCamera> now = m_cameras.UsableCamera();
+  if (!m_resultCamera || (now && SameCamera(*now, *m_resultCamera))) {
+    m_phase.SetWindowText("Done.");
+    return;
+  }
+  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + ", no longer connected.").c_str());
+}
+
+void CFindDlg::CameraChanged() {
+  if (m_hWnd == nullptr) return;
+  ShowLimits();
+  if (m_haveResult) ShowResultPhase();
+  KeepOwnerDisabled();
+}
 
 void CFindDlg::OnFind() {
   if (m_worker.Running()) return;
@@ -210,12 +263,12 @@ void CFindDlg::OnFind() {
     request.cfa = kColourFilterChoices[cfa - 1];
   }
 
+  // From here it is a run: whatever stops it, the last result is gone.
+  ClearResult();
+  m_endingSession = false;
   const std::optional<FindCamera> camera = ShowLimits();
   if (camera) {
-    DefectTable current;
-    if (!m_cameras.ReadCameraTable(*camera, current)) return;
     request.limits = camera->limits;
-    request.keepText = FormatDefectList(current);
     request.keepName = "camera " + std::to_string(camera->cameraId) + "'s table";
   }
   m_mapPath = m_temp.File("map.svg");
@@ -225,26 +278,32 @@ void CFindDlg::OnFind() {
   request.version = NORRITH_VERSION_TEXT;
   request.commandLine = EquivalentCommand(request, camera ? camera->cameraId : 0);
 
-  m_summary.SetWindowText("");
-  m_foundTable.clear();
+  m_resultCamera = camera;
   m_progress.SetRange32(0, static_cast<int>(request.darkPaths.size() + request.flatPaths.size()));
   m_progress.SetPos(0);
   SetRunning(true);
-  m_worker.Start(m_hWnd, std::move(request));
+  m_worker.Start(m_hWnd, std::move(request), camera ? m_cameras.CameraTableReader(*camera) : FindWorker::TableRead());
   OnFindProgress(0, 0);
 }
 
+void CFindDlg::FocusOn(HWND control) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE); }
+
 void CFindDlg::OnStop() {
   m_worker.RequestStop();
+  FocusOn(GetDlgItem(IDCANCEL));
   m_stopButton.EnableWindow(FALSE);
   m_phase.SetWindowText("Cancelling...");
 }
 
 LRESULT CFindDlg::OnFindProgress(WPARAM, LPARAM) {
-  if (!m_worker.Running() || m_closeWhenDone) return 0;
+  if (!m_worker.Running() || m_closeWhenDone || m_endingSession) return 0;
   const FindWorker::Progress progress = m_worker.CurrentProgress();
   m_progress.SetPos(static_cast<int>(progress.framesRead));
   CString text;
+  if (progress.readingKeptTable) {
+    m_phase.SetWindowText("Reading the camera's table...");
+    return 0;
+  }
   switch (progress.phase) {
     case FindPhase::DarkFrames:
       text.Format("Reading dark frames: %u of %u frames read", static_cast<unsigned>(progress.framesRead),
@@ -272,30 +331,63 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
     EndDialog(IDCANCEL);
     return 0;
   }
-  if (outcome.status == FIND_CANCELLED) {
-    m_phase.SetWindowText("Cancelled.");
-    m_progress.SetPos(0);
-    return 0;
-  }
   if (outcome.status != FIND_OK) {
-    m_phase.SetWindowText("");
+    // The result belonged to this run.
+    m_resultCamera.reset();
     m_progress.SetPos(0);
-    ShowError(FirstLine(outcome.messages));
+    m_phase.SetWindowText(outcome.status == FIND_CANCELLED ? (m_endingSession ? kStoppedForEnd : "Cancelled.") : "");
+    FocusOn(m_findButton.m_hWnd);
+    if (outcome.status != FIND_CANCELLED) ShowError(FirstLine(outcome.messages));
     return 0;
   }
-  m_phase.SetWindowText("Done.");
   m_foundTable = outcome.table;
+  m_haveResult = true;
+  ShowResultPhase();
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
   m_useButton.EnableWindow(TRUE);
   m_saveMapButton.EnableWindow(TRUE);
   m_openReportButton.EnableWindow(TRUE);
+  FocusOn(m_useButton.m_hWnd);
   return 0;
 }
 
 void CFindDlg::OnUseTable() {
-  if (m_worker.Running()) return;
+  if (m_worker.Running() || !m_haveResult) return;
+  // The table keeps the entries of the camera it was found for, and its
+  // lines fit that sensor: another camera gets it only when the user says so.
+  if (m_resultCamera) {
+    const FindCamera& foundFor = *m_resultCamera;
+    const std::optional<FindCamera> now = m_cameras.UsableCamera();
+    if (!now || !SameCamera(*now, foundFor)) {
+      const std::string was = "This table was found for camera " + foundFor.label + " (" +
+                              SensorText(foundFor.limits) + ") and keeps that camera's table.";
+      if (now && (now->limits.width != foundFor.limits.width || now->limits.height != foundFor.limits.height)) {
+        ShowError(was + " Camera " + now->label + " has a sensor of " + SensorText(now->limits) +
+                  ": find its defects in its own frames.");
+        return;
+      }
+      const std::string connected =
+          now ? "Camera " + now->label + " is connected now." : std::string("No usable camera is connected now.");
+      if (Box(was + "\n\n" + connected + "\n\nUse this table anyway?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+          IDYES) {
+        return;
+      }
+    }
+  }
   m_chosenTable = m_foundTable;
   EndDialog(IDOK);
+}
+
+LRESULT CFindDlg::OnQueryEndSession(WPARAM, LPARAM) {
+  // The session may end: the run stops. A result the user has not used is
+  // not given up silently: the system names the program that holds it.
+  if (m_worker.Running()) {
+    m_endingSession = true;
+    m_worker.RequestStop();
+    m_stopButton.EnableWindow(FALSE);
+    m_phase.SetWindowText(kStoppedForEnd);
+  }
+  return m_haveResult ? FALSE : TRUE;
 }
 
 void CFindDlg::OnSaveMap() {

@@ -10,6 +10,7 @@
 
 #include "app/resource.h"
 #include "tests/ctl/CtlFolder.h"
+#include "tests/find/FindDialogDriver.h"
 #include "tests/ui/SimCameras.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 using testing::HasSubstr;
 
 constexpr int kFrames = 3;  // of each kind
-constexpr char kFindCaption[] = "Find defects in frames";
 
 std::string SensorCamera(const std::string& extra = "") {
   return CameraBlock(1, "Brimlet BX-320", 320, 240, 64,
@@ -43,64 +43,6 @@ std::string Arguments(const std::vector<std::string>& darks, const std::vector<s
   for (const std::string& path : flats) arguments += " \"" + path + "\"";
   return arguments;
 }
-
-struct OwnedDialog {
-  DWORD processId;
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK FindOwnedDialog(HWND hwnd, LPARAM lParam) {
-  auto* find = reinterpret_cast<OwnedDialog*>(lParam);
-  char title[64] = {};
-  ::GetWindowTextA(hwnd, title, sizeof title);
-  if (::GetWindow(hwnd, GW_OWNER) == find->owner && std::string(title) == kFindCaption && ::IsWindowVisible(hwnd)) {
-    find->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The find dialog of one Norrith session, opened through the system menu.
-class FindDialog {
- public:
-  explicit FindDialog(const NorrithSession& session) {
-    ::PostMessageA(session.Dialog(), WM_SYSCOMMAND, IDM_FIND_DEFECTS, 0);
-    OwnedDialog find{0, session.Dialog(), nullptr};
-    NorrithSession::WaitUntil([&] {
-      ::EnumWindows(&FindOwnedDialog, reinterpret_cast<LPARAM>(&find));
-      return find.found != nullptr;
-    });
-    hwnd_ = find.found;
-  }
-
-  HWND Hwnd() const { return hwnd_; }
-  HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
-  bool Enabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
-  std::string Text(int id) const { return NorrithSession::TextOf(Item(id)); }
-  bool Gone() const { return !::IsWindow(hwnd_); }
-
-  void Add(int listId, const std::vector<std::string>& paths) const {
-    for (const std::string& path : paths) {
-      ::SendMessageA(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-  }
-  void RemoveAll(int listId, int removeId) const {
-    ::SendMessageA(Item(listId), LB_SETSEL, TRUE, -1);
-    Click(removeId);
-  }
-  // Posts the click: the dialog never waits for the run, nor does the test.
-  bool Click(int id) const {
-    if (!Enabled(id)) return false;
-    return ::PostMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id))) != FALSE;
-  }
-  bool WaitForResult(std::chrono::milliseconds timeout = 60s) const {
-    return NorrithSession::WaitUntil([&] { return Enabled(IDC_FIND_USE_TABLE) && Enabled(IDC_FIND_RUN); }, timeout);
-  }
-
- private:
-  HWND hwnd_ = nullptr;
-};
 
 class FindDialogTest : public ::testing::Test {
  protected:
@@ -204,7 +146,7 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_STOP); }));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Text(IDC_FIND_PHASE).find("Reading dark frames: 0 ") == std::string::npos &&
-                                                     !find.Text(IDC_FIND_PHASE).empty(); }));
+                                                     !find.Text(IDC_FIND_PHASE).empty(); }, 30s));
   const auto cancelled = std::chrono::steady_clock::now();
   ASSERT_TRUE(find.Click(IDC_FIND_STOP));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }, 30s));
