@@ -139,9 +139,16 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   FindDialog find(*session_);
   ASSERT_NE(find.Hwnd(), nullptr);
 
-  // A long run: the same dark frames many times over.
+  // A long run: many dark frames, each its own (a frame listed twice is refused).
+  constexpr int kMany = 48;
+  const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(kMany) + " --flat 0 --out many");
+  ASSERT_EQ(taken.status, 0) << taken.err;
   std::vector<std::string> many;
-  for (int i = 0; i < 150; ++i) many.push_back(darks_[static_cast<std::size_t>(i) % darks_.size()]);
+  for (int i = 1; i <= kMany; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "many\\dark-%03d.pgm", i);
+    many.push_back(folder_->File(name));
+  }
   find.Add(IDC_FIND_DARK_LIST, many);
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_STOP); }));
@@ -195,6 +202,47 @@ TEST_F(FindDialogTest, AFrameOfAnotherSizeIsToldInABoxAndTheBoxStaysAsItWas) {
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
+}
+
+// Frames listed wrongly are refused alike by norrithctl find and the dialog,
+// in a box of the find dialog's own that names the files.
+TEST_F(FindDialogTest, ARepeatedFrameAndAFrameOfAnotherKindAreRefusedAsNorrithctlRefusesThem) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera()));
+  struct Case {
+    const char* name;
+    std::vector<std::string> darks, flats;
+    std::vector<std::string> told;  // what the message names
+  };
+  const std::vector<Case> cases = {
+      {"a dark frame added twice", {darks_[0], darks_[1], darks_[2], darks_[1]}, flats_,
+       {darks_[1] + ": the same frame as " + darks_[1] + "; real frames differ by their noise"}},
+      {"a dark frame among the flats", {darks_[0], darks_[1]}, {flats_[0], flats_[1], flats_[2], darks_[2]},
+       {darks_[2] + ": level ", ", far from the flat frames' level "}},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CtlResult expected = folder_->Run(Arguments(c.darks, c.flats));
+    EXPECT_EQ(expected.status, 2);
+    for (const std::string& part : c.told) EXPECT_THAT(expected.err, HasSubstr(part));
+
+    find.RemoveAll(IDC_FIND_DARK_LIST, IDC_FIND_DARK_REMOVE);
+    find.RemoveAll(IDC_FIND_FLAT_LIST, IDC_FIND_FLAT_REMOVE);
+    ASSERT_TRUE(session_->Settle());
+    find.Add(IDC_FIND_DARK_LIST, c.darks);
+    find.Add(IDC_FIND_FLAT_LIST, c.flats);
+    ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+    MessageBoxInfo box;
+    ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
+    EXPECT_EQ(box.text + "\n", expected.err);
+    NorrithSession::Answer(box, IDOK);
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
+    EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+  }
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }
 
 }  // namespace
