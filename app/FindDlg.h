@@ -21,6 +21,14 @@ struct FindCamera {
   FindLimits limits;
 };
 
+// The find dialog's lists and settings, kept by the main dialog from one
+// opening to the next while Norrith runs.
+struct FindSettings {
+  std::vector<std::string> darkRows, flatRows;
+  int colourChoice = 0;  // Auto
+  std::string sigmaText;  // empty: the default
+};
+
 // What the find dialog asks of the main dialog.
 class FindCameraSource {
  public:
@@ -36,7 +44,7 @@ bool SameCamera(const FindCamera& a, const FindCamera& b);
 
 class CFindDlg : public CDialog {
  public:
-  CFindDlg(CWnd* owner, FindCameraSource& cameras);
+  CFindDlg(CWnd* owner, FindCameraSource& cameras, FindSettings& settings);
 
   // After DoModal gave IDOK: the table the user chose to use.
   const std::string& ChosenTable() const { return m_chosenTable; }
@@ -60,6 +68,11 @@ class CFindDlg : public CDialog {
   void OnUseTable();
   void OnSaveMap();
   void OnOpenReport();
+  void OnSaveReport();
+  // Copies a file of the last run to where the user chooses.
+  void SaveRunFile(const std::string& from, const std::string& what, std::string (*choose)(HWND));
+  // A list, the filter or the threshold changed: a result of other inputs is out of date.
+  void OnInputsChanged();
   LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
   LRESULT OnFindProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnFindDone(WPARAM wParam, LPARAM lParam);
@@ -70,6 +83,9 @@ class CFindDlg : public CDialog {
  private:
   void AddFiles(CListBox& list, const char* title);
   void RemoveSelected(CListBox& list);
+  // A frame file's row, or a folder's frame files.
+  void AddPath(CListBox& list, const std::string& path);
+  void ShowCounts();
   std::vector<std::string> ListedFiles(const CListBox& list) const;
   // Shows where the limits will come from; the camera, when usable.
   std::optional<FindCamera> ShowLimits();
@@ -81,11 +97,17 @@ class CFindDlg : public CDialog {
   int Box(const std::string& text, UINT type);
   void KeepOwnerDisabled();
   void ClearResult();
+  FindSettings CurrentInputs() const;
+  // True when a result is showing and was found from the inputs now shown.
+  bool ResultCurrent() const;
+  void EndWith(int result);
   // The phase line for a finished result: marked when the camera it was
   // found for is no longer the one connected.
   void ShowResultPhase();
 
   FindCameraSource& m_cameras;
+  FindSettings& m_settings;
+  FindSettings m_resultInputs;  // what the shown result was found from
   FindWorker m_worker;
   TempFolder m_temp;
   std::string m_chosenTable;
@@ -112,4 +134,5 @@ class CFindDlg : public CDialog {
   CButton m_useButton;
   CButton m_saveMapButton;
   CButton m_openReportButton;
+  CButton m_saveReportButton;
 };

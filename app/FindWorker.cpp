@@ -6,6 +6,22 @@
 #include "defects/DefectTable.h"
 #include "finder/io/FrameFile.h"
 
+namespace {
+
+// The frame opener of the dialog, which has no console options: a file of no
+// known format is told in the dialog's words.
+std::unique_ptr<FrameReader> OpenDialogFrame(const std::string& path, const RawFrameLayout* raw, std::string& error) {
+  std::unique_ptr<FrameReader> reader = OpenFrameFile(path, raw, error);
+  const std::string hint = RAW_DUMP_HINT;
+  if (!reader && error.size() >= hint.size() && error.compare(error.size() - hint.size(), hint.size(), hint) == 0) {
+    error.replace(error.size() - hint.size(), hint.size(),
+                  ". The find dialog reads frame files with a header; save raw dumps as PGM or TIFF first");
+  }
+  return reader;
+}
+
+}  // namespace
+
 FindWorker::~FindWorker() {
   if (!thread_.joinable()) return;
   stop_ = true;
@@ -38,7 +54,7 @@ bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
     }
     std::ostringstream out, err;
     DefectTable table;
-    const int status = RunFind(request, &OpenFrameFile, out, err, &table, this);
+    const int status = RunFind(request, &OpenDialogFrame, out, err, &table, this);
     outcome_.status = status;
     outcome_.table = out.str();
     outcome_.messages = err.str();

@@ -69,6 +69,8 @@ class CMainDlg : public CDialog, private FindCameraSource {
   // The find dialog while it is open: the main dialog stays disabled and
   // runs no command meanwhile.
   CFindDlg* m_findDlg = nullptr;
+  // Its lists and settings, from one opening to the next.
+  FindSettings m_findSettings;
   // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
   std::optional<CameraLibraryDll> m_cameraLibrary;
 

@@ -9,7 +9,8 @@
 #include "camera/DefectTableImage.h"
 
 namespace {
-constexpr char kFindMenuText[] = "Find defects in frames...";
+// F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
+constexpr char kFindMenuText[] = "&Find defects in frames...";
 }
 
 void CMainDlg::AddFindToSystemMenu() {
@@ -44,7 +45,7 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM) {
 
 void CMainDlg::DoFindDefects() {
   if (m_findDlg != nullptr) return;  // one find dialog at a time
-  CFindDlg dialog(this, *this);
+  CFindDlg dialog(this, *this, m_findSettings);
   m_findDlg = &dialog;
   const INT_PTR result = dialog.DoModal();
   m_findDlg = nullptr;

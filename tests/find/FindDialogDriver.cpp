@@ -1,5 +1,6 @@
 #include "tests/find/FindDialogDriver.h"
 
+#include "app/FrameRows.h"
 #include "app/resource.h"
 
 namespace {
@@ -42,8 +43,22 @@ FindDialog::FindDialog(const NorrithSession& session) {
 
 void FindDialog::Add(int listId, const std::vector<std::string>& paths) const {
   for (const std::string& path : paths) {
-    ::SendMessageA(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    const std::string row = FrameRow(path);
+    ::SendMessageA(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
+}
+
+std::string FindDialog::Row(int listId, int index) const {
+  // Asked across processes, the row comes back in UTF-16 whichever form is asked for: ask for it so.
+  const LRESULT length = ::SendMessageW(Item(listId), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0) return std::string();
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]))));
+  std::string text(wide.size() * 2 + 1, '\0');
+  text.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                                             &text[0], static_cast<int>(text.size()), nullptr, nullptr)));
+  return text;
 }
 
 void FindDialog::RemoveAll(int listId, int removeId) const {

@@ -18,7 +18,9 @@ class FindDialog {
   std::string Text(int id) const { return NorrithSession::TextOf(Item(id)); }
   bool Gone() const { return !::IsWindow(hwnd_); }
 
+  // The frames' rows, as the dialog shows them: name, tab, folder.
   void Add(int listId, const std::vector<std::string>& paths) const;
+  std::string Row(int listId, int index) const;
   void RemoveAll(int listId, int removeId) const;
   // Posts the click: the dialog never waits for the run, nor does the test.
   bool Click(int id) const;
