@@ -3,6 +3,8 @@
 #include <cderr.h>
 #include <commdlg.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kFrameFilter[] =
@@ -56,18 +58,32 @@ std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::st
   return SplitSelectedFiles(buffer.data(), buffer.size());
 }
 
-std::string ChooseMapFile(HWND owner) {
-  char path[MAX_PATH + 1] = "defect-map.svg";
+namespace {
+
+std::string ChooseSaveFile(HWND owner, const char* name, const char* filter, const char* extension, const char* title) {
+  char path[MAX_PATH + 1] = {};
+  std::snprintf(path, sizeof(path), "%s", name);
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof(ofn);
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = "SVG picture (*.svg)\0*.svg\0All files (*.*)\0*.*\0";
+  ofn.lpstrFilter = filter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = path;
   ofn.nMaxFile = sizeof(path);
-  ofn.lpstrDefExt = "svg";
-  ofn.lpstrTitle = "Save map";
+  ofn.lpstrDefExt = extension;
+  ofn.lpstrTitle = title;
   ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetSaveFileNameA(&ofn)) return std::string();
   return path;
+}
+
+}  // namespace
+
+std::string ChooseMapFile(HWND owner) {
+  return ChooseSaveFile(owner, "defect-map.svg", "SVG picture (*.svg)\0*.svg\0All files (*.*)\0*.*\0", "svg", "Save map");
+}
+
+std::string ChooseReportFile(HWND owner) {
+  return ChooseSaveFile(owner, "defect-report.html", "Web page (*.html)\0*.html\0All files (*.*)\0*.*\0", "html",
+                        "Save report");
 }

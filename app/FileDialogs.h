@@ -14,6 +14,8 @@
 std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& error);
 // Where to save an SVG map; "" when the user cancelled.
 std::string ChooseMapFile(HWND owner);
+// Where to save the HTML report; "" when the user cancelled.
+std::string ChooseReportFile(HWND owner);
 
 // The names in a multiple-selection buffer: one full path then an empty
 // string, or the folder, each file's name and an empty string.

@@ -2,11 +2,13 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/FileDialogs.h"
+#include "app/FrameRows.h"
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
 #include "defects/DefectListText.h"
@@ -23,9 +25,13 @@ BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_BN_CLICKED(IDC_FIND_USE_TABLE, &CFindDlg::OnUseTable)
   ON_BN_CLICKED(IDC_FIND_SAVE_MAP, &CFindDlg::OnSaveMap)
   ON_BN_CLICKED(IDC_FIND_OPEN_REPORT, &CFindDlg::OnOpenReport)
+  ON_BN_CLICKED(IDC_FIND_SAVE_REPORT, &CFindDlg::OnSaveReport)
+  ON_EN_CHANGE(IDC_FIND_SIGMA, &CFindDlg::OnInputsChanged)
+  ON_CBN_SELCHANGE(IDC_FIND_CFA, &CFindDlg::OnInputsChanged)
   ON_MESSAGE(WM_DROPFILES, &CFindDlg::OnDropFiles)
   ON_MESSAGE(WM_APP + 1, &CFindDlg::OnFindProgress)
   ON_MESSAGE(WM_APP + 2, &CFindDlg::OnFindDone)
+  ON_MESSAGE(WM_QUERYENDSESSION, &CFindDlg::OnQueryEndSession)
 END_MESSAGE_MAP()
 
 namespace {
@@ -33,6 +39,7 @@ namespace {
 constexpr UINT WM_FIND_PROGRESS = WM_APP + 1;
 constexpr UINT WM_FIND_DONE = WM_APP + 2;
 constexpr char kCaption[] = "Find defects";
+constexpr char kStoppedForEnd[] = "Stopped: Windows is ending the session.";
 // The combo box's choices after Auto, in its order.
 constexpr ColourFilter kColourFilterChoices[] = {ColourFilter::None, ColourFilter::RGGB, ColourFilter::GRBG,
                                                  ColourFilter::GBRG, ColourFilter::BGGR};
@@ -84,10 +91,19 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
+std::string SensorText(const FindLimits& limits) {
+  return std::to_string(limits.width) + " x " + std::to_string(limits.height) + " pixels";
+}
+
 }  // namespace
 
-CFindDlg::CFindDlg(CWnd* owner, FindCameraSource& cameras)
-    : CDialog(IDD_FIND, owner), m_cameras(cameras), m_worker(WM_FIND_PROGRESS, WM_FIND_DONE) {}
+bool SameCamera(const FindCamera& a, const FindCamera& b) {
+  return a.cameraId == b.cameraId && a.label == b.label && a.limits.width == b.limits.width &&
+         a.limits.height == b.limits.height && a.limits.capacity == b.limits.capacity;
+}
+
+CFindDlg::CFindDlg(CWnd* owner, FindCameraSource& cameras, FindSettings& settings)
+    : CDialog(IDD_FIND, owner), m_cameras(cameras), m_settings(settings), m_worker(WM_FIND_PROGRESS, WM_FIND_DONE) {}
 
 void CFindDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -104,16 +120,26 @@ void CFindDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_FIND_USE_TABLE, m_useButton);
   DDX_Control(pDX, IDC_FIND_SAVE_MAP, m_saveMapButton);
   DDX_Control(pDX, IDC_FIND_OPEN_REPORT, m_openReportButton);
+  DDX_Control(pDX, IDC_FIND_SAVE_REPORT, m_saveReportButton);
 }
 
 BOOL CFindDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_sigma.SetWindowText(SigmaText(DEFAULT_FIND_SIGMA).c_str());
+  m_sigma.SetWindowText(m_settings.sigmaText.empty() ? SigmaText(DEFAULT_FIND_SIGMA).c_str()
+                                                     : m_settings.sigmaText.c_str());
+  for (const std::string& row : m_settings.darkRows) m_darkList.AddString(row.c_str());
+  for (const std::string& row : m_settings.flatRows) m_flatList.AddString(row.c_str());
   // Auto first, as find's default: the flats decide.
   m_cfa.AddString("Auto");
   for (ColourFilter filter : kColourFilterChoices) m_cfa.AddString(filter == ColourFilter::None ? "None" : ColourFilterName(filter));
-  m_cfa.SetCurSel(0);
+  m_cfa.SetCurSel(m_settings.colourChoice);
   m_summary.SetLimitText(0);
+  // The name column, then the folder.
+  for (CListBox* list : {&m_darkList, &m_flatList}) {
+    const int nameWidth = 110;  // dialog units
+    ::SendMessageA(list->m_hWnd, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&nameWidth));
+  }
+  ShowCounts();
   ShowLimits();
   return TRUE;
 }
@@ -133,20 +159,59 @@ std::optional<FindCamera> CFindDlg::ShowLimits() {
 
 std::vector<std::string> CFindDlg::ListedFiles(const CListBox& list) const {
   std::vector<std::string> files;
-  for (int i = 0; i < list.GetCount(); ++i) files.push_back(list.GetText(i));
+  for (int i = 0; i < list.GetCount(); ++i) files.push_back(FramePath(list.GetText(i)));
   return files;
+}
+
+void CFindDlg::AddPath(CListBox& list, const std::string& path) {
+  // A folder brings its frame files, in the order of their names.
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    list.AddString(FrameRow(path).c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::string name = found.cFileName;
+    const std::size_t dot = name.find_last_of('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    if (extension == "pgm" || extension == "tif" || extension == "tiff" || extension == "png" || extension == "bmp") {
+      names.push_back(name);
+    }
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) list.AddString(FrameRow(path + "\\" + name).c_str());
+}
+
+void CFindDlg::ShowCounts() {
+  const auto count = [](const CListBox& list, const char* kind) {
+    const int n = list.GetCount();
+    return std::to_string(n) + " " + kind + (n == 1 ? " frame" : " frames");
+  };
+  ::SetDlgItemTextA(m_hWnd, IDC_FIND_DARK_COUNT, count(m_darkList, "dark").c_str());
+  ::SetDlgItemTextA(m_hWnd, IDC_FIND_FLAT_COUNT, count(m_flatList, "flat").c_str());
 }
 
 void CFindDlg::AddFiles(CListBox& list, const char* title) {
   std::string error;
-  for (const std::string& file : ChooseFrameFiles(m_hWnd, title, error)) list.AddString(file.c_str());
-  if (!error.empty()) MessageBox(error.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+  for (const std::string& file : ChooseFrameFiles(m_hWnd, title, error)) AddPath(list, file);
+  ShowCounts();
+  OnInputsChanged();
+  if (!error.empty()) Box(error, MB_OK | MB_ICONWARNING);
 }
 
 void CFindDlg::RemoveSelected(CListBox& list) {
   for (int i = list.GetCount() - 1; i >= 0; --i) {
     if (list.GetSel(i)) list.DeleteString(i);
   }
+  ShowCounts();
+  OnInputsChanged();
 }
 
 LRESULT CFindDlg::OnDropFiles(WPARAM wParam, LPARAM) {
@@ -163,13 +228,19 @@ LRESULT CFindDlg::OnDropFiles(WPARAM wParam, LPARAM) {
     const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
     std::string path(length + 1, '\0');
     path.resize(::DragQueryFileA(drop, i, &path[0], length + 1));
-    list.AddString(path.c_str());
+    AddPath(list, path);
   }
   ::DragFinish(drop);
+  ShowCounts();
+  OnInputsChanged();
   return 0;
 }
 
 void CFindDlg::SetRunning(bool running) {
+  // Focus leaves a control before it is disabled: a disabled control left
+  // with it takes no key, and Esc and Tab would do nothing.
+  m_stopButton.EnableWindow(running);
+  if (running) FocusOn(m_stopButton.m_hWnd);
   for (CWnd* control : {static_cast<CWnd*>(&m_findButton), static_cast<CWnd*>(&m_darkList),
                         static_cast<CWnd*>(&m_flatList), static_cast<CWnd*>(&m_sigma), static_cast<CWnd*>(&m_cfa)}) {
     control->EnableWindow(!running);
@@ -177,15 +248,88 @@ void CFindDlg::SetRunning(bool running) {
   for (int id : {IDC_FIND_DARK_ADD, IDC_FIND_DARK_REMOVE, IDC_FIND_FLAT_ADD, IDC_FIND_FLAT_REMOVE}) {
     ::EnableWindow(GetDlgItem(id), !running);
   }
-  m_stopButton.EnableWindow(running);
   if (running) {
     m_useButton.EnableWindow(FALSE);
     m_saveMapButton.EnableWindow(FALSE);
     m_openReportButton.EnableWindow(FALSE);
+  m_saveReportButton.EnableWindow(FALSE);
   }
 }
 
-void CFindDlg::ShowError(const std::string& message) { MessageBox(message.c_str(), kCaption, MB_OK | MB_ICONERROR); }
+void CFindDlg::KeepOwnerDisabled() {
+  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  if (owner != nullptr && ::IsWindowEnabled(owner)) ::EnableWindow(owner, FALSE);
+}
+
+int CFindDlg::Box(const std::string& text, UINT type) {
+  const int answer = MessageBox(text.c_str(), kCaption, type);
+  KeepOwnerDisabled();
+  return answer;
+}
+
+void CFindDlg::ShowError(const std::string& message) { Box(message, MB_OK | MB_ICONERROR); }
+
+void CFindDlg::ClearResult() {
+  m_foundTable.clear();
+  m_haveResult = false;
+  m_resultCamera.reset();
+  m_summary.SetWindowText("");
+  m_phase.SetWindowText("");
+  m_progress.SetPos(0);
+  m_useButton.EnableWindow(FALSE);
+  m_saveMapButton.EnableWindow(FALSE);
+  m_openReportButton.EnableWindow(FALSE);
+  m_saveReportButton.EnableWindow(FALSE);
+}
+
+FindSettings CFindDlg::CurrentInputs() const {
+  FindSettings inputs;
+  for (int i = 0; i < m_darkList.GetCount(); ++i) inputs.darkRows.push_back(m_darkList.GetText(i));
+  for (int i = 0; i < m_flatList.GetCount(); ++i) inputs.flatRows.push_back(m_flatList.GetText(i));
+  inputs.colourChoice = m_cfa.GetCurSel();
+  inputs.sigmaText = WindowText(m_sigma);
+  return inputs;
+}
+
+bool CFindDlg::ResultCurrent() const {
+  if (!m_haveResult) return false;
+  const FindSettings now = CurrentInputs();
+  return now.darkRows == m_resultInputs.darkRows && now.flatRows == m_resultInputs.flatRows &&
+         now.colourChoice == m_resultInputs.colourChoice && now.sigmaText == m_resultInputs.sigmaText;
+}
+
+void CFindDlg::OnInputsChanged() {
+  if (m_hWnd == nullptr || !m_haveResult || m_worker.Running()) return;
+  ShowResultPhase();
+}
+
+void CFindDlg::EndWith(int result) {
+  m_settings = CurrentInputs();
+  EndDialog(result);
+}
+
+void CFindDlg::ShowResultPhase() {
+  // A result of other frames or settings stays in view, but is not to be used.
+  const bool current = ResultCurrent();
+  m_useButton.EnableWindow(current);
+  if (!current) {
+    m_phase.SetWindowText("Out of date: the frames or settings changed. Find again.");
+    return;
+  }
+  const std::optional<FindCamera> now = m_cameras.UsableCamera();
+  if (!m_resultCamera || (now && SameCamera(*now, *m_resultCamera))) {
+    m_phase.SetWindowText("Done.");
+    return;
+  }
+  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + ", no longer connected.").c_str());
+}
+
+void CFindDlg::CameraChanged() {
+  if (m_hWnd == nullptr) return;
+  ShowLimits();
+  if (m_haveResult) ShowResultPhase();
+  KeepOwnerDisabled();
+}
 
 void CFindDlg::OnFind() {
   if (m_worker.Running()) return;
@@ -210,12 +354,12 @@ void CFindDlg::OnFind() {
     request.cfa = kColourFilterChoices[cfa - 1];
   }
 
+  // From here it is a run: whatever stops it, the last result is gone.
+  ClearResult();
+  m_endingSession = false;
   const std::optional<FindCamera> camera = ShowLimits();
   if (camera) {
-    DefectTable current;
-    if (!m_cameras.ReadCameraTable(*camera, current)) return;
     request.limits = camera->limits;
-    request.keepText = FormatDefectList(current);
     request.keepName = "camera " + std::to_string(camera->cameraId) + "'s table";
   }
   m_mapPath = m_temp.File("map.svg");
@@ -225,26 +369,33 @@ void CFindDlg::OnFind() {
   request.version = NORRITH_VERSION_TEXT;
   request.commandLine = EquivalentCommand(request, camera ? camera->cameraId : 0);
 
-  m_summary.SetWindowText("");
-  m_foundTable.clear();
+  m_resultCamera = camera;
+  m_resultInputs = CurrentInputs();
   m_progress.SetRange32(0, static_cast<int>(request.darkPaths.size() + request.flatPaths.size()));
   m_progress.SetPos(0);
   SetRunning(true);
-  m_worker.Start(m_hWnd, std::move(request));
+  m_worker.Start(m_hWnd, std::move(request), camera ? m_cameras.CameraTableReader(*camera) : FindWorker::TableRead());
   OnFindProgress(0, 0);
 }
 
+void CFindDlg::FocusOn(HWND control) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE); }
+
 void CFindDlg::OnStop() {
   m_worker.RequestStop();
+  FocusOn(GetDlgItem(IDCANCEL));
   m_stopButton.EnableWindow(FALSE);
   m_phase.SetWindowText("Cancelling...");
 }
 
 LRESULT CFindDlg::OnFindProgress(WPARAM, LPARAM) {
-  if (!m_worker.Running() || m_closeWhenDone) return 0;
+  if (!m_worker.Running() || m_closeWhenDone || m_endingSession) return 0;
   const FindWorker::Progress progress = m_worker.CurrentProgress();
   m_progress.SetPos(static_cast<int>(progress.framesRead));
   CString text;
+  if (progress.readingKeptTable) {
+    m_phase.SetWindowText("Reading the camera's table...");
+    return 0;
+  }
   switch (progress.phase) {
     case FindPhase::DarkFrames:
       text.Format("Reading dark frames: %u of %u frames read", static_cast<unsigned>(progress.framesRead),
@@ -269,52 +420,99 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
   const FindOutcome outcome = m_worker.Finish();
   SetRunning(false);
   if (m_closeWhenDone) {
-    EndDialog(IDCANCEL);
-    return 0;
-  }
-  if (outcome.status == FIND_CANCELLED) {
-    m_phase.SetWindowText("Cancelled.");
-    m_progress.SetPos(0);
+    EndWith(IDCANCEL);
     return 0;
   }
   if (outcome.status != FIND_OK) {
-    m_phase.SetWindowText("");
+    // The result belonged to this run.
+    m_resultCamera.reset();
     m_progress.SetPos(0);
-    ShowError(FirstLine(outcome.messages));
+    m_phase.SetWindowText(outcome.status == FIND_CANCELLED ? (m_endingSession ? kStoppedForEnd : "Cancelled.") : "");
+    FocusOn(m_findButton.m_hWnd);
+    if (outcome.status != FIND_CANCELLED) ShowError(FirstLine(outcome.messages));
     return 0;
   }
-  m_phase.SetWindowText("Done.");
   m_foundTable = outcome.table;
+  m_haveResult = true;
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
-  m_useButton.EnableWindow(TRUE);
   m_saveMapButton.EnableWindow(TRUE);
   m_openReportButton.EnableWindow(TRUE);
+  m_saveReportButton.EnableWindow(TRUE);
+  ShowResultPhase();
+  FocusOn(ResultCurrent() ? m_useButton.m_hWnd : m_findButton.m_hWnd);
   return 0;
 }
 
 void CFindDlg::OnUseTable() {
-  if (m_worker.Running()) return;
-  m_chosenTable = m_foundTable;
-  EndDialog(IDOK);
-}
-
-void CFindDlg::OnSaveMap() {
-  std::string svg;
-  if (!ReadWholeFile(m_mapPath, svg)) {
-    ShowError("The map of the last run is gone from " + m_mapPath + ".");
+  if (m_worker.Running() || !m_haveResult) return;
+  // Rows may change without a word to the dialog (another program's message).
+  if (!ResultCurrent()) {
+    ShowResultPhase();
     return;
   }
-  const std::string path = ChooseMapFile(m_hWnd);
+  // The table keeps the entries of the camera it was found for, and its
+  // lines fit that sensor: another camera gets it only when the user says so.
+  if (m_resultCamera) {
+    const FindCamera& foundFor = *m_resultCamera;
+    const std::optional<FindCamera> now = m_cameras.UsableCamera();
+    if (!now || !SameCamera(*now, foundFor)) {
+      const std::string was = "This table was found for camera " + foundFor.label + " (" +
+                              SensorText(foundFor.limits) + ") and keeps that camera's table.";
+      if (now && (now->limits.width != foundFor.limits.width || now->limits.height != foundFor.limits.height)) {
+        ShowError(was + " Camera " + now->label + " has a sensor of " + SensorText(now->limits) +
+                  ": find its defects in its own frames.");
+        return;
+      }
+      const std::string connected =
+          now ? "Camera " + now->label + " is connected now." : std::string("No usable camera is connected now.");
+      if (Box(was + "\n\n" + connected + "\n\nUse this table anyway?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+          IDYES) {
+        return;
+      }
+    }
+  }
+  m_chosenTable = m_foundTable;
+  EndWith(IDOK);
+}
+
+LRESULT CFindDlg::OnQueryEndSession(WPARAM, LPARAM) {
+  // The session may end: the run stops. A result the user has not used is
+  // not given up silently: the system names the program that holds it.
+  if (m_worker.Running()) {
+    m_endingSession = true;
+    m_worker.RequestStop();
+    m_stopButton.EnableWindow(FALSE);
+    m_phase.SetWindowText(kStoppedForEnd);
+  }
+  return m_haveResult ? FALSE : TRUE;
+}
+
+void CFindDlg::SaveRunFile(const std::string& from, const std::string& what, std::string (*choose)(HWND)) {
+  std::string text;
+  if (!ReadWholeFile(from, text)) {
+    ShowError("The " + what + " of the last run is gone from " + from + ".");
+    return;
+  }
+  const std::string path = choose(m_hWnd);
+  KeepOwnerDisabled();
   if (path.empty()) return;
   std::string error;
-  if (!WriteOutputFiles({{path, svg}}, error)) ShowError(error);
+  if (!WriteOutputFiles({{path, text}}, error)) ShowError(error);
 }
+
+void CFindDlg::OnSaveMap() { SaveRunFile(m_mapPath, "map", &ChooseMapFile); }
+
+void CFindDlg::OnSaveReport() { SaveRunFile(m_reportPath, "report", &ChooseReportFile); }
 
 void CFindDlg::OnOpenReport() {
   // In the user's browser: whatever opens .html files.
   const auto opened = reinterpret_cast<INT_PTR>(
       ::ShellExecuteA(m_hWnd, "open", m_reportPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (opened <= 32) ShowError("No program opened the report " + m_reportPath + ".");
+  if (opened > 32) return;
+  if (Box("No program opened the report " + m_reportPath + ".\n\nSave it, to open it where you read web pages?",
+          MB_YESNO | MB_ICONWARNING) == IDYES) {
+    OnSaveReport();
+  }
 }
 
 // Enter in a box must not close the dialog with a table the user never chose.
@@ -327,5 +525,5 @@ void CFindDlg::OnCancel() {
     m_worker.RequestStop();
     return;
   }
-  EndDialog(IDCANCEL);
+  EndWith(IDCANCEL);
 }

@@ -21,22 +21,37 @@ struct FindCamera {
   FindLimits limits;
 };
 
+// The find dialog's lists and settings, kept by the main dialog from one
+// opening to the next while Norrith runs.
+struct FindSettings {
+  std::vector<std::string> darkRows, flatRows;
+  int colourChoice = 0;  // Auto
+  std::string sigmaText;  // empty: the default
+};
+
 // What the find dialog asks of the main dialog.
 class FindCameraSource {
  public:
   virtual ~FindCameraSource() = default;
   virtual std::optional<FindCamera> UsableCamera() const = 0;
-  // The camera's current table; false when it could not be read (the user
-  // has been told).
-  virtual bool ReadCameraTable(const FindCamera& camera, DefectTable& table) = 0;
+  // What reads the camera's current table on the find run's thread; it
+  // raises no box: the find dialog tells the user what went wrong.
+  virtual FindWorker::TableRead CameraTableReader(const FindCamera& camera) = 0;
 };
+
+// Whether two descriptions are of the same camera, with the same limits.
+bool SameCamera(const FindCamera& a, const FindCamera& b);
 
 class CFindDlg : public CDialog {
  public:
-  CFindDlg(CWnd* owner, FindCameraSource& cameras);
+  CFindDlg(CWnd* owner, FindCameraSource& cameras, FindSettings& settings);
 
   // After DoModal gave IDOK: the table the user chose to use.
   const std::string& ChosenTable() const { return m_chosenTable; }
+
+  // The main dialog's detection ran after a link event: the limits line
+  // follows it, and a result found for another camera is marked.
+  void CameraChanged();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -53,29 +68,58 @@ class CFindDlg : public CDialog {
   void OnUseTable();
   void OnSaveMap();
   void OnOpenReport();
+  void OnSaveReport();
+  // Copies a file of the last run to where the user chooses.
+  void SaveRunFile(const std::string& from, const std::string& what, std::string (*choose)(HWND));
+  // A list, the filter or the threshold changed: a result of other inputs is out of date.
+  void OnInputsChanged();
   LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
   LRESULT OnFindProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnFindDone(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryEndSession(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
  private:
   void AddFiles(CListBox& list, const char* title);
   void RemoveSelected(CListBox& list);
+  // A frame file's row, or a folder's frame files.
+  void AddPath(CListBox& list, const std::string& path);
+  void ShowCounts();
   std::vector<std::string> ListedFiles(const CListBox& list) const;
   // Shows where the limits will come from; the camera, when usable.
   std::optional<FindCamera> ShowLimits();
   void SetRunning(bool running);
+  void FocusOn(HWND control);
   void ShowError(const std::string& message);
+  // Every box of this dialog is its own, and the main dialog stays disabled
+  // whatever a box's closing does to its owner.
+  int Box(const std::string& text, UINT type);
+  void KeepOwnerDisabled();
+  void ClearResult();
+  FindSettings CurrentInputs() const;
+  // True when a result is showing and was found from the inputs now shown.
+  bool ResultCurrent() const;
+  void EndWith(int result);
+  // The phase line for a finished result: marked when the camera it was
+  // found for is no longer the one connected.
+  void ShowResultPhase();
 
   FindCameraSource& m_cameras;
+  FindSettings& m_settings;
+  FindSettings m_resultInputs;  // what the shown result was found from
   FindWorker m_worker;
   TempFolder m_temp;
   std::string m_chosenTable;
   std::string m_foundTable;
+  bool m_haveResult = false;
+  // The camera the result was found for, with its limits and kept table;
+  // none when it was found from the frames alone.
+  std::optional<FindCamera> m_resultCamera;
   std::string m_mapPath;     // the last run's map, in m_temp
   std::string m_reportPath;  // and its report
   bool m_closeWhenDone = false;
+  bool m_endingSession = false;
 
   CListBox m_darkList;
   CListBox m_flatList;
@@ -90,4 +134,5 @@ class CFindDlg : public CDialog {
   CButton m_useButton;
   CButton m_saveMapButton;
   CButton m_openReportButton;
+  CButton m_saveReportButton;
 };

@@ -2,8 +2,25 @@
 
 #include <sstream>
 
+#include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
 #include "finder/io/FrameFile.h"
+
+namespace {
+
+// The frame opener of the dialog, which has no console options: a file of no
+// known format is told in the dialog's words.
+std::unique_ptr<FrameReader> OpenDialogFrame(const std::string& path, const RawFrameLayout* raw, std::string& error) {
+  std::unique_ptr<FrameReader> reader = OpenFrameFile(path, raw, error);
+  const std::string hint = RAW_DUMP_HINT;
+  if (!reader && error.size() >= hint.size() && error.compare(error.size() - hint.size(), hint.size(), hint) == 0) {
+    error.replace(error.size() - hint.size(), hint.size(),
+                  ". The find dialog reads frame files with a header; save raw dumps as PGM or TIFF first");
+  }
+  return reader;
+}
+
+}  // namespace
 
 FindWorker::~FindWorker() {
   if (!thread_.joinable()) return;
@@ -11,7 +28,7 @@ FindWorker::~FindWorker() {
   thread_.join();
 }
 
-bool FindWorker::Start(HWND notify, FindRequest request) {
+bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
   if (thread_.joinable()) return false;
   notify_ = notify;
   stop_ = false;
@@ -19,10 +36,25 @@ bool FindWorker::Start(HWND notify, FindRequest request) {
   framesRead_ = 0;
   framesTotal_ = request.darkPaths.size() + request.flatPaths.size();
   outcome_ = FindOutcome{};
-  thread_ = std::thread([this, request = std::move(request)]() {
+  readingKeptTable_ = static_cast<bool>(readKept);
+  thread_ = std::thread([this, request = std::move(request), readKept = std::move(readKept)]() mutable {
+    if (readKept) {
+      ::PostMessageA(notify_, progressMessage_, 0, 0);
+      DefectTable kept;
+      std::string error;
+      const bool read = readKept(kept, error);
+      readingKeptTable_ = false;
+      if (stop_ || !read) {
+        outcome_.status = stop_ ? FIND_CANCELLED : FIND_REFUSED_INPUT;
+        outcome_.messages = stop_ ? std::string() : error + "\n";
+        ::PostMessageA(notify_, doneMessage_, 0, 0);
+        return;
+      }
+      request.keepText = FormatDefectList(kept);
+    }
     std::ostringstream out, err;
     DefectTable table;
-    const int status = RunFind(request, &OpenFrameFile, out, err, &table, this);
+    const int status = RunFind(request, &OpenDialogFrame, out, err, &table, this);
     outcome_.status = status;
     outcome_.table = out.str();
     outcome_.messages = err.str();
@@ -37,7 +69,7 @@ FindOutcome FindWorker::Finish() {
 }
 
 FindWorker::Progress FindWorker::CurrentProgress() const {
-  return {static_cast<FindPhase>(phase_.load()), framesRead_.load(), framesTotal_.load()};
+  return {readingKeptTable_.load(), static_cast<FindPhase>(phase_.load()), framesRead_.load(), framesTotal_.load()};
 }
 
 void FindWorker::Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) {

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "defects/DefectTable.h"
 #include "finder/FindProgress.h"
 #include "finder/FindTool.h"
 
@@ -34,14 +36,21 @@ class FindWorker : private FindProgress {
   FindWorker(const FindWorker&) = delete;
   FindWorker& operator=(const FindWorker&) = delete;
 
-  // False when a run is still going.
-  bool Start(HWND notify, FindRequest request);
+  // Reads a camera's current table on the run's thread: false, with what to
+  // tell the user in error, when it cannot.
+  using TableRead = std::function<bool(DefectTable& table, std::string& error)>;
+
+  // False when a run is still going. readKept, when given, reads the table
+  // the run keeps (request.keepName names it) before the frames are read:
+  // a slow camera holds up the run, never the window.
+  bool Start(HWND notify, FindRequest request, TableRead readKept = {});
   bool Running() const { return thread_.joinable(); }
   void RequestStop() { stop_ = true; }
   // Waits for the run's thread, which has posted doneMessage, and hands over its outcome.
   FindOutcome Finish();
 
   struct Progress {
+    bool readingKeptTable;
     FindPhase phase;
     std::size_t framesRead, framesTotal;
   };
@@ -55,6 +64,7 @@ class FindWorker : private FindProgress {
   UINT progressMessage_, doneMessage_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> readingKeptTable_{false};
   std::atomic<int> phase_{0};
   std::atomic<std::size_t> framesRead_{0}, framesTotal_{0};
   // Written by the run's thread before it posts doneMessage; read after join.

@@ -26,6 +26,11 @@ class CMainDlg : public CDialog, private FindCameraSource {
   void OnDestroy();
   void OnSysCommand(UINT id, LPARAM lParam);
   LRESULT OnDetectCamera(WPARAM wParam, LPARAM lParam);
+  // A link event: the detection, then the find dialog when it is open.
+  LRESULT OnLinkEvent(WPARAM wParam, LPARAM lParam);
+  // Not while the find dialog is open: its result would be lost.
+  void OnCancel() override;
+  void OnOK() override;
   void OnBnClickedRead();
   void OnBnClickedOverwrite();
   void OnBnClickedErase();
@@ -39,7 +44,7 @@ class CMainDlg : public CDialog, private FindCameraSource {
   void DoFindDefects();
   void AddFindToSystemMenu();
   std::optional<FindCamera> UsableCamera() const override;
-  bool ReadCameraTable(const FindCamera& camera, DefectTable& table) override;
+  FindWorker::TableRead CameraTableReader(const FindCamera& camera) override;
   bool ParseDefectList(DefectTable& table);
   void ReportLineError(int line, int length, const char* message, const char* caption);
   void ShowCommunicationFailure();
@@ -61,6 +66,11 @@ class CMainDlg : public CDialog, private FindCameraSource {
   std::int32_t m_sensorWidth = 0;
   std::int32_t m_sensorHeight = 0;
   std::uint32_t m_capacityUnits = 0;
+  // The find dialog while it is open: the main dialog stays disabled and
+  // runs no command meanwhile.
+  CFindDlg* m_findDlg = nullptr;
+  // Its lists and settings, from one opening to the next.
+  FindSettings m_findSettings;
   // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
   std::optional<CameraLibraryDll> m_cameraLibrary;
 

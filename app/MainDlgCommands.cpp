@@ -19,18 +19,21 @@ constexpr char kOverwriteQuestion[] =
 }  // namespace
 
 void CMainDlg::OnBnClickedRead() {
+  if (m_findDlg != nullptr) return;  // a click posted past the disabled dialog
   BeginWaitCursor();
   DoRead();
   EndWaitCursor();
 }
 
 void CMainDlg::OnBnClickedOverwrite() {
+  if (m_findDlg != nullptr) return;  // a click posted past the disabled dialog
   BeginWaitCursor();
   DoOverwrite();
   EndWaitCursor();
 }
 
 void CMainDlg::OnBnClickedErase() {
+  if (m_findDlg != nullptr) return;  // a click posted past the disabled dialog
   BeginWaitCursor();
   DoErase();
   EndWaitCursor();

@@ -5,10 +5,12 @@
 
 #include "app/resource.h"
 #include "camera/CameraListing.h"
+#include "camera/CameraMessages.h"
 #include "camera/DefectTableImage.h"
 
 namespace {
-constexpr char kFindMenuText[] = "Find defects in frames...";
+// F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
+constexpr char kFindMenuText[] = "&Find defects in frames...";
 }
 
 void CMainDlg::AddFindToSystemMenu() {
@@ -42,8 +44,12 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM) {
 }
 
 void CMainDlg::DoFindDefects() {
-  CFindDlg dialog(this, *this);
-  if (dialog.DoModal() != IDOK) return;
+  if (m_findDlg != nullptr) return;  // one find dialog at a time
+  CFindDlg dialog(this, *this, m_findSettings);
+  m_findDlg = &dialog;
+  const INT_PTR result = dialog.DoModal();
+  m_findDlg = nullptr;
+  if (result != IDOK) return;
   // As Read fills the box: the whole text in one replacement.
   m_defectEdit.SetSel(0, -1);
   m_defectEdit.ReplaceSel(dialog.ChosenTable().c_str(), FALSE);
@@ -60,13 +66,39 @@ std::optional<FindCamera> CMainDlg::UsableCamera() const {
   return camera;
 }
 
-bool CMainDlg::ReadCameraTable(const FindCamera& camera, DefectTable& table) {
-  if (!StillTheCameraOf(camera.cameraId)) return false;
-  UniqueCameraHandle handle;
-  if (!OpenCameraForCommand(camera.cameraId, AccessObserve, handle)) return false;
-  if (!ReadDefectTable(m_cameraLibrary->Library(), handle.Get(), table)) {
-    ShowCommunicationFailure();
-    return false;
+FindWorker::TableRead CMainDlg::CameraTableReader(const FindCamera& camera) {
+  // The library outlives the find dialog, whose run is over before it closes;
+  // the reader holds nothing of this dialog's, which detection changes.
+  const CameraLibrary* library =
+      m_cameraLibrary && m_camera.cameraId == camera.cameraId ? &m_cameraLibrary->Library() : nullptr;
+  const std::uint32_t cameraId = camera.cameraId;
+  return [library, cameraId](DefectTable& table, std::string& error) {
+    error = COMMUNICATION_FAILURE_TEXT;
+    if (library == nullptr) return false;
+    UniqueCameraHandle handle;
+    if (library->OpenCamera(cameraId, AccessObserve, handle) != STATUS_OK) return false;
+    if (!ReadDefectTable(*library, handle.Get(), table)) return false;
+    error.clear();
+    return true;
+  };
+}
+
+LRESULT CMainDlg::OnLinkEvent(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = OnDetectCamera(wParam, lParam);
+  if (m_findDlg != nullptr) m_findDlg->CameraChanged();
+  return result;
+}
+
+void CMainDlg::OnCancel() {
+  if (m_findDlg != nullptr) {
+    // Closing now would end the program under the find dialog: it comes to the front instead.
+    ::SetForegroundWindow(m_findDlg->GetSafeHwnd());
+    return;
   }
-  return true;
+  CDialog::OnCancel();
+}
+
+void CMainDlg::OnOK() {
+  if (m_findDlg != nullptr) return;
+  CDialog::OnOK();
 }

@@ -12,6 +12,7 @@
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
+#include "finder/FrameListChecks.h"
 #include "finder/io/FrameSize.h"
 #include "output/OutputFiles.h"
 #include "output/UtcTime.h"
@@ -61,6 +62,7 @@ class FindRun {
   std::size_t framesRead_ = 0, framesTotal_ = 0;
   bool stopped_ = false;
   std::unique_ptr<FrameAnalysis> analysis_;
+  FrameListChecks listChecks_;
   FrameFormat format_;
   std::string firstPath_;
   DefectLimits limits_{};
@@ -172,7 +174,9 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 
   // Each page of a stack is a frame; the reader refuses pages unlike the first.
   std::vector<std::uint16_t> row(format_.width);
+  std::uint32_t page = 0;
   do {
+    ++page;
     for (std::uint32_t y = 0; y < format_.height; ++y) {
       if (Stopped()) return false;
       if (!reader->ReadRow(row.data())) {
@@ -184,7 +188,10 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
       } else {
         analysis_->AddFlatRow(y, row.data());
       }
+      listChecks_.AddRow(row.data(), format_.width);
     }
+    const std::string name = reader->FrameCount() > 1 ? path + ", frame " + std::to_string(page) : path;
+    if (!listChecks_.EndFrame(name, dark, format_.maxValue, error_)) return false;
     if (dark) {
       analysis_->EndDarkFrame();
     } else {
@@ -228,6 +235,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   for (const std::string& path : request_.darkPaths) {
     if (!ReadFrame(path, true)) return refuse();
   }
+  if (!listChecks_.CheckLevels(true, error_)) return refuse();
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->FinishDark(error_)) {
@@ -238,6 +246,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   for (const std::string& path : request_.flatPaths) {
     if (!ReadFrame(path, false)) return refuse();
   }
+  if (!listChecks_.CheckLevels(false, error_)) return refuse();
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->Finish(error_)) {

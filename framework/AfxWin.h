@@ -91,6 +91,8 @@ AFX_PMSG AfxPmsg(void (T::*handler)(UINT, LPARAM)) {
   {WM_QUERYDRAGICON, 0, 0, nullptr, AfxSig::hcur_v, AfxPmsg(&ThisClass::OnQueryDragIcon)},
 #define ON_COMMAND(id, handler) {WM_COMMAND, 0, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_BN_CLICKED(id, handler) {WM_COMMAND, BN_CLICKED, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
+#define ON_EN_CHANGE(id, handler) {WM_COMMAND, EN_CHANGE, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
+#define ON_CBN_SELCHANGE(id, handler) {WM_COMMAND, CBN_SELCHANGE, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_REGISTERED_MESSAGE(variable, handler) {0, 0, 0, &(variable), AfxSig::l_wl, AfxPmsg(handler)},
 #define ON_MESSAGE(message, handler) {(message), 0, 0, nullptr, AfxSig::l_wl, AfxPmsg(handler)},
 #define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, nullptr, AfxSig::v_ul, AfxPmsg(&ThisClass::OnSysCommand)},

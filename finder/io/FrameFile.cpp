@@ -63,7 +63,7 @@ std::unique_ptr<FrameReader> OpenFrameFile(const std::string& path, const RawFra
   const FileKind kind = KindOf(head, got);
   if (kind == FileKind::Pgm) return OpenPgmStream(std::move(in), error);
   if (kind == FileKind::Unknown) {
-    error = "unsupported format: not PGM, TIFF, PNG or BMP (raw dumps need --raw WIDTHxHEIGHTxBITS)";
+    error = std::string("unsupported format: not PGM, TIFF, PNG or BMP") + RAW_DUMP_HINT;
     return nullptr;
   }
 #ifdef _WIN32

@@ -291,8 +291,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"limitsOtherSize", [](FindRequest& r, MemoryFrames&, const std::string&) { r.limits = FindLimits{2048, 1536, 256}; },
                 "d0.pgm: the frame is 64 x 48, but the sensor is 2048 x 1536"},
         Refusal{"flatInTheDark",
-                [](FindRequest& r, MemoryFrames&, const std::string&) { r.flatPaths = r.darkPaths; },
-                "d0.pgm: the flat frames are hardly brighter than the dark frames (median response 0 of full scale 65535)"},
+                [](FindRequest& r, MemoryFrames& f, const std::string&) {
+                  // Other dark frames as flats: copies of the darks, each with one sample changed.
+                  r.flatPaths.clear();
+                  for (const std::string& dark : r.darkPaths) {
+                    const std::string copy = "copy-" + dark;
+                    f[copy] = f[dark];
+                    f[copy].pixels[0] ^= 1;
+                    r.flatPaths.push_back(copy);
+                  }
+                },
+                "copy-d0.pgm: the flat frames are hardly brighter than the dark frames (median response 0 of full scale 65535)"},
         Refusal{"keptLineOutside",
                 [](FindRequest& r, MemoryFrames&, const std::string& keep) {
                   r.keepName = keep;

@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
+#include "app/FrameRows.h"
 #include "app/resource.h"
 #include "tests/ctl/CtlFolder.h"
+#include "tests/find/FindDialogDriver.h"
 #include "tests/ui/SimCameras.h"
 
 namespace {
@@ -17,7 +21,6 @@ namespace {
 using testing::HasSubstr;
 
 constexpr int kFrames = 3;  // of each kind
-constexpr char kFindCaption[] = "Find defects in frames";
 
 std::string SensorCamera(const std::string& extra = "") {
   return CameraBlock(1, "Brimlet BX-320", 320, 240, 64,
@@ -43,64 +46,6 @@ std::string Arguments(const std::vector<std::string>& darks, const std::vector<s
   for (const std::string& path : flats) arguments += " \"" + path + "\"";
   return arguments;
 }
-
-struct OwnedDialog {
-  DWORD processId;
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK FindOwnedDialog(HWND hwnd, LPARAM lParam) {
-  auto* find = reinterpret_cast<OwnedDialog*>(lParam);
-  char title[64] = {};
-  ::GetWindowTextA(hwnd, title, sizeof title);
-  if (::GetWindow(hwnd, GW_OWNER) == find->owner && std::string(title) == kFindCaption && ::IsWindowVisible(hwnd)) {
-    find->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The find dialog of one Norrith session, opened through the system menu.
-class FindDialog {
- public:
-  explicit FindDialog(const NorrithSession& session) {
-    ::PostMessageA(session.Dialog(), WM_SYSCOMMAND, IDM_FIND_DEFECTS, 0);
-    OwnedDialog find{0, session.Dialog(), nullptr};
-    NorrithSession::WaitUntil([&] {
-      ::EnumWindows(&FindOwnedDialog, reinterpret_cast<LPARAM>(&find));
-      return find.found != nullptr;
-    });
-    hwnd_ = find.found;
-  }
-
-  HWND Hwnd() const { return hwnd_; }
-  HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
-  bool Enabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
-  std::string Text(int id) const { return NorrithSession::TextOf(Item(id)); }
-  bool Gone() const { return !::IsWindow(hwnd_); }
-
-  void Add(int listId, const std::vector<std::string>& paths) const {
-    for (const std::string& path : paths) {
-      ::SendMessageA(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-  }
-  void RemoveAll(int listId, int removeId) const {
-    ::SendMessageA(Item(listId), LB_SETSEL, TRUE, -1);
-    Click(removeId);
-  }
-  // Posts the click: the dialog never waits for the run, nor does the test.
-  bool Click(int id) const {
-    if (!Enabled(id)) return false;
-    return ::PostMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id))) != FALSE;
-  }
-  bool WaitForResult(std::chrono::milliseconds timeout = 60s) const {
-    return NorrithSession::WaitUntil([&] { return Enabled(IDC_FIND_USE_TABLE) && Enabled(IDC_FIND_RUN); }, timeout);
-  }
-
- private:
-  HWND hwnd_ = nullptr;
-};
 
 class FindDialogTest : public ::testing::Test {
  protected:
@@ -197,14 +142,21 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   FindDialog find(*session_);
   ASSERT_NE(find.Hwnd(), nullptr);
 
-  // A long run: the same dark frames many times over.
+  // A long run: many dark frames, each its own (a frame listed twice is refused).
+  constexpr int kMany = 48;
+  const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(kMany) + " --flat 0 --out many");
+  ASSERT_EQ(taken.status, 0) << taken.err;
   std::vector<std::string> many;
-  for (int i = 0; i < 150; ++i) many.push_back(darks_[static_cast<std::size_t>(i) % darks_.size()]);
+  for (int i = 1; i <= kMany; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "many\\dark-%03d.pgm", i);
+    many.push_back(folder_->File(name));
+  }
   find.Add(IDC_FIND_DARK_LIST, many);
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_STOP); }));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Text(IDC_FIND_PHASE).find("Reading dark frames: 0 ") == std::string::npos &&
-                                                     !find.Text(IDC_FIND_PHASE).empty(); }));
+                                                     !find.Text(IDC_FIND_PHASE).empty(); }, 30s));
   const auto cancelled = std::chrono::steady_clock::now();
   ASSERT_TRUE(find.Click(IDC_FIND_STOP));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }, 30s));
@@ -253,6 +205,210 @@ TEST_F(FindDialogTest, AFrameOfAnotherSizeIsToldInABoxAndTheBoxStaysAsItWas) {
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
+}
+
+// Frames listed wrongly are refused alike by norrithctl find and the dialog,
+// in a box of the find dialog's own that names the files.
+TEST_F(FindDialogTest, ARepeatedFrameAndAFrameOfAnotherKindAreRefusedAsNorrithctlRefusesThem) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera()));
+  struct Case {
+    const char* name;
+    std::vector<std::string> darks, flats;
+    std::vector<std::string> told;  // what the message names
+  };
+  const std::vector<Case> cases = {
+      {"a dark frame added twice", {darks_[0], darks_[1], darks_[2], darks_[1]}, flats_,
+       {darks_[1] + ": the same frame as " + darks_[1] + "; real frames differ by their noise"}},
+      {"a dark frame among the flats", {darks_[0], darks_[1]}, {flats_[0], flats_[1], flats_[2], darks_[2]},
+       {darks_[2] + ": level ", ", far from the flat frames' level "}},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CtlResult expected = folder_->Run(Arguments(c.darks, c.flats));
+    EXPECT_EQ(expected.status, 2);
+    for (const std::string& part : c.told) EXPECT_THAT(expected.err, HasSubstr(part));
+
+    find.RemoveAll(IDC_FIND_DARK_LIST, IDC_FIND_DARK_REMOVE);
+    find.RemoveAll(IDC_FIND_FLAT_LIST, IDC_FIND_FLAT_REMOVE);
+    ASSERT_TRUE(session_->Settle());
+    find.Add(IDC_FIND_DARK_LIST, c.darks);
+    find.Add(IDC_FIND_FLAT_LIST, c.flats);
+    ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+    MessageBoxInfo box;
+    ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
+    EXPECT_EQ(box.text + "\n", expected.err);
+    NorrithSession::Answer(box, IDOK);
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
+    EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+  }
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+}
+
+TEST_F(FindDialogTest, ListsShowEachFilesNameBeforeItsFolderAndCountTheirFrames) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera()));
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  EXPECT_EQ(find.Text(IDC_FIND_DARK_COUNT), "0 dark frames");
+  EXPECT_EQ(find.Text(IDC_FIND_FLAT_COUNT), "0 flat frames");
+  find.Add(IDC_FIND_DARK_LIST, darks_);
+  find.Add(IDC_FIND_FLAT_LIST, {flats_[0]});
+  // The name first, then the folder: a long folder no longer hides the name.
+  const std::string folder = darks_[0].substr(0, darks_[0].rfind('\\'));
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 0), "dark-001.pgm\t" + folder);
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 2), "dark-003.pgm\t" + folder);
+  // Removing the second dark frame: the counts follow the lists.
+  ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, TRUE, 1);
+  ASSERT_TRUE(find.Click(IDC_FIND_DARK_REMOVE));
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_EQ(find.Text(IDC_FIND_DARK_COUNT), "2 dark frames");
+  EXPECT_EQ(find.Text(IDC_FIND_FLAT_COUNT), "1 flat frame");
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 1), "dark-003.pgm\t" + folder);
+  // The rows still name the files: a run reads them.
+  find.Add(IDC_FIND_FLAT_LIST, {flats_[1], flats_[2]});
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
+  EXPECT_THAT(find.Text(IDC_FIND_SUMMARY), HasSubstr("frames: 2 dark, 3 flat"));
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+}
+
+TEST_F(FindDialogTest, AResultOfOtherInputsIsOutOfDateAndTheInputsStayForTheNextOpening) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera()));
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  auto find = std::make_unique<FindDialog>(*session_);
+  ASSERT_NE(find->Hwnd(), nullptr);
+  find->Add(IDC_FIND_DARK_LIST, darks_);
+  find->Add(IDC_FIND_FLAT_LIST, flats_);
+  ASSERT_TRUE(find->Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find->WaitForResult()) << find->Text(IDC_FIND_PHASE);
+  EXPECT_EQ(find->Text(IDC_FIND_PHASE), "Done.");
+
+  // The summary wraps in its box: more lines shown than it has, none scrolled sideways.
+  const std::string summary = find->Text(IDC_FIND_SUMMARY);
+  const auto lines = static_cast<LRESULT>(std::count(summary.begin(), summary.end(), '\n'));
+  EXPECT_GT(::SendMessageA(find->Item(IDC_FIND_SUMMARY), EM_GETLINECOUNT, 0, 0), lines + 1);
+
+  // Each input changed, then changed back: out of date, then current again.
+  const std::string outOfDate = "Out of date: the frames or settings changed. Find again.";
+  struct Change {
+    const char* name;
+    std::function<void()> change, back;
+  };
+  const HWND sigma = find->Item(IDC_FIND_SIGMA);
+  const HWND cfa = find->Item(IDC_FIND_CFA);
+  auto chooseColour = [&](int index) {
+    ::SendMessageA(cfa, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    // As the box tells its dialog when the user picks an item.
+    ::SendMessageA(find->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_FIND_CFA, CBN_SELCHANGE), reinterpret_cast<LPARAM>(cfa));
+  };
+  const Change changes[] = {
+      {"threshold", [&] { ::SendMessageA(sigma, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("5")); },
+       [&] { ::SendMessageA(sigma, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("6")); }},
+      {"colour filter", [&] { chooseColour(2); }, [&] { chooseColour(0); }},
+      {"a flat frame removed",
+       [&] {
+         ::SendMessageA(find->Item(IDC_FIND_FLAT_LIST), LB_SETSEL, TRUE, 2);
+         find->Click(IDC_FIND_FLAT_REMOVE);
+       },
+       [&] { find->Add(IDC_FIND_FLAT_LIST, {flats_[2]}); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    ASSERT_TRUE(session_->Settle());
+    EXPECT_EQ(find->Text(IDC_FIND_PHASE), outOfDate);
+    EXPECT_FALSE(find->Enabled(IDC_FIND_USE_TABLE));
+    c.back();
+    ASSERT_TRUE(session_->Settle());
+    if (std::string(c.name) == "a flat frame removed") {
+      // Rows added from outside tell the dialog nothing: it stays out of date until Find.
+      EXPECT_FALSE(find->Enabled(IDC_FIND_USE_TABLE));
+      continue;
+    }
+    EXPECT_EQ(find->Text(IDC_FIND_PHASE), "Done.");
+    EXPECT_TRUE(find->Enabled(IDC_FIND_USE_TABLE));
+  }
+
+  // Closed and opened again: the same lists and settings.
+  ::SendMessageA(sigma, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("4.5"));
+  chooseColour(3);
+  ::PostMessageA(find->Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find->Gone(); }));
+  find = std::make_unique<FindDialog>(*session_);
+  ASSERT_NE(find->Hwnd(), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(find->Row(IDC_FIND_DARK_LIST, i), FrameRow(darks_[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(find->Row(IDC_FIND_FLAT_LIST, i), FrameRow(flats_[static_cast<std::size_t>(i)]));
+  }
+  EXPECT_EQ(::SendMessageA(find->Item(IDC_FIND_DARK_LIST), LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(find->Text(IDC_FIND_SIGMA), "4.5");
+  EXPECT_EQ(::SendMessageA(find->Item(IDC_FIND_CFA), CB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(find->Text(IDC_FIND_DARK_COUNT), "3 dark frames");
+  EXPECT_FALSE(find->Enabled(IDC_FIND_USE_TABLE));
+  ::PostMessageA(find->Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find->Gone(); }));
+}
+
+TEST_F(FindDialogTest, RefusalsSpeakOfWhatTheDialogCanDoAndTheReportCanBeSaved) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera()));
+  {
+    FILE* text = std::fopen(folder_->File("notes.txt").c_str(), "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("not a frame\n", text);
+    std::fclose(text);
+  }
+  const std::vector<std::string> darks = {darks_[0], folder_->File("notes.txt")};
+  // The console names its option for raw dumps ...
+  const CtlResult console = folder_->Run(Arguments(darks, flats_));
+  EXPECT_EQ(console.status, 2);
+  EXPECT_THAT(console.err, HasSubstr("--raw"));
+
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  find.Add(IDC_FIND_DARK_LIST, darks);
+  find.Add(IDC_FIND_FLAT_LIST, flats_);
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  MessageBoxInfo box;
+  ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
+  // ... the dialog, which has none, says what can be done.
+  EXPECT_EQ(box.text, folder_->File("notes.txt") +
+                          ": unsupported format: not PGM, TIFF, PNG or BMP. The find dialog reads frame files with a "
+                          "header; save raw dumps as PGM or TIFF first");
+  EXPECT_EQ(box.text.find("--"), std::string::npos);
+  NorrithSession::Answer(box, IDOK);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
+  EXPECT_FALSE(find.Enabled(IDC_FIND_SAVE_REPORT));
+
+  // A run's report can be saved beside its map.
+  find.RemoveAll(IDC_FIND_DARK_LIST, IDC_FIND_DARK_REMOVE);
+  ASSERT_TRUE(session_->Settle());
+  find.Add(IDC_FIND_DARK_LIST, darks_);
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
+  EXPECT_TRUE(find.Enabled(IDC_FIND_SAVE_REPORT));
+  EXPECT_EQ(find.Text(IDC_FIND_SAVE_REPORT), "Save re&port...");
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+}
+
+TEST_F(FindDialogTest, AltSpaceThenFOpensTheFindDialog) {
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  ASSERT_EQ(FindDialogsOf(session_->Dialog()), 0);
+  // Alt+Space opens the system menu; its own items take R, M, S, N, X and C.
+  ::PostMessageA(session_->Dialog(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+  ::Sleep(500);
+  ::PostMessageA(session_->Dialog(), WM_CHAR, 'f', 0x00210001);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return FindDialogsOf(session_->Dialog()) == 1; }))
+      << "F chose no item of the system menu";
+  FindDialog find(*session_);
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Frames a hurried user lists wrongly: the same frame twice (the same file
+// added again, links to one file), or a frame of another kind or exposure in
+// a list (a dark among the flats). Real frames never repeat exactly: their
+// noise differs. Each frame is seen row by row as it is read, and leaves only
+// its fingerprint and its level behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FrameListChecks {
+ public:
+  // How far a frame's level may lie from its list's before it is refused:
+  // in the dark list, as a share of full scale; in the flat list, as a share
+  // of the flats' light (their level above the darks'), never below the
+  // dark list's allowance. A 20% step in exposure is refused; the flicker
+  // of a light source or the warming of a sensor is not.
+  static constexpr double DARK_LEVEL_SHARE = 0.02;
+  static constexpr double FLAT_LEVEL_SHARE = 0.2;
+
+  void AddRow(const std::uint16_t* row, std::uint32_t width);
+  // Ends the frame read since the last EndFrame: false, with error, when its
+  // content equals an earlier frame's. name: the file, with the page of a stack.
+  bool EndFrame(const std::string& name, bool dark, std::uint32_t maxValue, std::string& error);
+  // After a list is read: false, with error, naming the frame whose level is
+  // far from the rest of its list.
+  bool CheckLevels(bool dark, std::string& error) const;
+
+ private:
+  struct Seen {
+    std::string name;
+    bool dark;
+    std::uint64_t hashA, hashB;
+    double level;
+  };
+  // The middle level of a list (the lower of the two middle ones).
+  static double MedianLevel(const std::vector<const Seen*>& list);
+
+  std::vector<Seen> frames_;
+  std::uint32_t maxValue_ = 0;
+  // The frame being read.
+  std::uint64_t hashA_ = 14695981039346656037ull;
+  std::uint64_t hashB_ = 0;
+  double sum_ = 0;
+  std::size_t samples_ = 0;
+};

@@ -1,0 +1,76 @@
+#include "tests/find/FindDialogDriver.h"
+
+#include "app/FrameRows.h"
+#include "app/resource.h"
+
+namespace {
+
+constexpr char kFindCaption[] = "Find defects in frames";
+
+struct OwnedDialogs {
+  HWND owner;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectFindDialogs(HWND hwnd, LPARAM lParam) {
+  auto* find = reinterpret_cast<OwnedDialogs*>(lParam);
+  char title[64] = {};
+  ::GetWindowTextA(hwnd, title, sizeof title);
+  if (::GetWindow(hwnd, GW_OWNER) == find->owner && std::string(title) == kFindCaption && ::IsWindowVisible(hwnd)) {
+    find->found.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> OwnedFindDialogs(HWND owner) {
+  OwnedDialogs find{owner, {}};
+  ::EnumWindows(&CollectFindDialogs, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+}  // namespace
+
+int FindDialogsOf(HWND owner) { return static_cast<int>(OwnedFindDialogs(owner).size()); }
+
+FindDialog::FindDialog(const NorrithSession& session) {
+  ::PostMessageA(session.Dialog(), WM_SYSCOMMAND, IDM_FIND_DEFECTS, 0);
+  NorrithSession::WaitUntil([&] {
+    const std::vector<HWND> found = OwnedFindDialogs(session.Dialog());
+    if (!found.empty()) hwnd_ = found.front();
+    return hwnd_ != nullptr;
+  });
+}
+
+void FindDialog::Add(int listId, const std::vector<std::string>& paths) const {
+  for (const std::string& path : paths) {
+    const std::string row = FrameRow(path);
+    ::SendMessageA(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+}
+
+std::string FindDialog::Row(int listId, int index) const {
+  // Asked across processes, the row comes back in UTF-16 whichever form is asked for: ask for it so.
+  const LRESULT length = ::SendMessageW(Item(listId), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0) return std::string();
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]))));
+  std::string text(wide.size() * 2 + 1, '\0');
+  text.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                                             &text[0], static_cast<int>(text.size()), nullptr, nullptr)));
+  return text;
+}
+
+void FindDialog::RemoveAll(int listId, int removeId) const {
+  ::SendMessageA(Item(listId), LB_SETSEL, TRUE, -1);
+  Click(removeId);
+}
+
+bool FindDialog::Click(int id) const {
+  if (!Enabled(id)) return false;
+  return ::PostMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id))) != FALSE;
+}
+
+bool FindDialog::WaitForResult(std::chrono::milliseconds timeout) const {
+  return NorrithSession::WaitUntil([&] { return Enabled(IDC_FIND_USE_TABLE) && Enabled(IDC_FIND_RUN); }, timeout);
+}

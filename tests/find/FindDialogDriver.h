@@ -1,0 +1,34 @@
+// The find dialog of one Norrith session, driven from outside as a person
+// would: opened through the system menu, frames put in its lists, clicks posted.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/ui/NorrithSession.h"
+
+class FindDialog {
+ public:
+  explicit FindDialog(const NorrithSession& session);
+
+  HWND Hwnd() const { return hwnd_; }
+  HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
+  bool Enabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
+  std::string Text(int id) const { return NorrithSession::TextOf(Item(id)); }
+  bool Gone() const { return !::IsWindow(hwnd_); }
+
+  // The frames' rows, as the dialog shows them: name, tab, folder.
+  void Add(int listId, const std::vector<std::string>& paths) const;
+  std::string Row(int listId, int index) const;
+  void RemoveAll(int listId, int removeId) const;
+  // Posts the click: the dialog never waits for the run, nor does the test.
+  bool Click(int id) const;
+  bool WaitForResult(std::chrono::milliseconds timeout = 60s) const;
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+// The visible find dialogs owned by that window.
+int FindDialogsOf(HWND owner);
