@@ -5,16 +5,22 @@
 #include <cstdio>
 
 #include "finder/Finds.h"
+#include "plot/Scale.h"
+#include "plot/SvgText.h"
 
 namespace {
 
 constexpr double SENSOR_SIDE = 800;  // the longer side, in picture units
 constexpr double MIN_MARK = 7;       // no entry is drawn smaller
 constexpr double MARGIN = 24;
+constexpr double TICK_ROOM = 40;  // left of and below an outline, for its coordinate ticks
 constexpr double HEADING = 28;
 
-const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e53935", "#1e88e5", "#fdd835", "#8e24aa",
-                                                   "#fb8c00", "#43a047", "#00acc1", "#d81b60"};
+// Hot, dead, bright, stuck, noisy, column, row, cluster: hues far apart, so
+// that no two kinds (nor the kept grey) are taken for each other on the
+// dark sensor.
+const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e6194b", "#4363d8", "#ffff40", "#9000ff",
+                                                   "#ff8c00", "#3cb44b", "#00ffff", "#ff66e0"};
 const char* const KEPT_COLOUR = "#9e9e9e";
 const char* const DUST_COLOUR = "#90caf9";
 
@@ -69,6 +75,33 @@ class Picture {
              "</title></circle>\n";
   }
 
+  // Coordinate ticks along the outline's bottom and left edges, ending at the
+  // sensor's width and height.
+  void Ticks(double left, std::uint32_t width, std::uint32_t height) {
+    const Scale x = Scale::Exact(0, width, left, left + sensorW_, 6);
+    const Scale y = Scale::Exact(0, height, HEADING, HEADING + sensorH_, 6);
+    const double bottom = HEADING + sensorH_;
+    for (const double v : x.Ticks()) {
+      const std::string px = SvgNumber(x(v));
+      body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + SvgNumber(bottom) + "\" y2=\"" +
+               SvgNumber(bottom + 5) + "\" stroke=\"#777\"/><text x=\"" + px + "\" y=\"" + SvgNumber(bottom + 18) +
+               "\" text-anchor=\"middle\" font-size=\"11\">" + Escaped(AxisNumber(v)) + "</text></g>\n";
+    }
+    for (const double v : y.Ticks()) {
+      const std::string py = SvgNumber(y(v));
+      body_ += "<g class=\"map-y-tick\"><line x1=\"" + SvgNumber(left - 5) + "\" x2=\"" + SvgNumber(left) + "\" y1=\"" + py +
+               "\" y2=\"" + py + "\" stroke=\"#777\"/><text x=\"" + SvgNumber(left - 7) + "\" y=\"" + py +
+               "\" dy=\"4\" text-anchor=\"end\" font-size=\"11\">" + Escaped(AxisNumber(v)) + "</text></g>\n";
+    }
+  }
+
+  // As the map draws a shadow: a dashed circle's outline.
+  void LegendShadow(double left, double top, const char* label) {
+    body_ += "<circle cx=\"" + SvgNumber(left + 6) + "\" cy=\"" + SvgNumber(top + 6) + "\" r=\"6\" fill=\"none\" stroke=\"" +
+             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/><text x=\"" + SvgNumber(left + 17) +
+             "\" y=\"" + SvgNumber(top + 11) + "\">" + Escaped(label) + "</text>\n";
+  }
+
   void LegendItem(double left, double top, const char* colour, const char* label) {
     body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
              "\"/><text x=\"" + SvgNumber(left + 17) + "\" y=\"" + SvgNumber(top + 11) + "\">" + Escaped(label) + "</text>\n";
@@ -98,7 +131,7 @@ std::string DrawDefectMap(const FindResult& result) {
   const std::uint32_t width = result.analysis.width, height = result.analysis.height;
   const FindPlan& plan = result.plan;
   Picture picture(width, height);
-  const double left = MARGIN;
+  const double left = MARGIN + TICK_ROOM;
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                            std::to_string(plan.table.Count()) + " entries");
   std::vector<DefectKey> addedKeys;
@@ -111,10 +144,12 @@ std::string DrawDefectMap(const FindResult& result) {
   }
   for (const FoundDefect& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
   for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
+  picture.Ticks(left, width, height);
 
   double right = left + picture.SensorW() + MARGIN;
   if (!plan.dropped.empty()) {
-    const double dropLeft = right;
+    const double dropLeft = right + TICK_ROOM;
+    picture.Ticks(dropLeft, width, height);
     picture.Sensor(dropLeft, "Dropped: " + std::to_string(plan.dropped.size()) + " finds not in the table");
     for (const DroppedFind& d : plan.dropped) {
       picture.Entry(dropLeft, d.find.rect, KIND_COLOURS[static_cast<int>(d.find.kind)],
@@ -123,8 +158,8 @@ std::string DrawDefectMap(const FindResult& result) {
     right = dropLeft + picture.SensorW() + MARGIN;
   }
 
-  const double legendTop = HEADING + picture.SensorH() + 14;
-  double x = left;
+  const double legendTop = HEADING + picture.SensorH() + TICK_ROOM;
+  double x = MARGIN;
   for (int k = 0; k < FIND_KIND_COUNT; ++k) {
     picture.LegendItem(x, legendTop, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
     x += 95;
@@ -132,7 +167,7 @@ std::string DrawDefectMap(const FindResult& result) {
   picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
   x += 95;
   if (!result.analysis.shadows.empty()) {
-    picture.LegendItem(x, legendTop, DUST_COLOUR, "dust shadow");
+    picture.LegendShadow(x, legendTop, "dust shadow");
     x += 120;
   }
   const double pictureWidth = std::max(right, x + MARGIN);

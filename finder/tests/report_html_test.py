@@ -44,7 +44,9 @@ class Report(unittest.TestCase):
 
     def test_command_line_is_shown_escaped(self):
         pre = next(self.document.iter("pre"))
-        self.assertEqual(pre.text, "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"")
+        self.assertEqual("".join(pre.itertext()), "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"")
+        # It may break after a path separator only: each one is followed by a break opportunity.
+        self.assertEqual([child.tag for child in pre], ["wbr"])
 
     def test_table_rows_are_the_table_file_and_the_kept_entries(self):
         written = table_entries(os.path.join(FOLDER, "table.txt"))
@@ -166,8 +168,14 @@ class DustReport(unittest.TestCase):
         sensor = next(r for r in map_svg.iter(SVG + "rect") if r.get("fill") == "#1b1b1b")
         scale = float(sensor.get("width")) / 320
         left, top = float(sensor.get("x")), float(sensor.get("y"))
-        circles = list(map_svg.iter(SVG + "circle"))
+        all_circles = list(map_svg.iter(SVG + "circle"))
+        circles = [c for c in all_circles if c.find(SVG + "title") is not None]
         self.assertEqual(len(circles), len(self.truth["shadows"]))
+        # The legend draws a shadow as the map does: the same dashed outline, no fill.
+        legend = [c for c in all_circles if c.find(SVG + "title") is None]
+        self.assertEqual(len(legend), 1)
+        for name in ("fill", "stroke", "stroke-dasharray"):
+            self.assertEqual(legend[0].get(name), circles[0].get(name), name)
         for x, y, _, _ in self.truth["shadows"]:
             self.assertTrue(any(abs(float(c.get("cx")) - (left + (x + 0.5) * scale)) <= 3 * scale and
                                 abs(float(c.get("cy")) - (top + (y + 0.5) * scale)) <= 3 * scale for c in circles),

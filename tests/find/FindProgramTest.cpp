@@ -272,7 +272,7 @@ TEST(NorrithCtlFind, WriteGivesTheCameraTheFoundTableAroundItsOwnAndVerifies) {
             [](const DefectRecord& a, const DefectRecord& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   EXPECT_EQ(Records(result.out), expected);
   EXPECT_EQ(folder.SavedTable(1), expected);
-  EXPECT_THAT(result.err, HasSubstr("kept: 1 entries (4 units) from camera 1's table"));
+  EXPECT_THAT(result.err, HasSubstr("kept: 1 entries (the room of 1 pixel entry) from camera 1's table"));
   const std::vector<LoggedCall> calls = folder.Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front().function, "Startup");
