@@ -47,20 +47,24 @@ class Picture {
       : scale_(SENSOR_SIDE / std::max(width, height)), sensorW_(width * scale_), sensorH_(height * scale_) {}
 
   double SensorW() const { return sensorW_; }
+  // Where the next outline's top goes: the dropped finds' outline is drawn
+  // below the table's, so that the map stays narrow enough for its text to
+  // be read on a page.
+  void SetTop(double top) { top_ = top; }
   double SensorH() const { return sensorH_; }
 
   void Sensor(double left, const std::string& label) {
-    body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(HEADING - 8) + "\">" + Escaped(label) + "</text>\n";
-    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(HEADING) + "\" width=\"" + SvgNumber(sensorW_) +
+    body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_ - 8) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_) + "\" width=\"" + SvgNumber(sensorW_) +
              "\" height=\"" + SvgNumber(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
   }
 
   void Entry(double left, const DefectEntry& e, const char* colour, const std::string& tip, bool dashed) {
-    const double cx = left + (e.x + e.width / 2.0) * scale_, cy = HEADING + (e.y + e.height / 2.0) * scale_;
+    const double cx = left + (e.x + e.width / 2.0) * scale_, cy = top_ + (e.y + e.height / 2.0) * scale_;
     const double w = std::max(e.width * scale_, MIN_MARK), h = std::max(e.height * scale_, MIN_MARK);
     // A magnified mark at the sensor's edge stays inside its outline.
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
-    const double y = std::clamp(cy - h / 2, HEADING, HEADING + std::max(sensorH_ - h, 0.0));
+    const double y = std::clamp(cy - h / 2, top_, top_ + std::max(sensorH_ - h, 0.0));
     body_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
              "\" height=\"" + SvgNumber(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
              "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + Escaped(tip) +
@@ -69,7 +73,7 @@ class Picture {
 
   // A dust shadow's outline: a dashed circle, no entry.
   void Shadow(double left, const DustShadow& d, const std::string& tip) {
-    body_ += "<circle cx=\"" + SvgNumber(left + (d.x + 0.5) * scale_) + "\" cy=\"" + SvgNumber(HEADING + (d.y + 0.5) * scale_) +
+    body_ += "<circle cx=\"" + SvgNumber(left + (d.x + 0.5) * scale_) + "\" cy=\"" + SvgNumber(top_ + (d.y + 0.5) * scale_) +
              "\" r=\"" + SvgNumber(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
              DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + Escaped(tip) +
              "</title></circle>\n";
@@ -79,8 +83,8 @@ class Picture {
   // sensor's width and height.
   void Ticks(double left, std::uint32_t width, std::uint32_t height) {
     const Scale x = Scale::Exact(0, width, left, left + sensorW_, 6);
-    const Scale y = Scale::Exact(0, height, HEADING, HEADING + sensorH_, 6);
-    const double bottom = HEADING + sensorH_;
+    const Scale y = Scale::Exact(0, height, top_, top_ + sensorH_, 6);
+    const double bottom = top_ + sensorH_;
     for (const double v : x.Ticks()) {
       const std::string px = SvgNumber(x(v));
       body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + SvgNumber(bottom) + "\" y2=\"" +
@@ -116,6 +120,7 @@ class Picture {
 
  private:
   double scale_, sensorW_, sensorH_;
+  double top_ = HEADING;
   std::string body_;
 };
 
@@ -146,30 +151,31 @@ std::string DrawDefectMap(const FindResult& result) {
   for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
   picture.Ticks(left, width, height);
 
-  double right = left + picture.SensorW() + MARGIN;
+  const double pictureWidth = left + picture.SensorW() + MARGIN;
+  double below = HEADING + picture.SensorH() + TICK_ROOM;
   if (!plan.dropped.empty()) {
-    const double dropLeft = right + TICK_ROOM;
-    picture.Ticks(dropLeft, width, height);
-    picture.Sensor(dropLeft, "Dropped: " + std::to_string(plan.dropped.size()) + " finds not in the table");
+    picture.SetTop(below + HEADING);
+    picture.Sensor(left, "Dropped: " + std::to_string(plan.dropped.size()) + " finds not in the table");
     for (const DroppedFind& d : plan.dropped) {
-      picture.Entry(dropLeft, d.find.rect, KIND_COLOURS[static_cast<int>(d.find.kind)],
+      picture.Entry(left, d.find.rect, KIND_COLOURS[static_cast<int>(d.find.kind)],
                     Tip(d.find) + " (dropped: " + d.reason + ")", true);
     }
-    right = dropLeft + picture.SensorW() + MARGIN;
+    picture.Ticks(left, width, height);
+    below += HEADING + picture.SensorH() + TICK_ROOM;
   }
 
-  const double legendTop = HEADING + picture.SensorH() + TICK_ROOM;
-  double x = MARGIN;
+  // The legend in rows as wide as the picture.
+  double x = MARGIN, top = below;
+  const auto place = [&](double room) {
+    if (x > MARGIN && x + room > pictureWidth - MARGIN) x = MARGIN, top += 22;
+    const double at = x;
+    x += room;
+    return at;
+  };
   for (int k = 0; k < FIND_KIND_COUNT; ++k) {
-    picture.LegendItem(x, legendTop, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
-    x += 95;
+    picture.LegendItem(place(95), top, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
   }
-  picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
-  x += 95;
-  if (!result.analysis.shadows.empty()) {
-    picture.LegendShadow(x, legendTop, "dust shadow");
-    x += 120;
-  }
-  const double pictureWidth = std::max(right, x + MARGIN);
-  return picture.Finish(pictureWidth, legendTop + 30, "Defect map");
+  picture.LegendItem(place(95), top, KEPT_COLOUR, "kept");
+  if (!result.analysis.shadows.empty()) picture.LegendShadow(place(120), top, "dust shadow");
+  return picture.Finish(pictureWidth, top + 30, "Defect map");
 }
