@@ -173,9 +173,14 @@ std::string DrawDefectMap(const FindResult& result) {
     return at;
   };
   for (int k = 0; k < FIND_KIND_COUNT; ++k) {
-    picture.LegendItem(place(95), top, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
+    const double at = place(95);
+    picture.LegendItem(at, top, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
   }
-  picture.LegendItem(place(95), top, KEPT_COLOUR, "kept");
-  if (!result.analysis.shadows.empty()) picture.LegendShadow(place(120), top, "dust shadow");
+  const double keptAt = place(95);
+  picture.LegendItem(keptAt, top, KEPT_COLOUR, "kept");
+  if (!result.analysis.shadows.empty()) {
+    const double dustAt = place(120);
+    picture.LegendShadow(dustAt, top, "dust shadow");
+  }
   return picture.Finish(pictureWidth, top + 30, "Defect map");
 }

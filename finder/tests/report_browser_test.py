@@ -149,6 +149,16 @@ class ReportInABrowser(unittest.TestCase):
                 for l2, r2, t2, b2 in labels[i + 1:]:
                     self.assertFalse(l < r2 and l2 < r and t < b2 and t2 < b, "labels overlap in " + title)
 
+    def test_no_two_texts_of_the_map_overlap(self):
+        boxes = self.browser.evaluate(
+            "[...document.querySelectorAll('#map svg text')].map(t => { const b = t.getBoundingClientRect(); "
+            "return [t.textContent, b.left, b.right, b.top, b.bottom]; })")
+        self.assertGreater(len(boxes), 10)
+        for i, (text, l, r, t, b) in enumerate(boxes):
+            self.assertGreater(b - t, 8, text)  # readable, not scaled down to nothing
+            for text2, l2, r2, t2, b2 in boxes[i + 1:]:
+                self.assertFalse(l < r2 and l2 < r and t < b2 and t2 < b, "%r over %r" % (text, text2))
+
     def test_profiles_end_at_the_sensor_with_the_line_threshold_on_both_sides(self):
         sigma = first_number(self.rows["threshold"])
         profiles = {t: p for t, p in self.plots.items() if t.startswith(("Dark mean: ", "Flat response: ")) and p["levels"]}
