@@ -43,11 +43,14 @@ std::string DrawHistogram(const HistogramPlot& plot) {
     // Its label on the side facing the nearer edge, unless it would run past that edge.
     const double at = x(m.value), room = 7.0 * static_cast<double>(m.label.size());
     const bool leftHalf = at < (box.X0() + box.X1()) / 2;
-    const bool toTheLeft = leftHalf ? at - box.X0() > room : box.X1() - at < room;
-    // A label that would run into the one before goes a row higher.
-    const double from = toTheLeft ? at - 4 - room : at + 4, to = from + room;
-    const int row = from > rowEnd[0] + 6 ? 0 : 1;
-    rowEnd[row] = std::max(rowEnd[row], to);
+    bool toTheLeft = leftHalf ? at - box.X0() > room : box.X1() - at < room;
+    // A label that would run into the one before takes the other side if
+    // there is room there, or else goes a row higher.
+    const auto from = [&](bool left) { return left ? at - 4 - room : at + 4; };
+    const auto fits = [&](bool left) { return left ? from(left) >= box.X0() - box.left + 4 : at + 4 + room <= box.width; };
+    if (from(toTheLeft) <= rowEnd[0] + 6 && from(!toTheLeft) > rowEnd[0] + 6 && fits(!toTheLeft)) toTheLeft = !toTheLeft;
+    const int row = from(toTheLeft) > rowEnd[0] + 6 ? 0 : 1;
+    rowEnd[row] = std::max(rowEnd[row], from(toTheLeft) + room);
     s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start", row * 15.0);
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"11\" fill=\"#555\"";
