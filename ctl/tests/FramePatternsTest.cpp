@@ -25,7 +25,9 @@ class FramePatterns : public ::testing::Test {
                              "flat-001.pgm", "flat-002.pgm", "notes.txt"}) {
       std::ofstream(folder_ / "frames" / name) << "P5";
     }
+#ifndef _WIN32
     std::ofstream(folder_ / "odd*name.pgm") << "P5";  // an existing file is taken as named, wildcard or not
+#endif
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -39,7 +41,7 @@ TEST_F(FramePatterns, ExpandsEachPatternSortedByNameAndKeepsOtherArguments) {
   struct Case {
     Paths given, expected;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       // Sorted by name (letters' case aside), the folder as written.
       {{frames + "dark-*.pgm"},
        {frames + "dark-001.pgm", frames + "dark-002.pgm", frames + "Dark-003.PGM", frames + "dark-010.pgm"}},
@@ -49,9 +51,11 @@ TEST_F(FramePatterns, ExpandsEachPatternSortedByNameAndKeepsOtherArguments) {
       {{"x.pgm", frames + "flat-*", "y.pgm"}, {"x.pgm", frames + "flat-001.pgm", frames + "flat-002.pgm", "y.pgm"}},
       // No wildcard: kept though the file does not exist (the reader says so).
       {{frames + "missing.pgm"}, {frames + "missing.pgm"}},
-      {{At("odd*name.pgm")}, {At("odd*name.pgm")}},
       {{frames + "dark-1.pgm*"}, {frames + "dark-1.pgm.bak"}},
   };
+#ifndef _WIN32  // Windows allows no '*' in a name
+  cases.push_back({{At("odd*name.pgm")}, {At("odd*name.pgm")}});
+#endif
   for (const Case& c : cases) {
     Paths paths = c.given;
     std::string error;
