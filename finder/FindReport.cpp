@@ -19,19 +19,34 @@ constexpr const char* STYLE =
     "table{border-collapse:collapse;margin:.5em 0}td,th{border:1px solid #ccc;padding:2px 6px;text-align:left}"
     "td.n{text-align:right}tr.kept{color:#666}svg{max-width:100%;height:auto;display:block;margin:.5em 0}"
     "pre{white-space:pre-wrap;background:#f4f4f4;padding:.4em;overflow-x:auto}"
-    ".files{font-size:.85em}p.how{font-size:.9em;color:#444}"
+    ".files{font-size:.85em}.w{white-space:nowrap}p.how{font-size:.9em;color:#444}"
     "@media print{body{max-width:none}svg,tr{break-inside:avoid}h2,h3{break-after:avoid}}";
 
 std::string Html(const std::string& text) { return EscapeXml(text); }
 
 // A path or a command line that may break between words and after a path
-// separator, never inside a name.
+// separator, never inside a name: not even at a hyphen ("dark-001.pgm"),
+// where browsers would break.
 std::string Breakable(const std::string& text) {
-  std::string s;
+  std::string s, word;
+  const auto flush = [&] {
+    if (word.find('-') != std::string::npos) {
+      s += "<span class=\"w\">" + Html(word) + "</span>";
+    } else {
+      s += Html(word);
+    }
+    word.clear();
+  };
   for (const char c : text) {
-    s += Html(std::string(1, c));
-    if (c == '/' || c == '\\') s += "<wbr>";
+    if (c == '/' || c == '\\' || c == ' ') {
+      flush();
+      s += c;
+      if (c != ' ') s += "<wbr>";
+    } else {
+      word += c;
+    }
   }
+  flush();
   return s;
 }
 

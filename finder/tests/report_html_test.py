@@ -45,8 +45,13 @@ class Report(unittest.TestCase):
     def test_command_line_is_shown_escaped(self):
         pre = next(self.document.iter("pre"))
         self.assertEqual("".join(pre.itertext()), "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"")
-        # It may break after a path separator only: each one is followed by a break opportunity.
-        self.assertEqual([child.tag for child in pre], ["wbr"])
+        # It breaks at spaces and after a path separator, never at a hyphen: the separator is followed
+        # by a break opportunity, and each word with a hyphen is kept whole.
+        self.assertEqual([(c.tag, c.get("class"), c.text) for c in pre],
+                         [("span", "w", "--dark"), ("wbr", None, None), ("span", "w", "--report")])
+        self.assertTrue(pre[0].tail.endswith("/"))
+        outside = (pre.text or "") + "".join(c.tail or "" for c in pre)
+        self.assertNotIn("-", outside)
 
     def test_table_rows_are_the_table_file_and_the_kept_entries(self):
         written = table_entries(os.path.join(FOLDER, "table.txt"))
