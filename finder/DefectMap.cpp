@@ -47,11 +47,11 @@ class Picture {
       : scale_(SENSOR_SIDE / std::max(width, height)), sensorW_(width * scale_), sensorH_(height * scale_) {}
 
   double SensorW() const { return sensorW_; }
+  double SensorH() const { return sensorH_; }
   // Where the next outline's top goes: the dropped finds' outline is drawn
   // below the table's, so that the map stays narrow enough for its text to
   // be read on a page.
   void SetTop(double top) { top_ = top; }
-  double SensorH() const { return sensorH_; }
 
   void Sensor(double left, const std::string& label) {
     body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_ - 8) + "\">" + Escaped(label) + "</text>\n";

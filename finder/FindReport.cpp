@@ -140,13 +140,13 @@ std::string DistributionSection(const AnalysisReport& r) {
 // One image's column or row means, with the line threshold on both sides and
 // a triangle at each line found in that image (not in the other one).
 std::string ProfilePlotOf(const std::string& title, const ImageNoise& image, bool columns, const char* unit,
-                          double scale, double sigma, const AnalysisReport& r) {
+                          double scale, const AnalysisReport& r) {
   const std::vector<float>& means = columns ? image.means.columns : image.means.rows;
   ProfilePlot plot;
   plot.labels = {title, columns ? "column (x)" : "row (y)", unit};
   plot.values.assign(means.begin(), means.end());
   for (double& v : plot.values) v *= scale;
-  const double threshold = sigma * (columns ? image.lines.columns : image.lines.rows) * scale;
+  const double threshold = r.sigma * (columns ? image.lines.columns : image.lines.rows) * scale;
   if (threshold > 0) {
     plot.levels = {{threshold, "line threshold +" + Number(threshold)},
                    {-threshold, "line threshold \xE2\x88\x92" + Number(threshold)}};
@@ -168,14 +168,13 @@ std::string LineSection(const AnalysisReport& r) {
   std::string s = "<section id=\"lines\"><h2>Lines</h2>\n";
   s += "<p class=\"how\">The mean of each column and row once the smooth background (fall-off, shading) is removed. "
        "A defective line stands out of its neighbours; the triangles mark the lines found in that plot's frames.</p>\n";
-  const double sigma = r.sigma;
-  s += ProfilePlotOf("Dark mean: columns", r.dark, true, "mean (DN)", 1.0, sigma, r);
-  s += ProfilePlotOf("Dark mean: rows", r.dark, false, "mean (DN)", 1.0, sigma, r);
+  s += ProfilePlotOf("Dark mean: columns", r.dark, true, "mean (DN)", 1.0, r);
+  s += ProfilePlotOf("Dark mean: rows", r.dark, false, "mean (DN)", 1.0, r);
   if (r.flat) {
-    s += ProfilePlotOf("Flat response: columns", *r.flat, true, "mean (% of the response)", 100.0, sigma, r);
-    s += ProfilePlotOf("Flat response: rows", *r.flat, false, "mean (% of the response)", 100.0, sigma, r);
+    s += ProfilePlotOf("Flat response: columns", *r.flat, true, "mean (% of the response)", 100.0, r);
+    s += ProfilePlotOf("Flat response: rows", *r.flat, false, "mean (% of the response)", 100.0, r);
   }
-  s += "<p class=\"how\">The dashed lines are the line threshold, " + Number(sigma) +
+  s += "<p class=\"how\">The dashed lines are the line threshold, " + Number(r.sigma) +
        " spreads of a line's mean against its neighbours'. A line is found only when its mean, without the pixels "
        "already found as defects, stands beyond it; a spike that stays inside is no line. A single hot pixel lifts "
        "its column's mean by its excess over the column's length, so a spike may even pass the threshold with no "
