@@ -11,6 +11,7 @@
 #include "app/FrameRows.h"
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
+#include "defects/CapacityText.h"
 #include "defects/DefectListText.h"
 #include "finder/io/ColourFilter.h"
 #include "output/OutputFiles.h"
@@ -148,8 +149,9 @@ std::optional<FindCamera> CFindDlg::ShowLimits() {
   std::optional<FindCamera> camera = m_cameras.UsableCamera();
   CString text;
   if (camera) {
-    text.Format("Camera %s gives the limits: %d x %d pixels, %u table entries. Its current table is kept.",
-                camera->label.c_str(), camera->limits.width, camera->limits.height, camera->limits.capacity);
+    text.Format("Camera %s gives the limits: %d x %d pixels, room for %s entries. Its current table is kept.",
+                camera->label.c_str(), camera->limits.width, camera->limits.height,
+                CapacityShapesText(CapacityUnits(camera->limits.capacity)).c_str());
   } else {
     text = "No usable camera: the frames' size is the sensor, and there is no budget.";
   }

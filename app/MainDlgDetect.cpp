@@ -7,6 +7,7 @@
 #include "camera/CameraCheck.h"
 #include "camera/CameraListing.h"
 #include "camera/CameraMessages.h"
+#include "defects/CapacityText.h"
 
 void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t, std::uint32_t, void*) {
   auto* dialog = static_cast<CMainDlg*>(context);
@@ -50,9 +51,8 @@ LRESULT CMainDlg::OnDetectCamera(WPARAM, LPARAM) {
   m_sensorHeight = limits.sensorHeight;
 
   CString text;
-  text.Format("Camera %s is limited to \n%u pixel / %u column / %u cluster mask entries or combination thereof",
-              CameraLabel(m_camera).c_str(), m_capacityUnits / PIXEL_ENTRY_UNITS, m_capacityUnits / LINE_ENTRY_UNITS,
-              m_capacityUnits / CLUSTER_ENTRY_UNITS);
+  text.Format("Camera %s is limited to \n%s mask entries or combination thereof", CameraLabel(m_camera).c_str(),
+              CapacityShapesText(m_capacityUnits).c_str());
   m_limits.SetWindowText(text);
   return 0;
 }

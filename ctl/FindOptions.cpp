@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ctl/FramePatterns.h"
 #include "defects/DefectTable.h"
 #include "finder/io/ColourFilter.h"
 #include "finder/io/RawReader.h"
@@ -86,6 +87,9 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   FindRequest& request = options.request;
   request.darkPaths = parsed.Values("--dark");
   request.flatPaths = parsed.Values("--flat");
+  if (!ExpandFramePatterns("--dark", request.darkPaths, error) || !ExpandFramePatterns("--flat", request.flatPaths, error)) {
+    return false;
+  }
   if (const auto text = parsed.Value("--limits")) {
     FindLimits limits;
     if (!ReadLimits(*text, limits, error)) return false;

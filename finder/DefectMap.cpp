@@ -5,16 +5,22 @@
 #include <cstdio>
 
 #include "finder/Finds.h"
+#include "plot/Scale.h"
+#include "plot/SvgText.h"
 
 namespace {
 
 constexpr double SENSOR_SIDE = 800;  // the longer side, in picture units
 constexpr double MIN_MARK = 7;       // no entry is drawn smaller
 constexpr double MARGIN = 24;
+constexpr double TICK_ROOM = 40;  // left of and below an outline, for its coordinate ticks
 constexpr double HEADING = 28;
 
-const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e53935", "#1e88e5", "#fdd835", "#8e24aa",
-                                                   "#fb8c00", "#43a047", "#00acc1", "#d81b60"};
+// Hot, dead, bright, stuck, noisy, column, row, cluster: hues far apart, so
+// that no two kinds (nor the kept grey) are taken for each other on the
+// dark sensor.
+const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e6194b", "#4363d8", "#ffff40", "#9000ff",
+                                                   "#ff8c00", "#3cb44b", "#00ffff", "#ff66e0"};
 const char* const KEPT_COLOUR = "#9e9e9e";
 const char* const DUST_COLOUR = "#90caf9";
 
@@ -42,19 +48,23 @@ class Picture {
 
   double SensorW() const { return sensorW_; }
   double SensorH() const { return sensorH_; }
+  // Where the next outline's top goes: the dropped finds' outline is drawn
+  // below the table's, so that the map stays narrow enough for its text to
+  // be read on a page.
+  void SetTop(double top) { top_ = top; }
 
   void Sensor(double left, const std::string& label) {
-    body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(HEADING - 8) + "\">" + Escaped(label) + "</text>\n";
-    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(HEADING) + "\" width=\"" + SvgNumber(sensorW_) +
+    body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_ - 8) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_) + "\" width=\"" + SvgNumber(sensorW_) +
              "\" height=\"" + SvgNumber(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
   }
 
   void Entry(double left, const DefectEntry& e, const char* colour, const std::string& tip, bool dashed) {
-    const double cx = left + (e.x + e.width / 2.0) * scale_, cy = HEADING + (e.y + e.height / 2.0) * scale_;
+    const double cx = left + (e.x + e.width / 2.0) * scale_, cy = top_ + (e.y + e.height / 2.0) * scale_;
     const double w = std::max(e.width * scale_, MIN_MARK), h = std::max(e.height * scale_, MIN_MARK);
     // A magnified mark at the sensor's edge stays inside its outline.
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
-    const double y = std::clamp(cy - h / 2, HEADING, HEADING + std::max(sensorH_ - h, 0.0));
+    const double y = std::clamp(cy - h / 2, top_, top_ + std::max(sensorH_ - h, 0.0));
     body_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
              "\" height=\"" + SvgNumber(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
              "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + Escaped(tip) +
@@ -63,10 +73,37 @@ class Picture {
 
   // A dust shadow's outline: a dashed circle, no entry.
   void Shadow(double left, const DustShadow& d, const std::string& tip) {
-    body_ += "<circle cx=\"" + SvgNumber(left + (d.x + 0.5) * scale_) + "\" cy=\"" + SvgNumber(HEADING + (d.y + 0.5) * scale_) +
+    body_ += "<circle cx=\"" + SvgNumber(left + (d.x + 0.5) * scale_) + "\" cy=\"" + SvgNumber(top_ + (d.y + 0.5) * scale_) +
              "\" r=\"" + SvgNumber(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
              DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + Escaped(tip) +
              "</title></circle>\n";
+  }
+
+  // Coordinate ticks along the outline's bottom and left edges, ending at the
+  // sensor's width and height.
+  void Ticks(double left, std::uint32_t width, std::uint32_t height) {
+    const Scale x = Scale::Exact(0, width, left, left + sensorW_, 6);
+    const Scale y = Scale::Exact(0, height, top_, top_ + sensorH_, 6);
+    const double bottom = top_ + sensorH_;
+    for (const double v : x.Ticks()) {
+      const std::string px = SvgNumber(x(v));
+      body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + SvgNumber(bottom) + "\" y2=\"" +
+               SvgNumber(bottom + 5) + "\" stroke=\"#777\"/><text x=\"" + px + "\" y=\"" + SvgNumber(bottom + 18) +
+               "\" text-anchor=\"middle\" font-size=\"11\">" + Escaped(AxisNumber(v)) + "</text></g>\n";
+    }
+    for (const double v : y.Ticks()) {
+      const std::string py = SvgNumber(y(v));
+      body_ += "<g class=\"map-y-tick\"><line x1=\"" + SvgNumber(left - 5) + "\" x2=\"" + SvgNumber(left) + "\" y1=\"" + py +
+               "\" y2=\"" + py + "\" stroke=\"#777\"/><text x=\"" + SvgNumber(left - 7) + "\" y=\"" + py +
+               "\" dy=\"4\" text-anchor=\"end\" font-size=\"11\">" + Escaped(AxisNumber(v)) + "</text></g>\n";
+    }
+  }
+
+  // As the map draws a shadow: a dashed circle's outline.
+  void LegendShadow(double left, double top, const char* label) {
+    body_ += "<circle cx=\"" + SvgNumber(left + 6) + "\" cy=\"" + SvgNumber(top + 6) + "\" r=\"6\" fill=\"none\" stroke=\"" +
+             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/><text x=\"" + SvgNumber(left + 17) +
+             "\" y=\"" + SvgNumber(top + 11) + "\">" + Escaped(label) + "</text>\n";
   }
 
   void LegendItem(double left, double top, const char* colour, const char* label) {
@@ -83,6 +120,7 @@ class Picture {
 
  private:
   double scale_, sensorW_, sensorH_;
+  double top_ = HEADING;
   std::string body_;
 };
 
@@ -98,7 +136,7 @@ std::string DrawDefectMap(const FindResult& result) {
   const std::uint32_t width = result.analysis.width, height = result.analysis.height;
   const FindPlan& plan = result.plan;
   Picture picture(width, height);
-  const double left = MARGIN;
+  const double left = MARGIN + TICK_ROOM;
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                            std::to_string(plan.table.Count()) + " entries");
   std::vector<DefectKey> addedKeys;
@@ -111,30 +149,38 @@ std::string DrawDefectMap(const FindResult& result) {
   }
   for (const FoundDefect& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
   for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
+  picture.Ticks(left, width, height);
 
-  double right = left + picture.SensorW() + MARGIN;
+  const double pictureWidth = left + picture.SensorW() + MARGIN;
+  double below = HEADING + picture.SensorH() + TICK_ROOM;
   if (!plan.dropped.empty()) {
-    const double dropLeft = right;
-    picture.Sensor(dropLeft, "Dropped: " + std::to_string(plan.dropped.size()) + " finds not in the table");
+    picture.SetTop(below + HEADING);
+    picture.Sensor(left, "Dropped: " + std::to_string(plan.dropped.size()) + " finds not in the table");
     for (const DroppedFind& d : plan.dropped) {
-      picture.Entry(dropLeft, d.find.rect, KIND_COLOURS[static_cast<int>(d.find.kind)],
+      picture.Entry(left, d.find.rect, KIND_COLOURS[static_cast<int>(d.find.kind)],
                     Tip(d.find) + " (dropped: " + d.reason + ")", true);
     }
-    right = dropLeft + picture.SensorW() + MARGIN;
+    picture.Ticks(left, width, height);
+    below += HEADING + picture.SensorH() + TICK_ROOM;
   }
 
-  const double legendTop = HEADING + picture.SensorH() + 14;
-  double x = left;
+  // The legend in rows as wide as the picture.
+  double x = MARGIN, top = below;
+  const auto place = [&](double room) {
+    if (x > MARGIN && x + room > pictureWidth - MARGIN) x = MARGIN, top += 22;
+    const double at = x;
+    x += room;
+    return at;
+  };
   for (int k = 0; k < FIND_KIND_COUNT; ++k) {
-    picture.LegendItem(x, legendTop, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
-    x += 95;
+    const double at = place(95);
+    picture.LegendItem(at, top, KIND_COLOURS[k], FindKindName(static_cast<FindKind>(k)));
   }
-  picture.LegendItem(x, legendTop, KEPT_COLOUR, "kept");
-  x += 95;
+  const double keptAt = place(95);
+  picture.LegendItem(keptAt, top, KEPT_COLOUR, "kept");
   if (!result.analysis.shadows.empty()) {
-    picture.LegendItem(x, legendTop, DUST_COLOUR, "dust shadow");
-    x += 120;
+    const double dustAt = place(120);
+    picture.LegendShadow(dustAt, top, "dust shadow");
   }
-  const double pictureWidth = std::max(right, x + MARGIN);
-  return picture.Finish(pictureWidth, legendTop + 30, "Defect map");
+  return picture.Finish(pictureWidth, top + 30, "Defect map");
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "finder/DefectMap.h"
+#include "defects/CapacityText.h"
 #include "finder/FindSummary.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
@@ -17,11 +18,37 @@ constexpr const char* STYLE =
     "h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.6em;border-bottom:1px solid #ccc}"
     "table{border-collapse:collapse;margin:.5em 0}td,th{border:1px solid #ccc;padding:2px 6px;text-align:left}"
     "td.n{text-align:right}tr.kept{color:#666}svg{max-width:100%;height:auto;display:block;margin:.5em 0}"
-    "pre{white-space:pre-wrap;word-break:break-all;background:#f4f4f4;padding:.4em}"
-    ".files{font-size:.85em;word-break:break-all}p.how{font-size:.9em;color:#444}"
-    "@media print{body{max-width:none}section{break-inside:avoid-page}}";
+    "pre{white-space:pre-wrap;background:#f4f4f4;padding:.4em;overflow-x:auto}"
+    ".files{font-size:.85em}.w{white-space:nowrap}p.how{font-size:.9em;color:#444}"
+    "@media print{body{max-width:none}svg,tr{break-inside:avoid}h2,h3{break-after:avoid}}";
 
 std::string Html(const std::string& text) { return EscapeXml(text); }
+
+// A path or a command line that may break between words and after a path
+// separator, never inside a name: not even at a hyphen ("dark-001.pgm"),
+// where browsers would break.
+std::string Breakable(const std::string& text) {
+  std::string s, word;
+  const auto flush = [&] {
+    if (word.find('-') != std::string::npos) {
+      s += "<span class=\"w\">" + Html(word) + "</span>";
+    } else {
+      s += Html(word);
+    }
+    word.clear();
+  };
+  for (const char c : text) {
+    if (c == '/' || c == '\\' || c == ' ') {
+      flush();
+      s += c;
+      if (c != ' ') s += "<wbr>";
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return s;
+}
 
 std::string Number(double value) {
   char buffer[32];
@@ -37,7 +64,7 @@ std::string Row(const std::string& name, const std::string& value) {
 
 std::string FileList(const std::vector<std::string>& paths) {
   std::string s = std::to_string(paths.size()) + "<div class=\"files\">";
-  for (std::size_t i = 0; i < paths.size(); ++i) s += (i ? ", " : "") + Html(paths[i]);
+  for (std::size_t i = 0; i < paths.size(); ++i) s += (i ? ", " : "") + Breakable(paths[i]);
   return s + "</div>";
 }
 
@@ -53,18 +80,18 @@ std::string RunSection(const ReportRun& run, const AnalysisReport& r, const Find
   s += Row("dark frames", FileList(q.darkPaths));
   s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
   s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
-                             std::to_string(r.maxValue) + " (" + std::to_string(Bits(r.maxValue)) + " bits)");
+                             std::to_string(r.maxValue) + " DN (" + std::to_string(Bits(r.maxValue)) + " bits)");
   s += Row("colour filter", Html(ColourDecisionText(r)));
   s += Row("threshold", Number(r.sigma) + " spreads of the noise");
   if (q.limits) {
     s += Row("sensor limits", std::to_string(q.limits->width) + " &times; " + std::to_string(q.limits->height) +
-                                  ", capacity " + std::to_string(q.limits->capacity) + " entries");
+                                  ", room for " + CapacityShapesText(CapacityUnits(q.limits->capacity)) + " entries");
   }
-  s += Row("budget", plan.budget ? std::to_string(*plan.budget) + " units (4 an entry)" : "none given");
+  s += Row("budget", plan.budget ? PixelEntries(*plan.budget) + " pixel entries (" + PIXEL_ENTRY_SHARES + ")" : "none given");
   if (!keepName.empty()) s += Row("kept entries from", Html(keepName));
   s += Row("program", "norrithctl " + Html(q.version));
   s += Row("date", Html(run.date));
-  s += "</table>\n<pre>" + Html(q.commandLine) + "</pre></section>\n";
+  s += "</table>\n<pre>" + Breakable(q.commandLine) + "</pre></section>\n";
   return s;
 }
 
@@ -87,7 +114,7 @@ std::string DistributionSection(const AnalysisReport& r) {
        "count axis is logarithmic, so a few defects show beside millions of good pixels. The dashed lines are the "
        "thresholds, with the pixels beyond them; counts outside the bins are written under the axis ends.</p>\n";
   s += DeviationPlot("Dark mean: deviation of each pixel", r.dark.deviations,
-                     (Number(r.dark.deviations.unit) + " frame units").c_str());
+                     (Number(r.dark.deviations.unit) + " DN").c_str());
   if (r.flat) {
     s += DeviationPlot("Flat response: deviation of each pixel", r.flat->deviations,
                        Percent(r.flat->deviations.unit).c_str());
@@ -97,7 +124,7 @@ std::string DistributionSection(const AnalysisReport& r) {
   if (r.temporal.measured) {
     const ValueHistogram& h = r.temporal.spreads;
     HistogramPlot plot;
-    plot.labels = {"Temporal noise: each pixel's spread over the dark frames", "spread in one frame (frame units)",
+    plot.labels = {"Temporal noise: each pixel's spread over the dark frames", "spread in one frame (DN)",
                    "pixels (logarithmic)"};
     plot.data = {h.lower, h.binWidth, h.counts, h.below, h.above};
     plot.unit = "pixels";
@@ -110,15 +137,27 @@ std::string DistributionSection(const AnalysisReport& r) {
   return s + "</section>\n";
 }
 
-std::string ProfilePlotOf(const std::string& title, const std::vector<float>& means, bool columns, const char* unit,
+// One image's column or row means, with the line threshold on both sides and
+// a triangle at each line found in that image (not in the other one).
+std::string ProfilePlotOf(const std::string& title, const ImageNoise& image, bool columns, const char* unit,
                           double scale, const AnalysisReport& r) {
+  const std::vector<float>& means = columns ? image.means.columns : image.means.rows;
   ProfilePlot plot;
   plot.labels = {title, columns ? "column (x)" : "row (y)", unit};
   plot.values.assign(means.begin(), means.end());
   for (double& v : plot.values) v *= scale;
+  const double threshold = r.sigma * (columns ? image.lines.columns : image.lines.rows) * scale;
+  if (threshold > 0) {
+    plot.levels = {{threshold, "line threshold +" + Number(threshold)},
+                   {-threshold, "line threshold \xE2\x88\x92" + Number(threshold)}};
+  }
+  const FindKind kind = columns ? FindKind::Column : FindKind::Row;
   for (const FoundDefect& f : r.finds) {
-    if (f.kind != (columns ? FindKind::Column : FindKind::Row)) continue;
+    if (f.kind != kind) continue;
     const std::int32_t at = columns ? f.rect.x : f.rect.y;
+    bool here = false;
+    for (const LineDetection& l : image.foundLines) here = here || (l.vertical == columns && l.at == at);
+    if (!here) continue;
     plot.marks.push_back({static_cast<double>(at), std::string(FindKindName(f.kind)) + " at " + std::to_string(at) +
                                                        ", severity " + Number(f.severity)});
   }
@@ -128,13 +167,20 @@ std::string ProfilePlotOf(const std::string& title, const std::vector<float>& me
 std::string LineSection(const AnalysisReport& r) {
   std::string s = "<section id=\"lines\"><h2>Lines</h2>\n";
   s += "<p class=\"how\">The mean of each column and row once the smooth background (fall-off, shading) is removed. "
-       "A defective line stands out of its neighbours; the triangles mark the lines found (in the dark or in the light).</p>\n";
-  s += ProfilePlotOf("Dark mean: columns", r.dark.means.columns, true, "mean (frame units)", 1.0, r);
-  s += ProfilePlotOf("Dark mean: rows", r.dark.means.rows, false, "mean (frame units)", 1.0, r);
+       "A defective line stands out of its neighbours; the triangles mark the lines found in that plot's frames.</p>\n";
+  s += ProfilePlotOf("Dark mean: columns", r.dark, true, "mean (DN)", 1.0, r);
+  s += ProfilePlotOf("Dark mean: rows", r.dark, false, "mean (DN)", 1.0, r);
   if (r.flat) {
-    s += ProfilePlotOf("Flat response: columns", r.flat->means.columns, true, "mean (% of the response)", 100.0, r);
-    s += ProfilePlotOf("Flat response: rows", r.flat->means.rows, false, "mean (% of the response)", 100.0, r);
+    s += ProfilePlotOf("Flat response: columns", *r.flat, true, "mean (% of the response)", 100.0, r);
+    s += ProfilePlotOf("Flat response: rows", *r.flat, false, "mean (% of the response)", 100.0, r);
   }
+  s += "<p class=\"how\">The dashed lines are the line threshold, " + Number(r.sigma) +
+       " spreads of a line's mean against its neighbours'. A line is found only when its mean, without the pixels "
+       "already found as defects, stands beyond it; a spike that stays inside is no line. A single hot pixel lifts "
+       "its column's mean by its excess over the column's length, so a spike may even pass the threshold with no "
+       "triangle: that pixel is an entry of its own. The plots show means, not medians, because a line offset a "
+       "little in every pixel moves the mean just as the finder tests it, where a median would hide a short "
+       "segment.</p>\n";
   return s + "</section>\n";
 }
 
@@ -146,7 +192,7 @@ std::string EntryCells(const DefectEntry& e) {
 std::string FindRow(const FoundDefect& f, const std::string& state, const std::string& note) {
   return "<tr class=\"" + state + "\"><td>" + Html(FindKindName(f.kind)) + "</td>" + EntryCells(f.rect) +
          "<td class=\"n\">" + Number(f.severity) + "</td><td class=\"n\">" +
-         std::to_string(CapacityCost(f.rect.width, f.rect.height)) + "</td><td>" + Html(note) + "</td></tr>\n";
+         PixelEntries(CapacityCost(f.rect.width, f.rect.height)) + "</td><td>" + Html(note) + "</td></tr>\n";
 }
 
 bool Added(const FindPlan& plan, const DefectEntry& e) {
@@ -170,7 +216,7 @@ std::string ShadowTable(const std::vector<DustShadow>& shadows) {
 
 std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& shadows) {
   const std::string head =
-      "<tr><th>kind</th><th>x</th><th>y</th><th>size</th><th>severity (spreads)</th><th>cost (units)</th><th></th></tr>\n";
+      "<tr><th>kind</th><th>x</th><th>y</th><th>size</th><th>severity (spreads)</th><th>room (pixel entries)</th><th></th></tr>\n";
   std::string s = "<section id=\"table\"><h2>The table</h2>\n";
   s += "<table class=\"entries\">\n" + head;
   for (const FoundDefect& f : plan.added) s += FindRow(f, "added", "added");
@@ -178,7 +224,7 @@ std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& sh
     const DefectEntry& e = keyed.second;
     if (Added(plan, e)) continue;
     s += "<tr class=\"kept\"><td>kept</td>" + EntryCells(e) + "<td class=\"n\"></td><td class=\"n\">" +
-         std::to_string(CapacityCost(e.width, e.height)) + "</td><td>kept</td></tr>\n";
+         PixelEntries(CapacityCost(e.width, e.height)) + "</td><td>kept</td></tr>\n";
   }
   s += "</table>\n";
   if (!plan.covered.empty()) {
@@ -196,26 +242,41 @@ std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& sh
   }
   if (!shadows.empty()) s += ShadowTable(shadows);
   BarChartPlot bar;
-  const double used = static_cast<double>(plan.keptUnits + plan.addedUnits);
-  bar.labels = {plan.budget ? "Budget" : "Table (no budget given)", "units (4 an entry)", ""};
-  bar.parts = {{"kept", static_cast<double>(plan.keptUnits), "#9e9e9e"},
-               {"added", static_cast<double>(plan.addedUnits), "#3b6ea5"}};
-  if (plan.budget) bar.parts.push_back({"left", std::max(0.0, static_cast<double>(*plan.budget) - used), "#e8eef5"});
+  const auto entries = [](std::uint64_t units) { return static_cast<double>(units) / PIXEL_ENTRY_UNITS; };
+  const double used = entries(plan.keptUnits + plan.addedUnits);
+  bar.labels = {plan.budget ? "Budget" : "Table (no budget given)",
+                std::string("pixel entries (") + PIXEL_ENTRY_SHARES + ")", ""};
+  bar.parts = {{"kept", entries(plan.keptUnits), "#9e9e9e"}, {"added", entries(plan.addedUnits), "#3b6ea5"}};
+  if (plan.budget) {
+    bar.parts.push_back({"left", std::max(0.0, entries(*plan.budget) - used), "#e8eef5"});
+    bar.limit = PlotMarker{entries(*plan.budget), "budget " + PixelEntries(*plan.budget)};
+  }
   return s + DrawBarChart(bar) + "</section>\n";
+}
+
+// The median flat response; on a colour sensor one for each colour (each
+// 2 x 2 phase, named by its place), as a colour answers the light its own way.
+std::string FlatResponse(const AnalysisReport& r) {
+  const ColourDecision& c = r.colour;
+  if (!c.perColour || !c.measured) return Number(r.flatLevel) + " DN (median)";
+  static const char* const PLACES[PHASES] = {"even x, even y", "odd x, even y", "even x, odd y", "odd x, odd y"};
+  std::string s;
+  for (int p = 0; p < PHASES; ++p) s += std::string(p ? "; " : "") + Number(c.phaseResponse[p]) + " DN at " + PLACES[p];
+  return s + " (medians of each colour)";
 }
 
 std::string NoiseSection(const AnalysisReport& r) {
   std::string s = "<section id=\"noise\"><h2>Noise figures</h2><table>\n";
-  s += Row("dark mean spread", Number(r.dark.spread) + " frame units");
+  s += Row("dark mean spread", Number(r.dark.spread) + " DN");
   if (r.temporal.measured) {
-    s += Row("temporal spread", Number(r.temporal.typical) + " frame units a frame");
-    s += Row("noisy above", Number(r.temporal.threshold) + " frame units a frame");
+    s += Row("temporal spread", Number(r.temporal.typical) + " DN a frame");
+    s += Row("noisy above", Number(r.temporal.threshold) + " DN a frame");
   }
-  s += Row("dark column spread", Number(r.dark.lines.columns) + " frame units");
-  s += Row("dark row spread", Number(r.dark.lines.rows) + " frame units");
-  s += Row("dark threshold", Number(r.dark.threshold) + " frame units (floor " + Number(r.dark.floor) + ")");
+  s += Row("dark column spread", Number(r.dark.lines.columns) + " DN");
+  s += Row("dark row spread", Number(r.dark.lines.rows) + " DN");
+  s += Row("dark threshold", Number(r.dark.threshold) + " DN (floor " + Number(r.dark.floor) + ")");
   if (r.flat) {
-    s += Row("flat response", Number(r.flatLevel) + " frame units (median)");
+    s += Row("flat response", FlatResponse(r));
     s += Row("flat spread", Percent(r.flat->spread) + " of the response");
     s += Row("flat column spread", Percent(r.flat->lines.columns) + " of the response");
     s += Row("flat row spread", Percent(r.flat->lines.rows) + " of the response");

@@ -21,6 +21,7 @@ struct ColourDecision {
   std::string source;            // "--cfa", the pixel format's name, or empty when decided from the flats
   bool measured = false;         // the flats' phases were compared
   double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
+  double phaseResponse[PHASES] = {};  // each phase's median response in DN
 };
 
 

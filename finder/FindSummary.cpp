@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "defects/CapacityText.h"
+#include "defects/DefectTable.h"
+
 namespace {
 
 // Three significant digits, whole numbers without an exponent.
@@ -14,7 +17,8 @@ std::string ThreeDigits(double value) {
 
 std::string Percent(double fraction) { return ThreeDigits(100.0 * fraction) + " %"; }
 
-std::string Units(std::uint64_t units) { return std::to_string(units) + (units == 1 ? " unit" : " units"); }
+// The room entries take, counted as the camera counts its capacity.
+std::string Room(std::uint64_t units) { return PixelEntries(units) + (units == PIXEL_ENTRY_UNITS ? " pixel entry" : " pixel entries"); }
 
 std::string DustLines(const std::vector<DustShadow>& shadows) {
   if (shadows.empty()) return "";
@@ -86,16 +90,17 @@ std::string FormatFindSummary(const FindResult& result) {
   }
   s += "\n";
   if (!keepName.empty()) {
-    s += "kept: " + std::to_string(plan.table.Count() - plan.added.size()) + " entries (" + Units(plan.keptUnits) +
-         ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
+    s += "kept: " + std::to_string(plan.table.Count() - plan.added.size()) + " entries (the room of " +
+         Room(plan.keptUnits) + ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
   }
-  s += "added: " + std::to_string(plan.added.size()) + " entries (" + Units(plan.addedUnits) + ")\n";
+  s += "added: " + std::to_string(plan.added.size()) + " entries (the room of " + Room(plan.addedUnits) + ")\n";
   const std::uint64_t used = plan.keptUnits + plan.addedUnits;
   if (plan.budget) {
-    s += "budget: " + std::to_string(used) + " of " + Units(*plan.budget) + " used, " +
-         std::to_string(*plan.budget >= used ? *plan.budget - used : 0) + " left\n";
+    s += "budget: " + PixelEntries(used) + " of " + Room(*plan.budget) + " used, " +
+         PixelEntries(*plan.budget >= used ? *plan.budget - used : 0) + " left (room for " +
+         CapacityShapesText(*plan.budget) + " entries; " + PIXEL_ENTRY_SHARES + ")\n";
   } else {
-    s += "budget: none given (" + Units(used) + " in the table)\n";
+    s += "budget: none given (the table takes the room of " + Room(used) + "; " + PIXEL_ENTRY_SHARES + ")\n";
   }
   s += "dropped: " + std::to_string(plan.dropped.size()) + "\n";
   for (const DroppedFind& d : plan.dropped) {

@@ -100,6 +100,7 @@ void FrameAnalysis::DecideColour(const std::vector<float>& response) {
   double lowest = brightest, noise = 0;
   for (int p = 0; p < PHASES; ++p) {
     c.phaseLevels[p] = median[p] / brightest;
+    c.phaseResponse[p] = median[p];
     lowest = std::min(lowest, median[p]);
     noise = std::max(noise, error[p]);
   }

@@ -190,6 +190,8 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     pixels.push_back({static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead,
                       static_cast<float>(std::fabs(r) / own)});
   }
+  const std::size_t before = lines.size();
   FindLines(image, width, height, spread, sigma, marks, lines, noise.lines);
+  noise.foundLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
   return true;
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "finder/ColourPhases.h"
 #include "finder/Distributions.h"
+#include "finder/Finds.h"
 
 struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more
@@ -29,4 +31,5 @@ struct ImageNoise {
   LineSpreads lines;
   DeviationDistribution deviations;  // of the residuals, in units of spread
   LineMeans means;                   // of the image less its smooth surface
+  std::vector<LineDetection> foundLines;  // in this image: the report marks them on its means
 };

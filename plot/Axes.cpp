@@ -62,11 +62,11 @@ std::string DrawAxes(const PlotBox& box, const Scale& x, const Scale& y, const A
 }
 
 std::string DrawVerticalMarker(const PlotBox& box, double x, const std::string& label, const std::string& colour,
-                               const std::string& anchor) {
+                               const std::string& anchor, double raise) {
   const std::string px = Coordinate(x);
   const double textX = anchor == "end" ? x - 4 : anchor == "start" ? x + 4 : x;
   return "<g class=\"marker\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(box.Y1()) + "\" y2=\"" +
          Coordinate(box.Y0()) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" +
-         Coordinate(textX) + "\" y=\"" + Coordinate(box.Y1() + 14) + "\" text-anchor=\"" + anchor + "\" " + kFont +
+         Coordinate(textX) + "\" y=\"" + Coordinate(box.Y1() - 5 - raise) + "\" text-anchor=\"" + anchor + "\" " + kFont +
          " fill=\"" + colour + "\">" + EscapeXml(label) + "</text></g>\n";
 }

@@ -32,7 +32,9 @@ std::string DrawAxes(const PlotBox& box, const Scale& x, const Scale& y, const A
 // The x axis only, for a plot without a y scale.
 std::string DrawXAxis(const PlotBox& box, const Scale& x, const AxisLabels& labels);
 
-// A vertical dashed line across the area at picture x, its label inside the
-// area's top, to the side anchor says ("start": right of it, "end": left).
+// A vertical dashed line across the area at picture x, its label just above
+// the area (over no bar or point; the box's top leaves room for it below the
+// title), to the side anchor says ("start": right of it, "end": left).
+// raise lifts the label by that many picture units (a second row of labels).
 std::string DrawVerticalMarker(const PlotBox& box, double x, const std::string& label, const std::string& colour,
-                               const std::string& anchor);
+                               const std::string& anchor, double raise = 0);

@@ -7,11 +7,12 @@
 std::string DrawBarChart(const BarChartPlot& plot) {
   PlotBox box;
   box.height = 150;
-  box.top = 40;
+  box.top = 48;
   box.bottom = 78;
   double total = 0;
   for (const BarPart& p : plot.parts) total += std::max(0.0, p.value);
-  const Scale x = Scale::Linear(0, total > 0 ? total : 1.0, box.X0(), box.X1(), 8);
+  const double end = std::max(total, plot.limit ? plot.limit->value : 0.0);
+  const Scale x = Scale::Exact(0, end > 0 ? end : 1.0, box.X0(), box.X1(), 8);
   std::string s = OpenSvg(box, plot.labels.title) + DrawXAxis(box, x, plot.labels);
   const double top = box.Y1() + 4, height = box.Y0() - box.Y1() - 8;
   double at = 0;
@@ -31,5 +32,6 @@ std::string DrawBarChart(const BarChartPlot& plot) {
     legendX += 28 + 7.0 * static_cast<double>(text.size());
     at += value;
   }
+  if (plot.limit) s += DrawVerticalMarker(box, x(plot.limit->value), plot.limit->label, "#c0392b", "end");
   return s + "</svg>\n";
 }

@@ -3,10 +3,12 @@
 // and its amount.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plot/Axes.h"
+#include "plot/Histogram.h"
 
 struct BarPart {
   std::string label;
@@ -17,6 +19,9 @@ struct BarPart {
 struct BarChartPlot {
   AxisLabels labels;  // x: the unit of the whole
   std::vector<BarPart> parts;
+  // A limit the parts are measured against (a budget): marked with its
+  // label, and the axis ends there unless the parts run past it.
+  std::optional<PlotMarker> limit;
 };
 
 std::string DrawBarChart(const BarChartPlot& plot);

@@ -12,12 +12,16 @@ constexpr const char* kMarker = "#c0392b";
 }  // namespace
 
 std::string DrawHistogram(const HistogramPlot& plot) {
-  const PlotBox box;
+  PlotBox box;
+  box.top = 58;  // the markers' labels stand between the title and the area
+  box.height += 18;
   const HistogramData& d = plot.data;
   const double upper = d.lower + d.binWidth * static_cast<double>(d.counts.size());
   double lo = d.lower, hi = upper;
   for (const PlotMarker& m : plot.markers) lo = std::min(lo, m.value), hi = std::max(hi, m.value);
-  const Scale x = Scale::Linear(lo, hi, box.X0(), box.X1(), 8);
+  // The axis ends where the bins end (or a marker beyond them), so the notes
+  // of the counts outside the bins stand at its ends.
+  const Scale x = Scale::Exact(lo, hi, box.X0(), box.X1(), 8);
   std::uint64_t most = 1;
   for (const std::uint64_t c : d.counts) most = std::max(most, c);
   const Scale y = Scale::Counts(static_cast<double>(most), box.Y0(), box.Y1());
@@ -34,12 +38,20 @@ std::string DrawHistogram(const HistogramPlot& plot) {
          "</title></rect>\n";
   }
   s += "</g>\n";
+  double rowEnd[2] = {-1e9, -1e9};  // where each row of labels ends so far
   for (const PlotMarker& m : plot.markers) {
     // Its label on the side facing the nearer edge, unless it would run past that edge.
     const double at = x(m.value), room = 7.0 * static_cast<double>(m.label.size());
     const bool leftHalf = at < (box.X0() + box.X1()) / 2;
-    const bool toTheLeft = leftHalf ? at - box.X0() > room : box.X1() - at < room;
-    s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start");
+    bool toTheLeft = leftHalf ? at - box.X0() > room : box.X1() - at < room;
+    // A label that would run into the one before takes the other side if
+    // there is room there, or else goes a row higher.
+    const auto from = [&](bool left) { return left ? at - 4 - room : at + 4; };
+    const auto fits = [&](bool left) { return left ? from(left) >= box.X0() - box.left + 4 : at + 4 + room <= box.width; };
+    if (from(toTheLeft) <= rowEnd[0] + 6 && from(!toTheLeft) > rowEnd[0] + 6 && fits(!toTheLeft)) toTheLeft = !toTheLeft;
+    const int row = from(toTheLeft) > rowEnd[0] + 6 ? 0 : 1;
+    rowEnd[row] = std::max(rowEnd[row], from(toTheLeft) + room);
+    s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start", row * 15.0);
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"11\" fill=\"#555\"";
   const std::string row = Coordinate(box.height - 10);

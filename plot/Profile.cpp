@@ -21,7 +21,8 @@ std::string DrawProfile(const ProfilePlot& plot) {
   double lo = 0, hi = 0;
   for (const double v : plot.values) lo = std::min(lo, v), hi = std::max(hi, v);
   for (const PlotMarker& l : plot.levels) lo = std::min(lo, l.value), hi = std::max(hi, l.value);
-  const Scale x = Scale::Linear(0, n > 1 ? static_cast<double>(n - 1) : 1.0, box.X0(), box.X1(), 8);
+  const Scale x = Scale::Exact(0, n > 0 ? static_cast<double>(n) : 1.0, box.X0(), box.X1(), 8);
+  const auto at = [&](std::size_t i) { return x(static_cast<double>(i) + 0.5); };  // the position's middle
   const Scale y = Scale::Linear(lo, hi, box.Y0(), box.Y1(), 6);
   std::string s = OpenSvg(box, plot.labels.title) + DrawAxes(box, x, y, plot.labels);
 
@@ -37,7 +38,7 @@ std::string DrawProfile(const ProfilePlot& plot) {
   std::string points;
   const double columns = box.X1() - box.X0();
   if (static_cast<double>(n) <= 2 * columns) {
-    for (std::size_t i = 0; i < n; ++i) points += Point(x(static_cast<double>(i)), y(plot.values[i]));
+    for (std::size_t i = 0; i < n; ++i) points += Point(at(i), y(plot.values[i]));
   } else {
     // Each picture column's positions as their least and most, in the order they come.
     std::size_t i = 0;
@@ -45,14 +46,14 @@ std::string DrawProfile(const ProfilePlot& plot) {
       const double edge = box.X0() + column + 1;
       const std::size_t first = i;
       std::size_t least = i, most = i;
-      while (i < n && (x(static_cast<double>(i)) < edge || i == first)) {
+      while (i < n && (at(i) < edge || i == first)) {
         if (plot.values[i] < plot.values[least]) least = i;
         if (plot.values[i] > plot.values[most]) most = i;
         ++i;
       }
       const std::size_t a = std::min(least, most), b = std::max(least, most);
-      points += Point(x(static_cast<double>(a)), y(plot.values[a]));
-      if (b != a) points += Point(x(static_cast<double>(b)), y(plot.values[b]));
+      points += Point(at(a), y(plot.values[a]));
+      if (b != a) points += Point(at(b), y(plot.values[b]));
     }
   }
   if (!points.empty()) points.pop_back();
@@ -60,7 +61,7 @@ std::string DrawProfile(const ProfilePlot& plot) {
        "\" stroke-width=\"1\" stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
 
   for (const PlotMarker& m : plot.marks) {
-    const double px = x(m.value), top = box.Y1();
+    const double px = x(m.value + 0.5), top = box.Y1();
     s += "<g class=\"mark\"><title>" + EscapeXml(m.label) + "</title><line x1=\"" + Coordinate(px) + "\" x2=\"" +
          Coordinate(px) + "\" y1=\"" + Coordinate(top) + "\" y2=\"" + Coordinate(box.Y0()) + "\" stroke=\"" + kMark +
          "\" stroke-opacity=\"0.5\"/><path d=\"M" + Coordinate(px - 5) + "," + Coordinate(top) + " L" +

@@ -1,6 +1,7 @@
 // A profile: one value per position (a column's or a row's mean), drawn as
-// a line, with positions marked (each with a tooltip) and horizontal
-// reference levels. Longer than the picture is wide, each picture column
+// a line over the positions' whole extent (position i spans i to i + 1, so
+// the axis ends at the count: a sensor's width or height), with positions
+// marked (each with a tooltip) and horizontal reference levels. Longer than the picture is wide, each picture column
 // keeps the least and the most of its positions, so no spike is lost.
 #pragma once
 

@@ -31,6 +31,19 @@ Scale Scale::Linear(double lo, double hi, double from, double to, int ticks) {
   return s;
 }
 
+Scale Scale::Exact(double lo, double hi, double from, double to, int ticks) {
+  const Scale nice = Linear(lo, hi, from, to, ticks);
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return nice;
+  Scale s(lo, hi, from, to, false);
+  const double step = nice.ticks_.size() > 1 ? nice.ticks_[1] - nice.ticks_[0] : hi - lo;
+  s.ticks_.push_back(lo);
+  for (const double t : nice.ticks_) {
+    if (t >= lo + 0.4 * step && t <= hi - 0.4 * step) s.ticks_.push_back(t);
+  }
+  s.ticks_.push_back(hi);
+  return s;
+}
+
 Scale Scale::Counts(double hi, double from, double to) {
   const int last = std::max(1, static_cast<int>(std::ceil(std::log10(std::isfinite(hi) && hi > 1 ? hi : 1) - 1e-9)));
   Scale s(0.5, std::pow(10.0, last), from, to, true);

@@ -9,6 +9,9 @@ class Scale {
   // lo..hi widened to whole multiples of a 1, 2 or 5 step giving about
   // `ticks` ticks; an empty range is widened around its value.
   static Scale Linear(double lo, double hi, double from, double to, int ticks = 6);
+  // Exactly lo..hi (an axis that ends where its data ends): ticks at both
+  // ends and at the 1, 2 or 5 steps between that are not too near an end.
+  static Scale Exact(double lo, double hi, double from, double to, int ticks = 6);
   // Counts on a logarithmic axis: from one half (so that a count of 1
   // still shows) to the power of ten at or above hi, a tick at each power.
   static Scale Counts(double hi, double from, double to);

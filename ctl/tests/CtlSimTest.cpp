@@ -628,7 +628,7 @@ TEST_F(CtlFind, TheCameraGivesItsLimitsAndItsTableIsKept) {
   std::vector<DefectRecord> expected = truth_;
   expected.push_back(kept.front());
   EXPECT_EQ(Records(result.out), KeyOrdered(expected));
-  EXPECT_THAT(result.err, HasSubstr("kept: 2 entries (8 units) from camera 1's table; 1 finds inside them not added"));
+  EXPECT_THAT(result.err, HasSubstr("kept: 2 entries (the room of 2 pixel entries) from camera 1's table; 1 finds inside them not added"));
   // Read with observe access only, closed again, nothing written.
   EXPECT_TRUE(ControlOpens().empty());
   EXPECT_TRUE(CallsOf("WriteMemory").empty());
@@ -643,7 +643,7 @@ TEST_F(CtlFind, TheCamerasCapacityIsTheBudget) {
   EXPECT_FALSE(found.empty());
   EXPECT_LE(found.size(), 5u);
   for (const DefectRecord& r : found) EXPECT_THAT(truth_, testing::Contains(r));
-  EXPECT_THAT(result.err, HasSubstr(" of 20 units used"));
+  EXPECT_THAT(result.err, HasSubstr(" of 5 pixel entries used"));
 }
 
 TEST_F(CtlFind, WriteGivesTheCameraTheTableAndReadsItBack) {

@@ -1,7 +1,10 @@
 #include "defects/DefectTable.h"
 
+#include "defects/CapacityText.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,3 +67,21 @@ const CostCase COST_CASES[] = {{1, 1, 4}, {1, 9, 6}, {9, 1, 6}, {2, 2, 8}, {6553
 INSTANTIATE_TEST_SUITE_P(Shapes, Cost, ::testing::ValuesIn(COST_CASES));
 
 }  // namespace
+
+// The capacity as the dialogs and find's report word it.
+TEST(CapacityText, CountsEachShapeAndAddsCostsAsPixelEntries) {
+  EXPECT_EQ(CapacityShapesText(1024), "256 pixel / 170 column / 128 cluster");
+  EXPECT_EQ(CapacityShapesText(0), "0 pixel / 0 column / 0 cluster");
+  // Any mix of shapes: the pixel entries are pixels + 1.5 lines + 2 clusters.
+  for (int pixels = 0; pixels < 4; ++pixels) {
+    for (int lines = 0; lines < 4; ++lines) {
+      for (int clusters = 0; clusters < 3; ++clusters) {
+        const std::uint64_t units = pixels * CapacityCost(1, 1) + lines * CapacityCost(1, 9) + clusters * CapacityCost(2, 2);
+        const double expected = pixels + 1.5 * lines + 2.0 * clusters;
+        EXPECT_EQ(std::stod(PixelEntries(units)), expected) << PixelEntries(units);
+      }
+    }
+  }
+  EXPECT_EQ(PixelEntries(6), "1.5");
+  EXPECT_EQ(PixelEntries(1024), "256");
+}

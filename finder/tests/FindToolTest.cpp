@@ -117,7 +117,7 @@ TEST_F(FindTool, WritesTheTableAsReadListsIt) {
   EXPECT_NE(summary.find("found: 3 finds: 1 hot, 0 dark/dead, 0 bright, 0 stuck, 0 noisy, 1 column, 0 row, 1 cluster\n"),
             std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("budget: none given (18 units in the table)\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("budget: none given (the table takes the room of 4.5 pixel entries; a line takes 1.5, a cluster 2)\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("dropped: 0\n"), std::string::npos) << summary;
 }
 
@@ -130,7 +130,7 @@ TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(ReadFile(request_.outputPath),
             TableText({{19, 16, 3, 3}, {50, 40, 1, 1}, PLANTED[1].rect, PLANTED[2].rect}));
-  EXPECT_NE(err_.str().find("kept: 2 entries (12 units) from " + request_.keepName + "; 1 finds inside them not added\n"),
+  EXPECT_NE(err_.str().find("kept: 2 entries (the room of 3 pixel entries) from " + request_.keepName + "; 1 finds inside them not added\n"),
             std::string::npos)
       << err_.str();
   EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"table.txt"})) << "a temporary file was left";
@@ -144,7 +144,8 @@ TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   EXPECT_EQ(out_.str(), TableText({{2, 2, 1, 1}, {40, 30, 1, 1}, {50, 12, 1, 1}}));
   const std::string summary = err_.str();
-  EXPECT_NE(summary.find("budget: 12 of 12 units used, 0 left\ndropped: 1\n  10, 10, 1, 1  hot, severity "),
+  EXPECT_NE(summary.find("budget: 3 of 3 pixel entries used, 0 left (room for 3 pixel / 2 column / 1 cluster entries; a line takes 1.5, "
+                         "a cluster 2)\ndropped: 1\n  10, 10, 1, 1  hot, severity "),
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find(" (over the budget)\n"), std::string::npos) << summary;

@@ -44,7 +44,14 @@ class Report(unittest.TestCase):
 
     def test_command_line_is_shown_escaped(self):
         pre = next(self.document.iter("pre"))
-        self.assertEqual(pre.text, "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"")
+        self.assertEqual("".join(pre.itertext()), "norrithctl find --dark dark/0 ... --report <report.html> & \"more\"")
+        # It breaks at spaces and after a path separator, never at a hyphen: the separator is followed
+        # by a break opportunity, and each word with a hyphen is kept whole.
+        self.assertEqual([(c.tag, c.get("class"), c.text) for c in pre],
+                         [("span", "w", "--dark"), ("wbr", None, None), ("span", "w", "--report")])
+        self.assertTrue(pre[0].tail.endswith("/"))
+        outside = (pre.text or "") + "".join(c.tail or "" for c in pre)
+        self.assertNotIn("-", outside)
 
     def test_table_rows_are_the_table_file_and_the_kept_entries(self):
         written = table_entries(os.path.join(FOLDER, "table.txt"))
@@ -85,12 +92,39 @@ class Report(unittest.TestCase):
                 tolerance = abs(x(value + half) - x(value)) + 0.05
                 self.assertTrue(close(float(g.find(SVG + "line").get("x1")), x(value), tolerance), label)
 
+    def test_the_maps_kinds_and_the_kept_grey_are_colours_far_apart(self):
+        map_svg = ET.fromstring(svg_sources(re.search(r'<section id="map">.*?</section>', self.html,
+                                                      flags=re.S).group(0))[0])
+        children = list(map_svg)
+        legend = {following.text: child.get("fill") for child, following in zip(children, children[1:])
+                  if child.tag == SVG + "rect" and child.get("width") == "12" and following.tag == SVG + "text"}
+        self.assertEqual(sorted(legend), sorted(["hot", "dark/dead", "bright", "stuck", "noisy", "column", "row",
+                                                 "cluster", "kept"]))
+        # CIE 1976 colour difference: below about 40 two small marks on the dark sensor pass for one another
+        # (a red and a crimson, 32 apart, did).
+        names = sorted(legend)
+        for i, a in enumerate(names):
+            for b in names[i + 1:]:
+                self.assertGreater(lab_distance(legend[a], legend[b]), 40, (a, b, legend[a], legend[b]))
+
     def test_a_report_that_cannot_be_written_leaves_everything_as_it_was(self):
         folder = FOLDER + "-unwritable"
         run = make_report(PROGRAM, folder, "unwritable")
         self.assertEqual(run.returncode, 7)
         self.assertIn("report.html: cannot be written", run.stderr)
         self.assertEqual(sorted(os.listdir(folder)), ["keep.txt"])
+
+
+def lab_distance(first, second):
+    """The CIE 1976 distance of two "#rrggbb" colours, through sRGB and XYZ (D65)."""
+    def lab(colour):
+        rgb = [int(colour[i:i + 2], 16) / 255 for i in (1, 3, 5)]
+        r, g, b = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in rgb]
+        xyz = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b, \
+            (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883
+        fx, fy, fz = [t ** (1 / 3) if t > 0.008856 else 7.787 * t + 16 / 116 for t in xyz]
+        return 116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)
+    return sum((p - q) ** 2 for p, q in zip(lab(first), lab(second))) ** 0.5
 
 
 def planted_truth(path):
@@ -131,6 +165,20 @@ class DustReport(unittest.TestCase):
         for source in svg_sources(self.html):
             ET.fromstring(source)
 
+    def test_the_flat_response_is_given_for_each_colour_in_dn(self):
+        section = next(s for s in self.document.iter("section") if s.get("id") == "noise")
+        row = next("".join(tr.find("td").itertext()) for tr in section.iter("tr")
+                   if "".join(tr.find("th").itertext()) == "flat response")
+        places = ["even x, even y", "odd x, even y", "even x, odd y", "odd x, odd y"]
+        found = re.findall(r"([\d.]+) DN at ([a-z, ]+?)(?:;|$| \()", row)
+        self.assertEqual([place for _, place in found], places, row)
+        # Each colour's response against the brightest's is its planted share of the light.
+        responses = [float(value) for value, _ in found]
+        shares = [self.truth["phases"][p] for p in range(4)]
+        for phase in range(4):
+            self.assertAlmostEqual(responses[phase] / max(responses), shares[phase] / max(shares), delta=0.03, msg=row)
+        self.assertNotIn("frame units", self.html)
+
     def test_the_run_shows_the_colour_filter_decision_as_the_summary_words_it(self):
         decision = self.run_row("colour filter")
         summary = re.search(r"^colour filter: (.*)$", self.found.stderr, flags=re.M).group(1)
@@ -166,8 +214,14 @@ class DustReport(unittest.TestCase):
         sensor = next(r for r in map_svg.iter(SVG + "rect") if r.get("fill") == "#1b1b1b")
         scale = float(sensor.get("width")) / 320
         left, top = float(sensor.get("x")), float(sensor.get("y"))
-        circles = list(map_svg.iter(SVG + "circle"))
+        all_circles = list(map_svg.iter(SVG + "circle"))
+        circles = [c for c in all_circles if c.find(SVG + "title") is not None]
         self.assertEqual(len(circles), len(self.truth["shadows"]))
+        # The legend draws a shadow as the map does: the same dashed outline, no fill.
+        legend = [c for c in all_circles if c.find(SVG + "title") is None]
+        self.assertEqual(len(legend), 1)
+        for name in ("fill", "stroke", "stroke-dasharray"):
+            self.assertEqual(legend[0].get(name), circles[0].get(name), name)
         for x, y, _, _ in self.truth["shadows"]:
             self.assertTrue(any(abs(float(c.get("cx")) - (left + (x + 0.5) * scale)) <= 3 * scale and
                                 abs(float(c.get("cy")) - (top + (y + 0.5) * scale)) <= 3 * scale for c in circles),

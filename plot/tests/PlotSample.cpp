@@ -4,7 +4,7 @@
 //   lower L / width W / counts C... / below N / above N       (histogram)
 //   values V...                                                (profile)
 //   marker VALUE LABEL / mark POSITION LABEL / level VALUE LABEL
-//   part VALUE COLOUR LABEL                                    (bar)
+//   part VALUE COLOUR LABEL / limit VALUE LABEL                (bar)
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -53,6 +53,7 @@ int main() {
     if (key == "level" && in >> value) profile.levels.push_back({value, Rest(in)});
     std::string colour;
     if (key == "part" && in >> value >> colour) bar.parts.push_back({Rest(in), value, colour});
+    if (key == "limit" && in >> value) bar.limit = PlotMarker{value, Rest(in)};
   }
   histogram.labels = profile.labels = bar.labels = labels;
   histogram.unit = "pixels";

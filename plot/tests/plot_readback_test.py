@@ -44,8 +44,10 @@ class HistogramTest(unittest.TestCase):
                 self.assertEqual([v for v, _ in y_ticks][0], 1.0)
                 y = Axis(y_ticks, logarithmic=True)
                 xs = [v for v, _ in ticks(root, "x")]
-                self.assertLessEqual(xs[0], min([lower] + [m[0] for m in markers]) + 1e-9)
-                self.assertGreaterEqual(xs[-1], max([lower + width * len(counts)] + [m[0] for m in markers]) - 1e-9)
+                # The axis is the bins' range (widened only to a marker outside it), so the
+                # notes of what lies outside the bins speak of the axis's own ends.
+                self.assertAlmostEqual(xs[0], min([lower] + [m[0] for m in markers]), places=6)
+                self.assertAlmostEqual(xs[-1], max([lower + width * len(counts)] + [m[0] for m in markers]), places=6)
                 self.assertGreaterEqual(y_ticks[-1][0], max(counts))
                 bars = [r for r in root.iter(SVG + "rect") if r.get("class") == "bar"]
                 filled = [(i, c) for i, c in enumerate(counts) if c > 0]
@@ -78,6 +80,11 @@ class ProfileTest(unittest.TestCase):
         root = parse(draw("profile", lines))
         x, y = Axis(ticks(root, "x")), Axis(ticks(root, "y"))
         ys = [v for v, _ in ticks(root, "y")]
+        # Position i spans i to i + 1: the axis runs from 0 to the count, no further.
+        xs = ticks(root, "x")
+        self.assertEqual((xs[0][0], xs[-1][0]), (0, len(values)))
+        frame = [r for r in root.iter(SVG + "rect") if r.get("fill") == "none"][0]
+        self.assertTrue(close(xs[-1][1], float(frame.get("x")) + float(frame.get("width"))))
         self.assertLessEqual(ys[0], min(values + levels))
         self.assertGreaterEqual(ys[-1], max(values + levels))
         line = [r for r in root.iter(SVG + "polyline") if r.get("class") == "series"][0]
@@ -85,19 +92,19 @@ class ProfileTest(unittest.TestCase):
         if len(values) <= 1000:
             self.assertEqual(len(points), len(values))
             for (px, py), (i, v) in zip(points, enumerate(values)):
-                self.assertTrue(close(px, x(i)) and close(py, y(v)), (i, v, px, py))
+                self.assertTrue(close(px, x(i + 0.5)) and close(py, y(v)), (i, v, px, py))
         else:
             # Fewer points, each one of the values, the extremes among them.
             self.assertLess(len(points), len(values))
             step = x(1) - x(0)
             for px, py in points:
-                i = round((px - x(0)) / step)
-                self.assertTrue(close(px, x(i)) and close(py, y(values[i])), (i, px, py))
+                i = round((px - x(0.5)) / step)
+                self.assertTrue(close(px, x(i + 0.5)) and close(py, y(values[i])), (i, px, py))
             lowest, highest = values.index(min(values)), values.index(max(values))
             for i in (lowest, highest):
-                self.assertTrue(any(close(px, x(i)) and close(py, y(values[i])) for px, py in points), i)
+                self.assertTrue(any(close(px, x(i + 0.5)) and close(py, y(values[i])) for px, py in points), i)
         for g, m in zip(groups(root, "mark"), marks):
-            self.assertTrue(close(float(g.find(SVG + "line").get("x1")), x(m)))
+            self.assertTrue(close(float(g.find(SVG + "line").get("x1")), x(m + 0.5)))
             self.assertEqual(g.find(SVG + "title").text, "column %d" % m)
         self.assertEqual(len(groups(root, "mark")), len(marks))
         for g, level in zip(groups(root, "level"), levels):
@@ -116,10 +123,14 @@ class ProfileTest(unittest.TestCase):
 
 class BarChartTest(unittest.TestCase):
     def test_parts_to_scale(self):
-        for parts in ([(120, "kept"), (300, "added"), (604, "left")], [(0, "kept"), (5, "added"), (0, "left")],
-                      [(1, "kept"), (2, "added"), (1000000, "left")]):
-            with self.subTest(parts=parts):
+        # (parts, limit): the axis ends at the limit, or at the parts' sum past it.
+        for parts, limit in (([(120, "kept"), (300, "added"), (604, "left")], 1024),
+                             ([(0, "kept"), (5, "added"), (0, "left")], None),
+                             ([(1, "kept"), (2, "added"), (100000, "left")], None),
+                             ([(30, "kept"), (40.5, "added")], 256), ([(300, "kept"), (20, "added")], 256)):
+            with self.subTest(parts=parts, limit=limit):
                 lines = LABELS + ["part %r #123456 %s" % (v, label) for v, label in parts]
+                lines += ["limit %r budget %r" % (limit, limit)] if limit else []
                 root = parse(draw("bar", lines))
                 x = Axis(ticks(root, "x"))
                 rects = [r for r in root.iter(SVG + "rect") if r.get("class") == "part"]
@@ -129,8 +140,13 @@ class BarChartTest(unittest.TestCase):
                     self.assertTrue(close(left, x(at)) and close(left + width, x(at + value)), (label, left, width))
                     self.assertEqual(number(rect.find(SVG + "title").text.split(": ")[1]), value)
                     at += value
-                self.assertGreaterEqual(ticks(root, "x")[-1][0], at)
+                self.assertEqual(ticks(root, "x")[-1][0], max(at, limit or 0))
                 self.assertEqual(len(rects), len(parts))
+                marks = groups(root, "marker")
+                self.assertEqual(len(marks), 1 if limit else 0)
+                if limit:
+                    self.assertTrue(close(float(marks[0].find(SVG + "line").get("x1")), x(limit)))
+                    self.assertEqual(marks[0].find(SVG + "text").text, "budget %r" % limit)
 
 
 if __name__ == "__main__":

@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FindDialogLimits,
     ::testing::Values(LimitsCase{"NoCamera", false, "", "", "No usable camera: the frames' size is the sensor", 0},
                       LimitsCase{"CameraWithItsTable", true, "  defect 300, 7, 1, 1\n", " --camera 1",
-                                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, 64 table entries", 0},
+                                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, "
+                                 "room for 64 pixel / 42 column / 32 cluster entries",
+                                 0},
                       LimitsCase{"ColourFilterChosen", false, "", " --cfa RGGB",
                                  "No usable camera: the frames' size is the sensor", 2}),
     [](const ::testing::TestParamInfo<LimitsCase>& info) { return std::string(info.param.name); });

@@ -114,6 +114,24 @@ TEST(NorrithCtlFind, FindsThePlantedTableInPgmPngAndTiffFramesWithoutTheLibrary)
   }
 }
 
+TEST(NorrithCtlFind, WildcardsFromTheCommandPromptAreExpandedByTheProgram) {
+  // cmd.exe passes "frames\dark-*.pgm" as written; the program expands it.
+  const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
+  const std::string truth = TakeFrames(folder);
+  ASSERT_GE(Records(truth).size(), 20u) << truth;
+  folder.WriteTextFile("find.cmd", "@norrithctl find --dark frames\\dark-*.pgm --flat frames\\flat-00?.pgm -o found.txt\r\n");
+  const CtlResult found = folder.RunScript("find.cmd");
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_THAT(found.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
+  EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), truth);
+  // A pattern that matches nothing is refused, naming it; nothing is written.
+  folder.WriteTextFile("none.cmd", "@norrithctl find --dark frames\\dark-*.pgm --flat frames\\flat-*.tif -o none.txt\r\n");
+  const CtlResult none = folder.RunScript("none.cmd");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.err, HasSubstr("The option --flat is refused: \"frames\\flat-*.tif\" matches no file."));
+  EXPECT_FALSE(folder.Exists("none.txt"));
+}
+
 // Each stack's PGM frames as the pages of one TIFF: frames\dark.tif, frames\flat.tif.
 void StackFrames(const CtlFolder& folder) {
   for (const char* kind : {"dark", "flat"}) {
@@ -272,7 +290,7 @@ TEST(NorrithCtlFind, WriteGivesTheCameraTheFoundTableAroundItsOwnAndVerifies) {
             [](const DefectRecord& a, const DefectRecord& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   EXPECT_EQ(Records(result.out), expected);
   EXPECT_EQ(folder.SavedTable(1), expected);
-  EXPECT_THAT(result.err, HasSubstr("kept: 1 entries (4 units) from camera 1's table"));
+  EXPECT_THAT(result.err, HasSubstr("kept: 1 entries (the room of 1 pixel entry) from camera 1's table"));
   const std::vector<LoggedCall> calls = folder.Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front().function, "Startup");
