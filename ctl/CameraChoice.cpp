@@ -6,6 +6,7 @@
 #include "camera/CameraListing.h"
 #include "camera/CameraMessages.h"
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/CtlOutput.h"
 
 std::string CameraPrefix(std::uint32_t cameraId) { return "Camera " + std::to_string(cameraId) + ": "; }
@@ -39,7 +40,8 @@ int ChooseCamera(const CameraLibrary& library, const std::optional<std::uint32_t
     record = &*it;
   } else if (records.size() != 1) {
     const auto count = static_cast<std::uint32_t>(records.size());
-    Tell(err, CameraCountText(count) + (count > 1 ? " Choose one with --camera ID." : ""));
+    const std::string choose = std::string(" Choose one with ") + CAMERA_OPTION.name + " " + CAMERA_OPTION.value + ".";
+    Tell(err, CameraCountText(count) + (count > 1 ? choose : ""));
     return CTL_EXIT_NO_CAMERA;
   } else {
     record = &records.front();

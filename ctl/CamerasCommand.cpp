@@ -6,6 +6,7 @@
 #include "ctl/CameraSurvey.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/CtlOutput.h"
 #include "output/OutputFiles.h"
 
@@ -19,7 +20,7 @@ int RunCamerasCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibra
   std::vector<CameraSurvey> cameras;
   for (const CameraInfoRecord& record : records) cameras.push_back(SurveyCamera(*library, record));
   std::string error;
-  if (!WriteStandardOutput(io.out, parsed.Has("--json") ? FormatSurveyJson(cameras) : FormatSurveyText(cameras), error)) {
+  if (!WriteStandardOutput(io.out, parsed.Has(JSON_OPTION) ? FormatSurveyJson(cameras) : FormatSurveyText(cameras), error)) {
     Tell(io.err, error);
     return CTL_EXIT_OUTPUT_FAILED;
   }

@@ -4,6 +4,7 @@
 #include "ctl/CameraTableTransfers.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/TableBackup.h"
 
 int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
@@ -21,5 +22,5 @@ int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
     return status;
   }
   if (unchanged) return CTL_EXIT_SUCCESS;
-  return EraseTableVerified(*library, camera, !parsed.Has("--no-verify"), io.err);
+  return EraseTableVerified(*library, camera, !parsed.Has(NO_VERIFY_OPTION), io.err);
 }

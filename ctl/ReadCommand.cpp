@@ -4,6 +4,7 @@
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/CtlOutput.h"
 #include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
@@ -21,7 +22,7 @@ int RunReadCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   if (const int status = ReadCameraTable(*library, camera, io.err, table)) return status;
 
   // The file is made only once the table is read: a failed read leaves none.
-  const std::string path = parsed.Value("-o").value_or(STANDARD_OUTPUT_PATH);
+  const std::string path = parsed.Value(OUTPUT_OPTION).value_or(STANDARD_OUTPUT_PATH);
   if (!WriteOutputs({{path, FormatDefectList(table)}}, io.out, error)) {
     Tell(io.err, error);
     return CTL_EXIT_OUTPUT_FAILED;

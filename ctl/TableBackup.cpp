@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/CtlOutput.h"
 #include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
@@ -61,8 +62,9 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
   std::string folder = backup.folder;
   if (folder.empty() && !DefaultBackupFolder(folder)) {
     Tell(err, CameraPrefix(camera.cameraId) +
-                  "no backup folder: LOCALAPPDATA is not set. Name one with --backup-dir DIR, or skip the "
-                  "backup with --no-backup. Nothing written.");
+                  "no backup folder: LOCALAPPDATA is not set. Name one with " + BACKUP_FOLDER_OPTION.name + " " +
+                  BACKUP_FOLDER_OPTION.value + ", or skip the backup with " + NO_BACKUP_OPTION.name +
+                  ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;
   }
   std::string path, error;
@@ -77,5 +79,5 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
 }
 
 BackupChoice BackupChoiceOf(const ParsedArguments& parsed) {
-  return BackupChoice{!parsed.Has(NO_BACKUP_OPTION.name), parsed.Value(BACKUP_FOLDER_OPTION.name).value_or("")};
+  return BackupChoice{!parsed.Has(NO_BACKUP_OPTION), parsed.Value(BACKUP_FOLDER_OPTION).value_or("")};
 }

@@ -6,6 +6,7 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/CtlOutput.h"
 #include "ctl/TableBackup.h"
 #include "defects/DefectTextParser.h"
@@ -45,5 +46,5 @@ int RunWriteCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
     return status;
   }
   if (unchanged) return CTL_EXIT_SUCCESS;
-  return WriteTableVerified(*library, camera, table, !parsed.Has("--no-verify"), io.err);
+  return WriteTableVerified(*library, camera, table, !parsed.Has(NO_VERIFY_OPTION), io.err);
 }
