@@ -215,8 +215,7 @@ void CFindDlg::OnFind() {
     DefectTable current;
     if (!m_cameras.ReadCameraTable(*camera, current)) return;
     request.limits = camera->limits;
-    request.keepText = FormatDefectList(current);
-    request.keepName = "camera " + std::to_string(camera->cameraId) + "'s table";
+    KeepCameraTable(request, camera->cameraId, current);
   }
   m_mapPath = m_temp.File("map.svg");
   request.mapPath = m_mapPath;

@@ -61,8 +61,12 @@ class CMainDlg : public CDialog, private FindCameraSource {
   std::int32_t m_sensorWidth = 0;
   std::int32_t m_sensorHeight = 0;
   std::uint32_t m_capacityUnits = 0;
-  // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
-  std::optional<CameraLibraryDll> m_cameraLibrary;
+  // The library's DLL; declared before the session, which shuts the library
+  // down before the DLL is unloaded.
+  std::optional<CameraLibraryDll> m_cameraDll;
+  // Held only while the library is started: empty when it could not be
+  // loaded or started, and then the buttons stay off.
+  std::optional<CameraLibrarySession> m_cameraLibrary;
 
   friend void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t eventKind, std::uint32_t cameraId,
                                           void* reserved);

@@ -5,7 +5,7 @@
 
 #include "app/resource.h"
 #include "camera/CameraListing.h"
-#include "camera/DefectTableImage.h"
+#include "camera/CameraTable.h"
 
 namespace {
 constexpr char kFindMenuText[] = "Find defects in frames...";
@@ -63,10 +63,7 @@ std::optional<FindCamera> CMainDlg::UsableCamera() const {
 bool CMainDlg::ReadCameraTable(const FindCamera& camera, DefectTable& table) {
   if (!StillTheCameraOf(camera.cameraId)) return false;
   UniqueCameraHandle handle;
-  if (!OpenCameraForCommand(camera.cameraId, AccessObserve, handle)) return false;
-  if (!ReadDefectTable(m_cameraLibrary->Library(), handle.Get(), table)) {
-    ShowCommunicationFailure();
-    return false;
-  }
-  return true;
+  if (::ReadCameraTable(m_cameraLibrary->Library(), camera.cameraId, handle, table)) return true;
+  ShowCommunicationFailure();
+  return false;
 }

@@ -3,7 +3,7 @@
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlOptions.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 
 // One file each.
 int RunCamerasCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
@@ -45,7 +45,7 @@ void PrintUsage(std::ostream& stream) {
 }  // namespace
 
 int UsageError(CtlStreams& io, const char* commandName, const std::string& error) {
-  Tell(io.err, error);
+  TellMessage(io.err, error);
   for (const CtlCommand& command : CtlCommands()) {
     if (std::string(command.name) == commandName) PrintUsage(io.err, command);
   }
@@ -72,7 +72,7 @@ int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, Cam
     }
     return command.run(parsed, io, session);
   }
-  Tell(io.err, "Unknown command \"" + name + "\".");
+  TellMessage(io.err, "Unknown command \"" + name + "\".");
   PrintUsage(io.err);
   return CTL_EXIT_USAGE;
 }

@@ -16,7 +16,7 @@ int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
   ChosenCamera camera;
   if (const int status = StartAndChooseCamera(session, cameraId, io.err, library, camera)) return status;
   DefectTable current;
-  if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+  if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
   bool unchanged = false;
   if (const int status = BackUpBeforeChange(camera, current, DefectTable(), BackupChoiceOf(parsed), io.err, unchanged)) {
     return status;

@@ -5,7 +5,7 @@
 
 #include "ctl/CtlExit.h"
 #include "ctl/CtlOptions.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 #include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
 #include "output/FileSystem.h"
@@ -53,7 +53,7 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
                        const BackupChoice& backup, std::ostream& err, bool& unchanged) {
   unchanged = FirstTableDifference(next, current).empty();
   if (unchanged) {
-    Tell(err, CameraPrefix(camera.cameraId) + (next.Empty() ? "the table is empty already: nothing erased."
+    TellMessage(err, CameraPrefix(camera.cameraId) + (next.Empty() ? "the table is empty already: nothing erased."
                                                             : "the camera holds this table already: nothing written."));
     return CTL_EXIT_SUCCESS;
   }
@@ -61,7 +61,7 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
   if (!backup.enabled || current.Empty()) return CTL_EXIT_SUCCESS;
   std::string folder = backup.folder;
   if (folder.empty() && !DefaultBackupFolder(folder)) {
-    Tell(err, CameraPrefix(camera.cameraId) +
+    TellMessage(err, CameraPrefix(camera.cameraId) +
                   "no backup folder: LOCALAPPDATA is not set. Name one with " + BACKUP_FOLDER_OPTION.name + " " +
                   BACKUP_FOLDER_OPTION.value + ", or skip the backup with " + NO_BACKUP_OPTION.name +
                   ". Nothing written.");
@@ -70,11 +70,11 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
   std::string path, error;
   if (!SaveNewFile(folder, BackupStem(camera.cameraId, camera.label, std::chrono::system_clock::now()), ".txt",
                    FormatDefectList(current), path, error)) {
-    Tell(err, CameraPrefix(camera.cameraId) + "the backup of its table could not be saved: " + error +
+    TellMessage(err, CameraPrefix(camera.cameraId) + "the backup of its table could not be saved: " + error +
                   ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;
   }
-  Tell(err, CameraPrefix(camera.cameraId) + "its table was saved to " + path + ".");
+  TellMessage(err, CameraPrefix(camera.cameraId) + "its table was saved to " + path + ".");
   return CTL_EXIT_SUCCESS;
 }
 

@@ -7,7 +7,7 @@
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
 #include "ctl/CtlOptions.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 #include "ctl/TableBackup.h"
 #include "defects/DefectTextParser.h"
 
@@ -29,18 +29,18 @@ int RunWriteCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
   DefectTable table;
   DefectTextRefusal refusal;
   if (!ParseDefectText(text, camera.limits, table, refusal)) {
-    Tell(io.err, DescribeTextRefusal(InputName(path), refusal, camera.limits));
+    TellMessage(io.err, DescribeTextRefusal(InputName(path), refusal, camera.limits));
     return CTL_EXIT_REFUSED_INPUT;
   }
   // A table generator that failed leaves an empty file: that is no table to write.
   if (table.Empty()) {
-    Tell(io.err, InputName(path) +
+    TellMessage(io.err, InputName(path) +
                      ": the table is empty: nothing written. To empty the camera's table, use norrithctl erase.");
     return CTL_EXIT_REFUSED_INPUT;
   }
 
   DefectTable current;
-  if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+  if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
   bool unchanged = false;
   if (const int status = BackUpBeforeChange(camera, current, table, BackupChoiceOf(parsed), io.err, unchanged)) {
     return status;

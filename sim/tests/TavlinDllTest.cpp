@@ -33,8 +33,8 @@ const CameraLibraryExports& Dll() {
   static std::optional<CameraLibraryDll> loaded;
   static const CameraLibraryExports none;
   if (!loaded) {
-    std::string missingExport;
-    CameraLibraryDll::Load("Tavlin.dll", loaded, missingExport);
+    std::string why;
+    CameraLibraryDll::Load(loaded, why);
   }
   return loaded ? loaded->Library().Exports() : none;
 }
