@@ -362,7 +362,7 @@ void CFindDlg::OnFind() {
   const std::optional<FindCamera> camera = ShowLimits();
   if (camera) {
     request.limits = camera->limits;
-    request.keepName = "camera " + std::to_string(camera->cameraId) + "'s table";
+    request.keepName = CameraTableName(camera->cameraId);
   }
   m_mapPath = m_temp.File("map.svg");
   request.mapPath = m_mapPath;

@@ -16,10 +16,6 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_REGISTERED_MESSAGE(WM_DETECT_CAMERA, &CMainDlg::OnLinkEvent)
 END_MESSAGE_MAP()
 
-namespace {
-constexpr char kCameraLibraryFile[] = "Tavlin.dll";
-}
-
 CMainDlg::CMainDlg() : CDialog(IDD_MAIN, nullptr) {
   m_hIcon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
@@ -44,23 +40,20 @@ BOOL CMainDlg::OnInitDialog() {
   // The box must hold any table a camera can report, far past the default.
   m_defectEdit.SetLimitText(0);
 
-  std::string missingExport;
-  const CameraLibraryLoad load = CameraLibraryDll::Load(kCameraLibraryFile, m_cameraLibrary, missingExport);
-  if (load == CameraLibraryLoad::Loaded) {
-    const CameraLibrary& library = m_cameraLibrary->Library();
-    library.Startup();
-    library.AddCameraEventCallback(&CameraEventProc, CAMERA_EVENT_REACHABLE, this);
-    library.AddCameraEventCallback(&CameraEventProc, CAMERA_EVENT_LEFT, this);
+  std::string why;
+  m_cameraLibrary.emplace(CameraLibraryDll::OnFirstUse(m_cameraDll));
+  if (const CameraLibrary* library = m_cameraLibrary->Start(why)) {
+    library->AddCameraEventCallback(&CameraEventProc, CAMERA_EVENT_REACHABLE, this);
+    library->AddCameraEventCallback(&CameraEventProc, CAMERA_EVENT_LEFT, this);
+  } else {
+    m_cameraLibrary.reset();
   }
 
   m_readButton.EnableWindow(FALSE);
   m_overwriteButton.EnableWindow(FALSE);
   m_eraseButton.EnableWindow(FALSE);
 
-  const std::string status = load == CameraLibraryLoad::Loaded
-                                 ? std::string("Searching for a camera...")
-                                 : CameraLibraryLoadText(load, kCameraLibraryFile, missingExport);
-  m_status.SetWindowText(status.c_str());
+  m_status.SetWindowText(m_cameraLibrary ? "Searching for a camera..." : why.c_str());
 
   return TRUE;
 }
@@ -71,7 +64,7 @@ void CMainDlg::OnDestroy() {
   const CameraLibrary& library = m_cameraLibrary->Library();
   library.RemoveCameraEventCallback(&CameraEventProc, CAMERA_EVENT_REACHABLE);
   library.RemoveCameraEventCallback(&CameraEventProc, CAMERA_EVENT_LEFT);
-  library.Shutdown();
+  m_cameraLibrary.reset();  // shuts the library down
 }
 
 void CMainDlg::OnPaint() {

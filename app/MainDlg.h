@@ -71,8 +71,12 @@ class CMainDlg : public CDialog, private FindCameraSource {
   CFindDlg* m_findDlg = nullptr;
   // Its lists and settings, from one opening to the next.
   FindSettings m_findSettings;
-  // Empty when Tavlin.dll could not be loaded; then the buttons stay off.
-  std::optional<CameraLibraryDll> m_cameraLibrary;
+  // The library's DLL; declared before the session, which shuts the library
+  // down before the DLL is unloaded.
+  std::optional<CameraLibraryDll> m_cameraDll;
+  // Held only while the library is started: empty when it could not be
+  // loaded or started, and then the buttons stay off.
+  std::optional<CameraLibrarySession> m_cameraLibrary;
 
   friend void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t eventKind, std::uint32_t cameraId,
                                           void* reserved);

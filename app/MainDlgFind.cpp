@@ -6,7 +6,7 @@
 #include "app/resource.h"
 #include "camera/CameraListing.h"
 #include "camera/CameraMessages.h"
-#include "camera/DefectTableImage.h"
+#include "camera/CameraTable.h"
 
 namespace {
 // F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
@@ -76,8 +76,7 @@ FindWorker::TableRead CMainDlg::CameraTableReader(const FindCamera& camera) {
     error = COMMUNICATION_FAILURE_TEXT;
     if (library == nullptr) return false;
     UniqueCameraHandle handle;
-    if (library->OpenCamera(cameraId, AccessObserve, handle) != STATUS_OK) return false;
-    if (!ReadDefectTable(*library, handle.Get(), table)) return false;
+    if (!ReadCameraTable(*library, cameraId, handle, table)) return false;
     error.clear();
     return true;
   };

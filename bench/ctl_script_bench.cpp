@@ -19,7 +19,7 @@
 
 #include "bench/ScriptBenchSetup.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/CameraLibrarySession.h"
+#include "camera/CameraLibrarySession.h"
 #include "sim/lib/TavlinExports.h"
 
 namespace {
@@ -104,7 +104,7 @@ Measured RunCommand(const std::vector<std::string>& arguments) {
   CameraLibrary library(TimedExports());
   int status = 0;
   {
-    CameraLibrarySession access([&library](std::ostream&) { return &library; }, "Tavlin.dll");
+    CameraLibrarySession access([&library](std::string&) { return &library; });
     std::istringstream in;
     std::ostringstream out, err;
     CtlStreams io{in, out, err};

@@ -7,6 +7,9 @@
 
 #include "camera/CameraAbi.h"
 
+// The library's file, beside the program; messages name it so.
+inline constexpr char CAMERA_LIBRARY_FILE[] = "Tavlin.dll";
+
 struct CameraLibraryExports {
   StartupFn Startup = nullptr;
   ShutdownFn Shutdown = nullptr;

@@ -41,41 +41,36 @@ bool Resolve(HMODULE module, const char* name, Fn& fn, std::string& missing) {
   return fn != nullptr;
 }
 
-}  // namespace
-
-std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, const std::string& missingExport) {
-  switch (load) {
-    case CameraLibraryLoad::Missing: return std::string("The camera library ") + fileName + " could not be loaded.";
-    case CameraLibraryLoad::Incomplete:
-      return std::string("The camera library ") + fileName + " could not be loaded: it lacks " + missingExport + ".";
-    case CameraLibraryLoad::OtherBitness: {
-      // The library is of the bitness this program is not.
-      const char* bits = ProgramBitness() == LibraryBitness::Bits64 ? "32-bit" : "64-bit";
-      return std::string("The camera library ") + fileName + " is a " + bits + " library: it needs the " + bits +
-             " Norrith.";
-    }
-    case CameraLibraryLoad::Loaded: break;
-  }
-  return std::string();
+std::string CannotLoad(const std::string& rest) {
+  return std::string("The camera library ") + CAMERA_LIBRARY_FILE + rest;
 }
 
-CameraLibraryLoad CameraLibraryDll::Load(const char* fileName, std::optional<CameraLibraryDll>& loaded,
-                                            std::string& missingExport) {
+// The file is there but built for the other bitness (32-bit beside a 64-bit
+// program, or the reverse), which no program can load.
+std::string OtherBitness() {
+  const char* bits = ProgramBitness() == LibraryBitness::Bits64 ? "32-bit" : "64-bit";
+  return CannotLoad(std::string(" is a ") + bits + " library: it needs the " + bits + " Norrith.");
+}
+
+}  // namespace
+
+bool CameraLibraryDll::Load(std::optional<CameraLibraryDll>& loaded, std::string& why) {
   loaded.reset();
-  missingExport.clear();
+  why = CannotLoad(" could not be loaded.");
   const std::string folder = ProgramFolder();
-  if (folder.empty()) return CameraLibraryLoad::Missing;
-  const std::string path = folder + fileName;
+  if (folder.empty()) return false;
+  const std::string path = folder + CAMERA_LIBRARY_FILE;
   // A full path, and the library's own dependencies looked up beside it.
   UniqueModule module(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (module.Get() == nullptr) {
     // Read, never loaded: the header tells a library of the other bitness apart.
     const LibraryBitness bitness = LibraryBitnessOf(path);
-    return bitness != LibraryBitness::Unknown && bitness != ProgramBitness() ? CameraLibraryLoad::OtherBitness
-                                                                             : CameraLibraryLoad::Missing;
+    if (bitness != LibraryBitness::Unknown && bitness != ProgramBitness()) why = OtherBitness();
+    return false;
   }
 
   CameraLibraryExports exports;
+  std::string missingExport;
   HMODULE m = module.Get();
   Resolve(m, "Startup", exports.Startup, missingExport);
   Resolve(m, "Shutdown", exports.Shutdown, missingExport);
@@ -87,8 +82,16 @@ CameraLibraryLoad CameraLibraryDll::Load(const char* fileName, std::optional<Cam
   Resolve(m, "ReadRegisters", exports.ReadRegisters, missingExport);
   Resolve(m, "ReadMemory", exports.ReadMemory, missingExport);
   Resolve(m, "WriteMemory", exports.WriteMemory, missingExport);
-  if (!exports.IsComplete()) return CameraLibraryLoad::Incomplete;
+  if (!exports.IsComplete()) {
+    why = CannotLoad(" could not be loaded: it lacks " + missingExport + ".");
+    return false;
+  }
 
   loaded.emplace(CameraLibraryDll(std::move(module), exports));
-  return CameraLibraryLoad::Loaded;
+  why.clear();
+  return true;
+}
+
+CameraLibrarySession::Obtain CameraLibraryDll::OnFirstUse(std::optional<CameraLibraryDll>& dll) {
+  return [&dll](std::string& why) -> const CameraLibrary* { return Load(dll, why) ? &dll->Library() : nullptr; };
 }

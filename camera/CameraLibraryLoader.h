@@ -1,4 +1,4 @@
-// Loads Tavlin.dll from the program's own folder and resolves its exports.
+// Loads the camera library's DLL from the program's own folder and resolves its exports.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "camera/CameraLibrary.h"
+#include "camera/CameraLibrarySession.h"
 
 // A loaded module; FreeLibrary when it goes. Move-only.
 class UniqueModule {
@@ -29,21 +30,17 @@ class UniqueModule {
   HMODULE module_ = nullptr;
 };
 
-// OtherBitness: the file is there but built for the other bitness (32-bit
-// beside a 64-bit program, or the reverse), which no program can load.
-enum class CameraLibraryLoad { Loaded, Missing, Incomplete, OtherBitness };
-
-// What the user is told when the library could not be loaded; "" when it was.
-std::string CameraLibraryLoadText(CameraLibraryLoad load, const char* fileName, const std::string& missingExport);
-
 // The library's DLL, loaded, and its calls; unloaded when this goes.
 class CameraLibraryDll {
  public:
-  // Loads the library named `fileName` from the folder of the running
-  // program only: a copy planted in the current folder or on PATH is never
-  // picked up. On failure `missingExport` names the first absent export.
-  static CameraLibraryLoad Load(const char* fileName, std::optional<CameraLibraryDll>& loaded,
-                                std::string& missingExport);
+  // Loads CAMERA_LIBRARY_FILE from the folder of the running program only: a
+  // copy planted in the current folder or on PATH is never picked up. False,
+  // with `why` the sentence to tell, when it could not be loaded.
+  static bool Load(std::optional<CameraLibraryDll>& loaded, std::string& why);
+
+  // The session's way to the library: loaded into `dll` on first use. `dll`
+  // is declared before the session, so Shutdown runs before the DLL is unloaded.
+  static CameraLibrarySession::Obtain OnFirstUse(std::optional<CameraLibraryDll>& dll);
 
   const CameraLibrary& Library() const { return library_; }
 

@@ -6,19 +6,27 @@
 #include "camera/CameraListing.h"
 #include "camera/CameraMessages.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlOptions.h"
+#include "ctl/CtlMessage.h"
 
 std::string CameraPrefix(std::uint32_t cameraId) { return "Camera " + std::to_string(cameraId) + ": "; }
 
 bool ListCamerasOrTell(const CameraLibrary& library, std::ostream& err, std::vector<CameraInfoRecord>& records) {
   if (ListAllCameras(library, records) == STATUS_OK) return true;
-  Tell(err, "The cameras could not be listed.");
+  TellMessage(err, "The cameras could not be listed.");
   return false;
+}
+
+const CameraLibrary* StartOrTell(CameraLibrarySession& session, std::ostream& err) {
+  std::string why;
+  const CameraLibrary* library = session.Start(why);
+  if (library == nullptr) TellMessage(err, why);
+  return library;
 }
 
 int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId,
                          std::ostream& err, const CameraLibrary*& library, ChosenCamera& chosen) {
-  library = session.Start(err);
+  library = StartOrTell(session, err);
   if (library == nullptr) return CTL_EXIT_NO_CAMERA;
   return ChooseCamera(*library, cameraId, err, chosen);
 }
@@ -33,13 +41,14 @@ int ChooseCamera(const CameraLibrary& library, const std::optional<std::uint32_t
     const auto it = std::find_if(records.begin(), records.end(),
                                  [&](const CameraInfoRecord& r) { return r.cameraId == *cameraId; });
     if (it == records.end()) {
-      Tell(err, "Camera " + std::to_string(*cameraId) + " is not listed.");
+      TellMessage(err, "Camera " + std::to_string(*cameraId) + " is not listed.");
       return CTL_EXIT_NO_CAMERA;
     }
     record = &*it;
   } else if (records.size() != 1) {
     const auto count = static_cast<std::uint32_t>(records.size());
-    Tell(err, CameraCountText(count) + (count > 1 ? " Choose one with --camera ID." : ""));
+    const std::string choose = std::string(" Choose one with ") + CAMERA_OPTION.name + " " + CAMERA_OPTION.value + ".";
+    TellMessage(err, CameraCountText(count) + (count > 1 ? choose : ""));
     return CTL_EXIT_NO_CAMERA;
   } else {
     record = &records.front();
@@ -49,7 +58,7 @@ int ChooseCamera(const CameraLibrary& library, const std::optional<std::uint32_t
   DefectLimits limits{0, 0, 0};
   const CameraCheck check = CheckCamera(library, *record, limits);
   if (check != CameraCheck::Ready) {
-    Tell(err, CameraPrefix(record->cameraId) + CameraFoundText(label) + CameraCheckText(check));
+    TellMessage(err, CameraPrefix(record->cameraId) + CameraFoundText(label) + CameraCheckText(check));
     return check == CameraCheck::Unreachable ? CTL_EXIT_UNREACHABLE : CTL_EXIT_NO_CAMERA;
   }
   chosen = ChosenCamera{record->cameraId, label, limits};

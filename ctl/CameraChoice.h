@@ -32,6 +32,9 @@ int ChooseCamera(const CameraLibrary& library, const std::optional<std::uint32_t
 int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId,
                          std::ostream& err, const CameraLibrary*& library, ChosenCamera& chosen);
 
+// The session's started library, or null after telling why on `err`.
+const CameraLibrary* StartOrTell(CameraLibrarySession& session, std::ostream& err);
+
 // ListAllCameras, telling a failure on `err`.
 bool ListCamerasOrTell(const CameraLibrary& library, std::ostream& err, std::vector<CameraInfoRecord>& records);
 

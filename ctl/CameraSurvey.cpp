@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "camera/CameraListing.h"
-#include "ctl/CtlOutput.h"
 
 namespace {
+
+// Results end their lines in CR LF, as the dialog's edit box holds them.
+constexpr char CTL_LINE_END[] = "\r\n";
 
 std::optional<std::uint32_t> Register(const CameraLibrary& library, CameraHandle camera, std::uint32_t address) {
   std::uint32_t value = 0;

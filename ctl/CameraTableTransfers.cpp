@@ -1,9 +1,10 @@
 #include "ctl/CameraTableTransfers.h"
 
 #include "camera/CameraMessages.h"
+#include "camera/CameraTable.h"
 #include "camera/DefectTableImage.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 #include "defects/DefectListText.h"
 
 namespace {
@@ -16,18 +17,15 @@ std::string Quoted(const DefectEntry& entry) {
 }
 
 int Unreachable(const ChosenCamera& camera, std::ostream& err) {
-  Tell(err, CameraPrefix(camera.cameraId) + COMMUNICATION_FAILURE_TEXT);
+  TellMessage(err, CameraPrefix(camera.cameraId) + COMMUNICATION_FAILURE_TEXT);
   return CTL_EXIT_UNREACHABLE;
 }
 
 }  // namespace
 
-int ReadCameraTable(const CameraLibrary& library, const ChosenCamera& camera, std::ostream& err,
-                    DefectTable& table) {
+int ReadTableOrTell(const CameraLibrary& library, const ChosenCamera& camera, std::ostream& err, DefectTable& table) {
   UniqueCameraHandle handle;
-  if (library.OpenCamera(camera.cameraId, AccessObserve, handle) != STATUS_OK) return Unreachable(camera, err);
-  if (!ReadDefectTable(library, handle.Get(), table)) return Unreachable(camera, err);
-  return CTL_EXIT_SUCCESS;
+  return ReadCameraTable(library, camera.cameraId, handle, table) ? CTL_EXIT_SUCCESS : Unreachable(camera, err);
 }
 
 std::string FirstTableDifference(const DefectTable& written, const DefectTable& readBack) {
@@ -49,7 +47,7 @@ std::string FirstTableDifference(const DefectTable& written, const DefectTable& 
 int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera, const DefectTable& table,
                        bool verify, std::ostream& err) {
   if (table.Empty()) {
-    Tell(err, CameraPrefix(camera.cameraId) + "the table is empty: nothing written.");
+    TellMessage(err, CameraPrefix(camera.cameraId) + "the table is empty: nothing written.");
     return CTL_EXIT_SUCCESS;
   }
   {
@@ -57,17 +55,17 @@ int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera,
     if (library.OpenCamera(camera.cameraId, AccessControl, handle) != STATUS_OK) return Unreachable(camera, err);
     const std::uint32_t status = WriteDefectTable(library, handle.Get(), table);
     if (status != STATUS_OK) {
-      Tell(err, CameraPrefix(camera.cameraId) + WriteFailureText(status));
+      TellMessage(err, CameraPrefix(camera.cameraId) + WriteFailureText(status));
       return status == STATUS_FORMAT_REFUSED ? CTL_EXIT_DATA_REFUSED : CTL_EXIT_UNREACHABLE;
     }
   }
   if (!verify) return CTL_EXIT_SUCCESS;
 
   DefectTable readBack;
-  if (const int status = ReadCameraTable(library, camera, err, readBack)) return status;
+  if (const int status = ReadTableOrTell(library, camera, err, readBack)) return status;
   const std::string difference = FirstTableDifference(table, readBack);
   if (!difference.empty()) {
-    Tell(err, CameraPrefix(camera.cameraId) + difference);
+    TellMessage(err, CameraPrefix(camera.cameraId) + difference);
     return CTL_EXIT_VERIFY_FAILED;
   }
   return CTL_EXIT_SUCCESS;
@@ -86,7 +84,7 @@ int EraseTableVerified(const CameraLibrary& library, const ChosenCamera& camera,
   std::uint32_t count = 0;
   if (library.ReadRegister(handle.Get(), REG_DEFECT_COUNT, count) != STATUS_OK) return Unreachable(camera, err);
   if (count != 0) {
-    Tell(err, CameraPrefix(camera.cameraId) + "the read-back differs: the camera still holds " +
+    TellMessage(err, CameraPrefix(camera.cameraId) + "the read-back differs: the camera still holds " +
                   std::to_string(count) + " entries.");
     return CTL_EXIT_VERIFY_FAILED;
   }

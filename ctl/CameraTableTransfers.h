@@ -10,9 +10,8 @@
 #include "ctl/CameraChoice.h"
 #include "defects/DefectTable.h"
 
-// Reads the camera's whole table with AccessObserve, as Read does.
-int ReadCameraTable(const CameraLibrary& library, const ChosenCamera& camera, std::ostream& err,
-                    DefectTable& table);
+// ReadCameraTable, telling a failure on `err`.
+int ReadTableOrTell(const CameraLibrary& library, const ChosenCamera& camera, std::ostream& err, DefectTable& table);
 
 // Writes the table with AccessControl in the transfers of Overwrite, without
 // a question; then, when `verify`, reads it back with AccessObserve and

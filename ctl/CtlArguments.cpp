@@ -6,6 +6,8 @@ namespace {
 
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+bool Given(const ParsedArguments& parsed, const std::string& name) { return parsed.options.count(name) != 0; }
+
 const OptionRule* RuleOf(const CommandSyntax& syntax, const std::string& name) {
   const auto rule =
       std::find_if(syntax.options.begin(), syntax.options.end(), [&](const OptionRule& r) { return name == r.name; });
@@ -16,8 +18,8 @@ const OptionRule* RuleOf(const CommandSyntax& syntax, const std::string& name) {
 bool CheckCombinations(const CommandSyntax& syntax, const ParsedArguments& parsed, std::string& error) {
   for (std::size_t i = 0; i < syntax.options.size(); ++i) {
     const OptionRule& rule = syntax.options[i];
-    if (!parsed.Has(rule.name)) continue;
-    if (rule.within != nullptr && !parsed.Has(rule.within)) {
+    if (!Given(parsed, rule.name)) continue;
+    if (rule.within != nullptr && !Given(parsed, rule.within)) {
       const OptionRule* outer = RuleOf(syntax, rule.within);
       std::string needed = rule.within;
       if (outer != nullptr && outer->value != nullptr) needed += std::string(" ") + outer->value;
@@ -25,7 +27,7 @@ bool CheckCombinations(const CommandSyntax& syntax, const ParsedArguments& parse
               (rule.withinWhy != nullptr ? std::string(": ") + rule.withinWhy : std::string()) + ".";
       return false;
     }
-    if (rule.orPrevious && i > 0 && parsed.Has(syntax.options[i - 1].name)) {
+    if (rule.orPrevious && i > 0 && Given(parsed, syntax.options[i - 1].name)) {
       error = std::string("The options ") + syntax.options[i - 1].name + " and " + rule.name +
               " cannot be used together.";
       return false;
@@ -63,14 +65,14 @@ std::string OptionText(const CommandSyntax& syntax, std::size_t index) {
 
 }  // namespace
 
-std::optional<std::string> ParsedArguments::Value(const std::string& name) const {
-  const auto it = options.find(name);
+std::optional<std::string> ParsedArguments::Value(const OptionRule& option) const {
+  const auto it = options.find(option.name);
   if (it == options.end() || it->second.empty()) return std::nullopt;
   return it->second.front();
 }
 
-std::vector<std::string> ParsedArguments::Values(const std::string& name) const {
-  const auto it = options.find(name);
+std::vector<std::string> ParsedArguments::Values(const OptionRule& option) const {
+  const auto it = options.find(option.name);
   return it == options.end() ? std::vector<std::string>() : it->second;
 }
 
@@ -94,7 +96,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, const CommandSynt
       error = "Unknown option " + word + ".";
       return false;
     }
-    if (parsed.Has(word) && !rule->several) {
+    if (Given(parsed, word) && !rule->several) {
       error = "The option " + word + " is given twice.";
       return false;
     }
@@ -111,7 +113,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, const CommandSynt
     }
   }
   for (const OptionRule& rule : syntax.options) {
-    if (rule.whenMissing != nullptr && !parsed.Has(rule.name)) {
+    if (rule.whenMissing != nullptr && !Given(parsed, rule.name)) {
       error = rule.whenMissing;
       return false;
     }
@@ -141,18 +143,5 @@ bool ParseCameraId(const std::string& text, std::uint32_t& id) {
   }
   if (value == 0 || value > 0xFFFFFFFFull) return false;
   id = static_cast<std::uint32_t>(value);
-  return true;
-}
-
-bool CameraIdOption(const ParsedArguments& parsed, std::optional<std::uint32_t>& id, std::string& error) {
-  id.reset();
-  const std::optional<std::string> text = parsed.Value(CAMERA_OPTION.name);
-  if (!text) return true;
-  std::uint32_t value = 0;
-  if (!ParseCameraId(*text, value)) {
-    error = "The camera id \"" + *text + "\" is not a number from 1 to 4294967295.";
-    return false;
-  }
-  id = value;
   return true;
 }

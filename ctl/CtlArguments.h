@@ -36,11 +36,12 @@ struct ParsedArguments {
   std::vector<std::string> operands;
   std::vector<std::string> words;  // every word as given, for a record of the command line
 
-  bool Has(const std::string& name) const { return options.count(name) != 0; }
+  // Looked up by the option's own entry in the command's syntax, never by a typed name.
+  bool Has(const OptionRule& option) const { return options.count(option.name) != 0; }
   // The option's value, or none when it was not given.
-  std::optional<std::string> Value(const std::string& name) const;
+  std::optional<std::string> Value(const OptionRule& option) const;
   // Every value of the option, in order; none when it was not given.
-  std::vector<std::string> Values(const std::string& name) const;
+  std::vector<std::string> Values(const OptionRule& option) const;
 };
 
 // False, with a one-line `error`, for an unknown option, a missing value, an
@@ -56,13 +57,3 @@ std::string Synopsis(const char* command, const CommandSyntax& syntax);
 
 // A camera id as `cameras` lists it: decimal, 1 to 4294967295.
 bool ParseCameraId(const std::string& text, std::uint32_t& id);
-
-// The --camera option, shared by the commands on one camera.
-inline constexpr OptionRule CAMERA_OPTION{"--camera", "ID"};
-
-// The backup options, shared by the commands that change a camera's table.
-inline constexpr OptionRule BACKUP_FOLDER_OPTION{"--backup-dir", "DIR"};
-inline constexpr OptionRule NO_BACKUP_OPTION{"--no-backup", nullptr, false, nullptr, nullptr, nullptr, true};
-
-// The --camera option's id, when given. False, with `error`, for a bad id.
-bool CameraIdOption(const ParsedArguments& parsed, std::optional<std::uint32_t>& id, std::string& error);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/CameraLibrarySession.h"
+#include "camera/CameraLibrarySession.h"
 #include "ctl/CtlArguments.h"
 
 struct CtlStreams {

@@ -2,7 +2,8 @@
 
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlOptions.h"
+#include "ctl/CtlMessage.h"
 
 // One file each.
 int RunCamerasCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
@@ -11,35 +12,21 @@ int RunWriteCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibr
 int RunEraseCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 int RunFindCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 
+// find writes only with --write, and backs up only what it writes over.
+constexpr const char* BACKUP_WITHIN_WRITE_WHY = "the backup is of the table it replaces";
+
 const std::vector<CtlCommand>& CtlCommands() {
   static const std::vector<CtlCommand> commands = {
-      {"cameras", {{{"--json"}}}, &RunCamerasCommand},
-      {"read", {{CAMERA_OPTION, {"-o", "FILE"}}}, &RunReadCommand},
-      {"write", {{CAMERA_OPTION, {"--no-verify"}, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION}, "FILE|-"}, &RunWriteCommand},
-      {"erase",
-       {{CAMERA_OPTION,
-         {"--no-verify"},
-         BACKUP_FOLDER_OPTION,
-         NO_BACKUP_OPTION,
-         // The command line is the confirmation, so it must say so.
-         {"--yes", nullptr, false, "Erasing empties the camera's table: confirm with --yes."}}},
+      {"cameras", {{JSON_OPTION}}, &RunCamerasCommand},
+      {"read", {{CAMERA_OPTION, OUTPUT_OPTION}}, &RunReadCommand},
+      {"write", {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION}, "FILE|-"}, &RunWriteCommand},
+      {"erase", {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION, YES_OPTION}},
        &RunEraseCommand},
       {"find",
-       {{{"--dark", "FILE", true, "The option --dark needs at least one frame file."},
-         {"--flat", "FILE", true},
-         {"--limits", "WIDTH,HEIGHT,CAPACITY"},
-         {"--keep", "FILE"},
-         {"--raw", "WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT"},
-         {"--cfa", "RGGB|GRBG|GBRG|BGGR|none|auto"},
-         {"--sigma", "K"},
-         {"-o", "FILE"},
-         {"--map", "FILE.svg"},
-         {"--report", "FILE.html"},
-         {"--progress"},
-         CAMERA_OPTION,
-         {"--write", nullptr, false, nullptr, "--camera", "the camera to write the table to"},
-         {"--backup-dir", "DIR", false, nullptr, "--write", "the backup is of the table it replaces"},
-         {"--no-backup", nullptr, false, nullptr, "--write", "the backup is of the table it replaces", true}}},
+       {{DARK_OPTION, FLAT_OPTION, LIMITS_OPTION, KEEP_OPTION, RAW_OPTION, CFA_OPTION, SIGMA_OPTION, OUTPUT_OPTION,
+         MAP_OPTION, REPORT_OPTION, PROGRESS_OPTION, CAMERA_OPTION, WRITE_OPTION,
+         Within(BACKUP_FOLDER_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
+         Within(NO_BACKUP_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY)}},
        &RunFindCommand},
   };
   return commands;
@@ -58,7 +45,7 @@ void PrintUsage(std::ostream& stream) {
 }  // namespace
 
 int UsageError(CtlStreams& io, const char* commandName, const std::string& error) {
-  Tell(io.err, error);
+  TellMessage(io.err, error);
   for (const CtlCommand& command : CtlCommands()) {
     if (std::string(command.name) == commandName) PrintUsage(io.err, command);
   }
@@ -85,7 +72,7 @@ int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, Cam
     }
     return command.run(parsed, io, session);
   }
-  Tell(io.err, "Unknown command \"" + name + "\".");
+  TellMessage(io.err, "Unknown command \"" + name + "\".");
   PrintUsage(io.err);
   return CTL_EXIT_USAGE;
 }

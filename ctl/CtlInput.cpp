@@ -3,7 +3,7 @@
 #include <fstream>
 #include <istream>
 
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ std::string InputName(const std::string& path) { return path == STANDARD_INPUT_P
 bool ReadInputText(const std::string& path, std::istream& in, std::ostream& err, std::string& text) {
   if (path == STANDARD_INPUT_PATH) {
     if (ReadWholeStream(in, text)) return true;
-    Tell(err, "Cannot read standard input.");
+    TellMessage(err, "Cannot read standard input.");
     return false;
   }
   std::ifstream file(path, std::ios::binary);
   if (file && ReadWholeStream(file, text)) return true;
-  Tell(err, "Cannot read " + path + ".");
+  TellMessage(err, "Cannot read " + path + ".");
   return false;
 }

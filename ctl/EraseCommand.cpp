@@ -4,6 +4,7 @@
 #include "ctl/CameraTableTransfers.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/TableBackup.h"
 
 int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
@@ -15,11 +16,11 @@ int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
   ChosenCamera camera;
   if (const int status = StartAndChooseCamera(session, cameraId, io.err, library, camera)) return status;
   DefectTable current;
-  if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+  if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
   bool unchanged = false;
   if (const int status = BackUpBeforeChange(camera, current, DefectTable(), BackupChoiceOf(parsed), io.err, unchanged)) {
     return status;
   }
   if (unchanged) return CTL_EXIT_SUCCESS;
-  return EraseTableVerified(*library, camera, !parsed.Has("--no-verify"), io.err);
+  return EraseTableVerified(*library, camera, !parsed.Has(NO_VERIFY_OPTION), io.err);
 }

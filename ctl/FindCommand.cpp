@@ -9,11 +9,10 @@
 #include "ctl/CameraTableTransfers.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 #include "ctl/FindOptions.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
-#include "defects/DefectListText.h"
 #include "finder/FindTool.h"
 #include "finder/io/FrameFile.h"
 #include "output/OutputFiles.h"
@@ -51,7 +50,7 @@ int RunFindShowingProgress(const FindRequest& request, bool progressInLog, CtlSt
     io.err << err.str() << std::flush;
     std::string error;
     if (!out.str().empty() && !WriteStandardOutput(io.out, out.str(), error)) {
-      Tell(io.err, error);
+      TellMessage(io.err, error);
       return CTL_EXIT_OUTPUT_FAILED;
     }
     return status;
@@ -83,11 +82,10 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   DefectTable current;
   if (options.cameraId) {
     if (const int status = StartAndChooseCamera(session, options.cameraId, io.err, library, camera)) return status;
-    if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+    if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
     request.limits = FindLimits{camera.limits.sensorWidth, camera.limits.sensorHeight,
                                 camera.limits.capacityUnits / UNITS_PER_CAPACITY_ENTRY};
-    request.keepText = FormatDefectList(current);
-    request.keepName = "camera " + std::to_string(camera.cameraId) + "'s table";
+    KeepCameraTable(request, camera.cameraId, current);
   }
 
   DefectTable found;

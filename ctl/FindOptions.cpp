@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ctl/CtlOptions.h"
 #include "ctl/FramePatterns.h"
 #include "defects/DefectTable.h"
 #include "finder/io/ColourFilter.h"
@@ -39,7 +40,8 @@ bool ReadLimits(const std::string& text, FindLimits& limits, std::string& error)
   std::uint64_t v[3] = {};
   if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > maxSide || v[1] > maxSide ||
       v[2] > MAX_CAPACITY_ENTRIES) {
-    error = "The option --limits needs WIDTH,HEIGHT,CAPACITY (width and height from 1, capacity up to " +
+    error = std::string("The option ") + LIMITS_OPTION.name + " needs " + LIMITS_OPTION.value +
+            " (width and height from 1, capacity up to " +
             std::to_string(MAX_CAPACITY_ENTRIES) + " entries), not \"" + text + "\".";
     return false;
   }
@@ -50,7 +52,7 @@ bool ReadLimits(const std::string& text, FindLimits& limits, std::string& error)
 
 bool ReadSigma(const std::string& text, double& sigma, std::string& error) {
   if (ParseNumber(std::string_view(text), sigma) && FindSigmaInRange(sigma)) return true;
-  error = "The option --sigma needs a number from " + std::to_string(static_cast<int>(MIN_FIND_SIGMA)) + " to " +
+  error = std::string("The option ") + SIGMA_OPTION.name + " needs a number from " + std::to_string(static_cast<int>(MIN_FIND_SIGMA)) + " to " +
           std::to_string(static_cast<int>(MAX_FIND_SIGMA)) + " (spreads of the noise), not \"" + text + "\".";
   return false;
 }
@@ -63,21 +65,22 @@ bool ReadColourFilter(const std::string& text, std::optional<ColourFilter>& cfa,
     cfa = filter;
     return true;
   }
-  error = "The option --cfa needs RGGB, GRBG, GBRG, BGGR, none or auto, not \"" + text + "\".";
+  error = std::string("The option ") + CFA_OPTION.name + " needs RGGB, GRBG, GBRG, BGGR, none or auto, not \"" + text +
+          "\".";
   return false;
 }
 
 // The combinations refused that the option table cannot state: each says why.
 bool CheckCombination(const ParsedArguments& parsed, std::string& error) {
-  const bool camera = parsed.Has(CAMERA_OPTION.name);
-  if (camera && parsed.Has("--limits")) {
-    error = "The options --limits and --camera cannot be used together: the camera gives the limits.";
-  } else if (camera && parsed.Has("--keep")) {
-    error = "The options --keep and --camera cannot be used together: the camera's table is kept.";
-  } else {
-    return true;
-  }
-  return false;
+  const auto refuse = [&](const OptionRule& option, const char* why) {
+    error = std::string("The options ") + option.name + " and " + CAMERA_OPTION.name + " cannot be used together: " +
+            why + ".";
+    return false;
+  };
+  if (!parsed.Has(CAMERA_OPTION)) return true;
+  if (parsed.Has(LIMITS_OPTION)) return refuse(LIMITS_OPTION, "the camera gives the limits");
+  if (parsed.Has(KEEP_OPTION)) return refuse(KEEP_OPTION, "the camera's table is kept");
+  return true;
 }
 
 }  // namespace
@@ -85,36 +88,37 @@ bool CheckCombination(const ParsedArguments& parsed, std::string& error) {
 bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::string& error) {
   options = FindOptions{};
   FindRequest& request = options.request;
-  request.darkPaths = parsed.Values("--dark");
-  request.flatPaths = parsed.Values("--flat");
-  if (!ExpandFramePatterns("--dark", request.darkPaths, error) || !ExpandFramePatterns("--flat", request.flatPaths, error)) {
+  request.darkPaths = parsed.Values(DARK_OPTION);
+  request.flatPaths = parsed.Values(FLAT_OPTION);
+  if (!ExpandFramePatterns(DARK_OPTION.name, request.darkPaths, error) ||
+      !ExpandFramePatterns(FLAT_OPTION.name, request.flatPaths, error)) {
     return false;
   }
-  if (const auto text = parsed.Value("--limits")) {
+  if (const auto text = parsed.Value(LIMITS_OPTION)) {
     FindLimits limits;
     if (!ReadLimits(*text, limits, error)) return false;
     request.limits = limits;
   }
-  if (const auto text = parsed.Value("--raw")) {
+  if (const auto text = parsed.Value(RAW_OPTION)) {
     RawFrameLayout layout;
     if (!ParseRawFrameLayout(*text, layout, error)) {
-      error = "The option --raw is refused: " + error + ".";
+      error = std::string("The option ") + RAW_OPTION.name + " is refused: " + error + ".";
       return false;
     }
     request.raw = layout;
   }
-  if (const auto text = parsed.Value("--cfa")) {
+  if (const auto text = parsed.Value(CFA_OPTION)) {
     if (!ReadColourFilter(*text, request.cfa, error)) return false;
   }
-  if (const auto text = parsed.Value("--sigma")) {
+  if (const auto text = parsed.Value(SIGMA_OPTION)) {
     if (!ReadSigma(*text, request.sigma, error)) return false;
   }
-  if (const auto path = parsed.Value("-o"); path && *path != STANDARD_OUTPUT_PATH) request.outputPath = *path;
-  request.mapPath = parsed.Value("--map").value_or("");
-  request.reportPath = parsed.Value("--report").value_or("");
-  options.keepPath = parsed.Value("--keep");
-  options.write = parsed.Has("--write");
+  if (const auto path = parsed.Value(OUTPUT_OPTION); path && *path != STANDARD_OUTPUT_PATH) request.outputPath = *path;
+  request.mapPath = parsed.Value(MAP_OPTION).value_or("");
+  request.reportPath = parsed.Value(REPORT_OPTION).value_or("");
+  options.keepPath = parsed.Value(KEEP_OPTION);
+  options.write = parsed.Has(WRITE_OPTION);
   options.backup = BackupChoiceOf(parsed);
-  options.progress = parsed.Has("--progress");
+  options.progress = parsed.Has(PROGRESS_OPTION);
   return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error);
 }

@@ -4,7 +4,8 @@
 #include "ctl/CameraChoice.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlOptions.h"
+#include "ctl/CtlMessage.h"
 #include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
 #include "output/OutputFiles.h"
@@ -18,12 +19,12 @@ int RunReadCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   ChosenCamera camera;
   if (const int status = StartAndChooseCamera(session, cameraId, io.err, library, camera)) return status;
   DefectTable table;
-  if (const int status = ReadCameraTable(*library, camera, io.err, table)) return status;
+  if (const int status = ReadTableOrTell(*library, camera, io.err, table)) return status;
 
   // The file is made only once the table is read: a failed read leaves none.
-  const std::string path = parsed.Value("-o").value_or(STANDARD_OUTPUT_PATH);
+  const std::string path = parsed.Value(OUTPUT_OPTION).value_or(STANDARD_OUTPUT_PATH);
   if (!WriteOutputs({{path, FormatDefectList(table)}}, io.out, error)) {
-    Tell(io.err, error);
+    TellMessage(io.err, error);
     return CTL_EXIT_OUTPUT_FAILED;
   }
   return CTL_EXIT_SUCCESS;

@@ -4,7 +4,8 @@
 #include <ctime>
 
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlOptions.h"
+#include "ctl/CtlMessage.h"
 #include "ctl/CameraTableTransfers.h"
 #include "defects/DefectListText.h"
 #include "output/FileSystem.h"
@@ -52,7 +53,7 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
                        const BackupChoice& backup, std::ostream& err, bool& unchanged) {
   unchanged = FirstTableDifference(next, current).empty();
   if (unchanged) {
-    Tell(err, CameraPrefix(camera.cameraId) + (next.Empty() ? "the table is empty already: nothing erased."
+    TellMessage(err, CameraPrefix(camera.cameraId) + (next.Empty() ? "the table is empty already: nothing erased."
                                                             : "the camera holds this table already: nothing written."));
     return CTL_EXIT_SUCCESS;
   }
@@ -60,22 +61,23 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
   if (!backup.enabled || current.Empty()) return CTL_EXIT_SUCCESS;
   std::string folder = backup.folder;
   if (folder.empty() && !DefaultBackupFolder(folder)) {
-    Tell(err, CameraPrefix(camera.cameraId) +
-                  "no backup folder: LOCALAPPDATA is not set. Name one with --backup-dir DIR, or skip the "
-                  "backup with --no-backup. Nothing written.");
+    TellMessage(err, CameraPrefix(camera.cameraId) +
+                  "no backup folder: LOCALAPPDATA is not set. Name one with " + BACKUP_FOLDER_OPTION.name + " " +
+                  BACKUP_FOLDER_OPTION.value + ", or skip the backup with " + NO_BACKUP_OPTION.name +
+                  ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;
   }
   std::string path, error;
   if (!SaveNewFile(folder, BackupStem(camera.cameraId, camera.label, std::chrono::system_clock::now()), ".txt",
                    FormatDefectList(current), path, error)) {
-    Tell(err, CameraPrefix(camera.cameraId) + "the backup of its table could not be saved: " + error +
+    TellMessage(err, CameraPrefix(camera.cameraId) + "the backup of its table could not be saved: " + error +
                   ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;
   }
-  Tell(err, CameraPrefix(camera.cameraId) + "its table was saved to " + path + ".");
+  TellMessage(err, CameraPrefix(camera.cameraId) + "its table was saved to " + path + ".");
   return CTL_EXIT_SUCCESS;
 }
 
 BackupChoice BackupChoiceOf(const ParsedArguments& parsed) {
-  return BackupChoice{!parsed.Has(NO_BACKUP_OPTION.name), parsed.Value(BACKUP_FOLDER_OPTION.name).value_or("")};
+  return BackupChoice{!parsed.Has(NO_BACKUP_OPTION), parsed.Value(BACKUP_FOLDER_OPTION).value_or("")};
 }

@@ -6,7 +6,8 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlOptions.h"
+#include "ctl/CtlMessage.h"
 #include "ctl/TableBackup.h"
 #include "defects/DefectTextParser.h"
 
@@ -28,22 +29,22 @@ int RunWriteCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
   DefectTable table;
   DefectTextRefusal refusal;
   if (!ParseDefectText(text, camera.limits, table, refusal)) {
-    Tell(io.err, DescribeTextRefusal(InputName(path), refusal, camera.limits));
+    TellMessage(io.err, DescribeTextRefusal(InputName(path), refusal, camera.limits));
     return CTL_EXIT_REFUSED_INPUT;
   }
   // A table generator that failed leaves an empty file: that is no table to write.
   if (table.Empty()) {
-    Tell(io.err, InputName(path) +
+    TellMessage(io.err, InputName(path) +
                      ": the table is empty: nothing written. To empty the camera's table, use norrithctl erase.");
     return CTL_EXIT_REFUSED_INPUT;
   }
 
   DefectTable current;
-  if (const int status = ReadCameraTable(*library, camera, io.err, current)) return status;
+  if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
   bool unchanged = false;
   if (const int status = BackUpBeforeChange(camera, current, table, BackupChoiceOf(parsed), io.err, unchanged)) {
     return status;
   }
   if (unchanged) return CTL_EXIT_SUCCESS;
-  return WriteTableVerified(*library, camera, table, !parsed.Has("--no-verify"), io.err);
+  return WriteTableVerified(*library, camera, table, !parsed.Has(NO_VERIFY_OPTION), io.err);
 }

@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "camera/CameraLibraryLoader.h"
-#include "ctl/CameraLibrarySession.h"
+#include "camera/CameraLibrarySession.h"
 #include "ctl/ConsoleCheck.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlOutput.h"
 #include "ctl/OutOfMemory.h"
 #include "ctl/StandardInput.h"
-
-namespace {
-constexpr char kCameraLibraryFile[] = "Tavlin.dll";
-}
 
 int main(int argc, char** argv) {
   // Results are written byte for byte: the table's lines end in CR LF already.
@@ -32,16 +27,7 @@ int main(int argc, char** argv) {
       [&] {
         // Declared before the session, so Shutdown runs before the DLL is unloaded.
         std::optional<CameraLibraryDll> dll;
-        // Loaded from the program's own folder on first use, as Norrith loads it.
-        CameraLibrarySession library(
-            [&dll](std::ostream& err) -> const CameraLibrary* {
-              std::string missingExport;
-              const CameraLibraryLoad load = CameraLibraryDll::Load(kCameraLibraryFile, dll, missingExport);
-              if (load == CameraLibraryLoad::Loaded) return &dll->Library();
-              Tell(err, CameraLibraryLoadText(load, kCameraLibraryFile, missingExport));
-              return nullptr;
-            },
-            kCameraLibraryFile);
+        CameraLibrarySession library(CameraLibraryDll::OnFirstUse(dll));
         return RunNorrithCtl(arguments, io, library);
       },
       std::cerr);

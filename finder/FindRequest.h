@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "defects/DefectListText.h"
+#include "defects/DefectTable.h"
 #include "finder/AvailableMemory.h"
 #include "finder/io/FrameReader.h"
 
@@ -43,3 +45,13 @@ struct FindRequest {
   std::string commandLine;  // as the report shows it
   std::string version;      // the program's, for the report
 };
+
+// The camera's own table as the one to keep, as messages name it.
+inline std::string CameraTableName(std::uint32_t cameraId) {
+  return "camera " + std::to_string(cameraId) + "'s table";
+}
+
+inline void KeepCameraTable(FindRequest& request, std::uint32_t cameraId, const DefectTable& table) {
+  request.keepText = FormatDefectList(table);
+  request.keepName = CameraTableName(cameraId);
+}

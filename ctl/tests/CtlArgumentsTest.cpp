@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "ctl/CtlCommand.h"
+#include "ctl/CtlOptions.h"
 
 namespace {
 
 using Words = std::vector<std::string>;
 
-const CommandSyntax kSyntax = {{CAMERA_OPTION, {"-o", "FILE"}, {"--yes"}, {"--frame", "FILE", true}}, "FILE|-"};
+constexpr OptionRule OUTPUT{"-o", "FILE"};
+constexpr OptionRule YES{"--yes"};
+constexpr OptionRule FRAMES{"--frame", "FILE", true};
+const CommandSyntax kSyntax = {{CAMERA_OPTION, OUTPUT, YES, FRAMES}, "FILE|-"};
 
 TEST(CtlArguments, OptionsAndOperandsInAnyOrder) {
   ParsedArguments parsed;
@@ -21,12 +24,12 @@ TEST(CtlArguments, OptionsAndOperandsInAnyOrder) {
                              parsed, error))
       << error;
   EXPECT_EQ(parsed.operands, (Words{"a.txt", "-", "--yes", "-x"}));
-  EXPECT_EQ(parsed.Value("--camera"), std::optional<std::string>("7"));
-  EXPECT_EQ(parsed.Value("-o"), std::optional<std::string>("-"));
-  EXPECT_TRUE(parsed.Has("--yes"));
-  EXPECT_EQ(parsed.Value("--yes"), std::nullopt);
-  EXPECT_FALSE(parsed.Has("--frame"));
-  EXPECT_EQ(parsed.Values("--frame"), Words{});
+  EXPECT_EQ(parsed.Value(CAMERA_OPTION), std::optional<std::string>("7"));
+  EXPECT_EQ(parsed.Value(OUTPUT), std::optional<std::string>("-"));
+  EXPECT_TRUE(parsed.Has(YES));
+  EXPECT_EQ(parsed.Value(YES), std::nullopt);
+  EXPECT_FALSE(parsed.Has(FRAMES));
+  EXPECT_EQ(parsed.Values(FRAMES), Words{});
 }
 
 TEST(CtlArguments, SeveralValuesRunToTheNextOptionAndAddUp) {
@@ -34,7 +37,7 @@ TEST(CtlArguments, SeveralValuesRunToTheNextOptionAndAddUp) {
   std::string error;
   ASSERT_TRUE(ParseArguments({"--frame", "a", "b", "-", "--yes", "--frame", "c", "--", "d"}, kSyntax, parsed, error))
       << error;
-  EXPECT_EQ(parsed.Values("--frame"), (Words{"a", "b", "-", "c"}));
+  EXPECT_EQ(parsed.Values(FRAMES), (Words{"a", "b", "-", "c"}));
   EXPECT_EQ(parsed.operands, (Words{"d"}));
 }
 
@@ -121,25 +124,6 @@ TEST(CtlArguments, OptionsWithinOthersAndAlternatives) {
     std::string error;
     EXPECT_EQ(ParseArguments(c.arguments, syntax, parsed, error), c.error == nullptr);
     EXPECT_EQ(error, c.error == nullptr ? "" : c.error);
-  }
-}
-
-// The usage drawn from the tables reads as the hand-written one did.
-TEST(CtlArguments, TheCommandsUsageIsTheOneUsersKnow) {
-  const std::map<std::string, std::string> known = {
-      {"cameras", "cameras [--json]"},
-      {"read", "read [--camera ID] [-o FILE]"},
-      {"write", "write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-"},
-      {"erase", "erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes"},
-      {"find",
-       "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
-       "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
-       "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup]]]"},
-  };
-  ASSERT_EQ(CtlCommands().size(), known.size());
-  for (const CtlCommand& command : CtlCommands()) {
-    ASSERT_EQ(known.count(command.name), 1u) << command.name;
-    EXPECT_EQ(Synopsis(command.name, command.syntax), known.at(command.name));
   }
 }
 

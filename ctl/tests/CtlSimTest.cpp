@@ -13,7 +13,7 @@
 #include "StrictJson.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CameraLibrarySession.h"
+#include "camera/CameraLibrarySession.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
 #include "sim/model/DescriptionFile.h"
@@ -122,7 +122,7 @@ class CtlSim : public testing::Test {
                 const CameraLibraryExports& exports = TavlinSimExports()) {
     std::remove(log_.c_str());
     CameraLibrary library(exports);
-    CameraLibrarySession access([&library](std::ostream&) { return &library; }, "Tavlin.dll");
+    CameraLibrarySession access([&library](std::string&) { return &library; });
     std::istringstream in(input);
     std::ostringstream out, err;
     CtlStreams io{in, out, err};

@@ -241,7 +241,8 @@ int RunCamsim(const std::vector<std::string>& args, const std::string& environme
       return true;
     };
   }
-  if (!UpdateDescriptionFile(file, change, error)) {
+  const auto sayWaiting = [&] { err << "camsim: waiting for " << file << ".lock, which another writer holds" << std::endl; };
+  if (!UpdateDescriptionFile(file, change, error, sayWaiting)) {
     err << "camsim: " << error << "\n";
     return 1;
   }

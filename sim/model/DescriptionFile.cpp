@@ -140,9 +140,12 @@ bool DescriptionLock::TryLock() {
 
 #endif
 
-bool DescriptionLock::Acquire(int timeoutMs) {
+bool DescriptionLock::Acquire(int timeoutMs, const std::function<void()>& whenBusy) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool told = false;
   while (!TryLock()) {
+    if (whenBusy && !told) whenBusy();
+    told = true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -180,9 +183,10 @@ bool LoadDescriptionFile(const std::string& path, SimDescription& description, s
 }
 
 bool UpdateDescriptionFile(const std::string& path,
-                           const std::function<bool(SimDescription&, std::string& error)>& change, std::string& error) {
+                           const std::function<bool(SimDescription&, std::string& error)>& change, std::string& error,
+                           const std::function<void()>& whenBusy) {
   DescriptionLock lock(path);
-  if (!lock.Acquire()) {
+  if (!lock.Acquire(DescriptionLock::WAIT_MS, whenBusy)) {
     error = path + ".lock: cannot take the lock";
     return false;
   }

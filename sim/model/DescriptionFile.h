@@ -49,7 +49,9 @@ class DescriptionLock {
   DescriptionLock& operator=(const DescriptionLock&) = delete;
 
   // Waits for the lock; false when another writer still holds it at the end.
-  bool Acquire(int timeoutMs = 10000);
+  // whenBusy is called once, when the first try finds it held.
+  static constexpr int WAIT_MS = 10000;
+  bool Acquire(int timeoutMs = WAIT_MS, const std::function<void()>& whenBusy = {});
 
  private:
   bool TryLock();
@@ -69,8 +71,10 @@ std::string DescribeParseError(const std::string& path, const SimParseError& err
 // camsim's read-modify-write under the lock. A missing file starts from an
 // empty description. Table files are neither read nor written: a camera's
 // "table" line stays as it was. On failure, error says why (naming file and line).
+// whenBusy is called once if another writer held the lock at the first try.
 bool UpdateDescriptionFile(const std::string& path,
-                           const std::function<bool(SimDescription&, std::string& error)>& change, std::string& error);
+                           const std::function<bool(SimDescription&, std::string& error)>& change, std::string& error,
+                           const std::function<void()>& whenBusy = {});
 
 // Reads and parses the description and the table files it names; a missing
 // file is an error here.

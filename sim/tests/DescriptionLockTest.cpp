@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "sim/model/DescriptionFile.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace {
 
-// One read-modify-write: camera 1's capacity goes up by one.
-bool Increment(const std::string& path) {
+// One read-modify-write: camera 1's capacity goes up by one. whenBusy is
+// called if the lock was held when it first tried.
+bool Increment(const std::string& path, const std::function<void()>& whenBusy = {}) {
   std::string error;
   return UpdateDescriptionFile(
       path,
@@ -22,7 +26,7 @@ bool Increment(const std::string& path) {
         d.cameras.at(0).settings.capacity += 1;
         return true;
       },
-      error);
+      error, whenBusy);
 }
 
 std::uint32_t Capacity(const std::string& path) {
@@ -87,20 +91,38 @@ TEST_F(DescriptionLockTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
   EXPECT_EQ(Capacity(path_), 2u * kEach);
 }
 
-// Holding it longer than any wait must not let another writer in: the other
-// one waits and then writes on top of the holder's change.
+// Holding it longer than any wait must not let another writer in: a writer
+// is refused for the whole of a hold longer than the wait the lock file once
+// allowed, and one that waits writes on top of the holder's change.
 TEST_F(DescriptionLockTest, ASlowWriterIsWaitedForNeverOvertaken) {
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
   const pid_t slow = ForkHolder([&] {
     SimDescription d;
     std::string error;
     if (!LoadDescriptionFile(path_, d, error)) return false;
-    usleep(3500 * 1000);  // longer than the wait the lock file once allowed
+    char byte;
+    if (read(release[0], &byte, 1) != 1) return false;
     d.cameras.at(0).settings.capacity += 1;
     return WriteTextFileAtomically(path_, FormatSimDescription(d), error);
   });
-  EXPECT_TRUE(Increment(path_));
+  {
+    // Tries again and again for the whole time; the holder lets go only when told.
+    DescriptionLock other(path_);
+    EXPECT_FALSE(other.Acquire(3500)) << "overtook a holder that kept the lock";
+  }
+  bool waiterWrote = false;
+  std::atomic<bool> waited{false};
+  std::thread waiter([&] { waiterWrote = Increment(path_, [&] { waited = true; }); });
+  EXPECT_TRUE(Eventually([&] { return waited.load(); })) << "the second writer never met the held lock";
+  const char byte = 1;
+  EXPECT_EQ(write(release[1], &byte, 1), 1);
+  waiter.join();
+  EXPECT_TRUE(waiterWrote);
   EXPECT_EQ(ExitCode(slow), 0);
-  EXPECT_EQ(Capacity(path_), 2u);
+  EXPECT_EQ(Capacity(path_), 2u) << "the waiting writer's change was lost or came first";
+  close(release[0]);
+  close(release[1]);
 }
 
 TEST_F(DescriptionLockTest, AHeldLockIsRefusedThenFreedByItsHoldersDeath) {

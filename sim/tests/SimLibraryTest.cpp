@@ -449,7 +449,7 @@ TEST_F(TavlinSim, AfterRemoveReturnsTheCallbackIsNeitherRunningNorCalled) {
   StartWith(kTwoCameras);
   SlowCallback slow;
   ASSERT_EQ(AddCameraEventCallback(&SlowCallback::Callback, 1, &slow), STATUS_OK);
-  while (slow.calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Eventually([&] { return slow.calls > 0; })) << "the callback was never called";
   EXPECT_EQ(RemoveCameraEventCallback(&SlowCallback::Callback, 1), STATUS_OK);  // while it runs
   EXPECT_FALSE(slow.running);
   const int calls = slow.calls;
@@ -464,7 +464,7 @@ TEST_F(TavlinSim, NoCallbackRunsOrStartsAfterShutdownReturns) {
   StartWith(kTwoCameras);
   SlowCallback slow;
   ASSERT_EQ(AddCameraEventCallback(&SlowCallback::Callback, 1, &slow), STATUS_OK);
-  while (slow.calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Eventually([&] { return slow.calls > 0; })) << "the callback was never called";
   ASSERT_EQ(Shutdown(), STATUS_OK);
   EXPECT_FALSE(slow.running);
   const int calls = slow.calls;

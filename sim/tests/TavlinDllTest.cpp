@@ -33,16 +33,15 @@ const CameraLibraryExports& Dll() {
   static std::optional<CameraLibraryDll> loaded;
   static const CameraLibraryExports none;
   if (!loaded) {
-    std::string missingExport;
-    CameraLibraryDll::Load("Tavlin.dll", loaded, missingExport);
+    std::string why;
+    CameraLibraryDll::Load(loaded, why);
   }
   return loaded ? loaded->Library().Exports() : none;
 }
 
-// Runs camsim.exe from this folder; its exit code, or -1 if it did not end in time.
-int RunCamsimExe(const std::string& arguments, std::string* output = nullptr) {
-  ScratchFolder scratch;
-  const std::string outputPath = scratch.File("out.txt");
+// Runs camsim.exe from this folder with its output going to outputPath, which
+// can be read while it runs; its exit code, or -1 if it did not end in time.
+int RunCamsimExeInto(const std::string& arguments, const std::string& outputPath) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -69,6 +68,13 @@ int RunCamsimExe(const std::string& arguments, std::string* output = nullptr) {
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return code;
+}
+
+int RunCamsimExe(const std::string& arguments, std::string* output = nullptr) {
+  ScratchFolder scratch;
+  const std::string outputPath = scratch.File("out.txt");
+  const int code = RunCamsimExeInto(arguments, outputPath);
   if (output) *output = ReadFile(outputPath);
   return code;
 }
@@ -183,23 +189,29 @@ TEST_F(TavlinDllTest, CamsimRefusesMalformedDescriptionNamingFileAndLine) {
   EXPECT_THAT(output, testing::HasSubstr(config_ + ":2: unknown camera field \"colour\""));
 }
 
-// Two camsim processes write while this one holds the lock longer than the
-// wait a lock file once allowed: neither overtakes it, and once it is
-// released both changes land.
+// Two camsim processes write while this one holds the lock: both are seen
+// waiting for it, neither writes under it, and once it is released both
+// changes land.
 TEST_F(TavlinDllTest, TwoCamsimProcessesWaitForAHeldLockAndBothChangesLand) {
   auto lock = std::make_unique<DescriptionLock>(config_);
   ASSERT_TRUE(lock->Acquire(0));
+  const std::string outputs[2] = {folder_.File("second.txt"), folder_.File("third.txt")};
   int codes[2] = {-3, -3};
-  std::thread second([&] { codes[0] = Camsim("attach 2"); });
-  std::thread third([&] { codes[1] = Camsim("attach 3"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  std::thread second([&] { codes[0] = RunCamsimExeInto("--file \"" + config_ + "\" attach 2", outputs[0]); });
+  std::thread third([&] { codes[1] = RunCamsimExeInto("--file \"" + config_ + "\" attach 3", outputs[1]); });
+  const std::string waiting = "camsim: waiting for " + config_ + ".lock";
+  const bool bothWaiting = Eventually([&] {
+    return ReadFile(outputs[0]).find(waiting) != std::string::npos &&
+           ReadFile(outputs[1]).find(waiting) != std::string::npos;
+  });
+  EXPECT_TRUE(bothWaiting) << "not both met the held lock: " << ReadFile(outputs[0]) << ReadFile(outputs[1]);
   EXPECT_THAT(ReadFile(config_), testing::Not(testing::HasSubstr("camera 2"))) << "written under a held lock";
   EXPECT_THAT(ReadFile(config_), testing::Not(testing::HasSubstr("camera 3"))) << "written under a held lock";
   lock.reset();
   second.join();
   third.join();
-  EXPECT_EQ(codes[0], 0);
-  EXPECT_EQ(codes[1], 0);
+  EXPECT_EQ(codes[0], 0) << ReadFile(outputs[0]);
+  EXPECT_EQ(codes[1], 0) << ReadFile(outputs[1]);
   SimDescription description;
   std::string error;
   ASSERT_TRUE(LoadDescriptionFile(config_, description, error)) << error;

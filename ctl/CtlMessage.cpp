@@ -1,10 +1,10 @@
-#include "ctl/CtlOutput.h"
+#include "ctl/CtlMessage.h"
 
 #include <ostream>
 
 #include "defects/DefectTextParser.h"
 
-void Tell(std::ostream& err, const std::string& message) {
+void TellMessage(std::ostream& err, const std::string& message) {
   err << OnOneLine(message) << '\n';
   err.flush();
 }
