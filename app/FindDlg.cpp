@@ -12,7 +12,6 @@
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
 #include "defects/CapacityText.h"
-#include "defects/DefectListText.h"
 #include "finder/io/ColourFilter.h"
 #include "output/OutputFiles.h"
 
@@ -335,6 +334,8 @@ void CFindDlg::CameraChanged() {
 
 void CFindDlg::OnFind() {
   if (m_worker.Running()) return;
+  // Rows can arrive without a word to the dialog (another program's message): counted again here.
+  ShowCounts();
   FindRequest request;
   request.darkPaths = ListedFiles(m_darkList);
   request.flatPaths = ListedFiles(m_flatList);

@@ -275,6 +275,7 @@ TEST_F(FindDialogTest, ListsShowEachFilesNameBeforeItsFolderAndCountTheirFrames)
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
   ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
   EXPECT_THAT(find.Text(IDC_FIND_SUMMARY), HasSubstr("frames: 2 dark, 3 flat"));
+  EXPECT_EQ(find.Text(IDC_FIND_FLAT_COUNT), "3 flat frames");
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }

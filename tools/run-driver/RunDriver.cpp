@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/FrameRows.h"
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
 
@@ -86,11 +87,14 @@ std::string DriveFind(HWND dialog, Clock::time_point deadline, const std::string
     if (Clock::now() >= deadline) return "the system menu's entry opened no find dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // Rows as the dialog shows them: the name, then the folder.
   for (const std::string& path : darks) {
-    ::SendMessageA(::GetDlgItem(find, IDC_FIND_DARK_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    const std::string row = FrameRow(path);
+    ::SendMessageA(::GetDlgItem(find, IDC_FIND_DARK_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
   for (const std::string& path : flats) {
-    ::SendMessageA(::GetDlgItem(find, IDC_FIND_FLAT_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    const std::string row = FrameRow(path);
+    ::SendMessageA(::GetDlgItem(find, IDC_FIND_FLAT_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
   ::PostMessageA(find, WM_COMMAND, MAKEWPARAM(IDC_FIND_RUN, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(find, IDC_FIND_RUN)));
