@@ -39,7 +39,8 @@ const std::vector<CtlCommand>& CtlCommands() {
          CAMERA_OPTION,
          {"--write", nullptr, false, nullptr, "--camera", "the camera to write the table to"},
          {"--backup-dir", "DIR", false, nullptr, "--write", "the backup is of the table it replaces"},
-         {"--no-backup", nullptr, false, nullptr, "--write", "the backup is of the table it replaces", true}}},
+         {"--no-backup", nullptr, false, nullptr, "--write", "the backup is of the table it replaces", true},
+         {"--force", nullptr, false, nullptr, "--write", "it lets a table of implausible finds be written"}}},
        &RunFindCommand},
   };
   return commands;

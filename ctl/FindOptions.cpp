@@ -110,6 +110,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   request.reportPath = parsed.Value("--report").value_or("");
   options.keepPath = parsed.Value("--keep");
   options.write = parsed.Has("--write");
+  options.force = parsed.Has("--force");
   options.backup = BackupChoiceOf(parsed);
   options.progress = parsed.Has("--progress");
   return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error);

@@ -21,6 +21,8 @@ struct ColourDecision {
   std::string source;            // "--cfa", the pixel format's name, or empty when decided from the flats
   bool measured = false;         // the flats' phases were compared
   double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
+  double phaseNoise = 0;            // the levels' own uncertainty, of the brightest's
+  bool phasesDiffer = false;        // as a colour sensor's do, whatever was stated
 };
 
 

@@ -1,0 +1,5 @@
+// The finder benchmark's dust table: each kind of dust shadow, found, false
+// and reported (finder_bench --dust prints it alone).
+#pragma once
+
+void PrintDustTable();
