@@ -134,7 +134,7 @@ TEST(CtlArguments, TheCommandsUsageIsTheOneUsersKnow) {
       {"find",
        "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
        "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
-       "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup]]]"},
+       "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup] [--force]]]"},
   };
   ASSERT_EQ(CtlCommands().size(), known.size());
   for (const CtlCommand& command : CtlCommands()) {

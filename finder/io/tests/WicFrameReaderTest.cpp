@@ -96,7 +96,7 @@ TEST(WicFrameFile, RefusesColourPicturesAndJpeg) {
     const char* message;
   };
   for (const Case& c :
-       {Case{"rgb8-colour.png", "unsupported format: a colour image (24-bit RGB pixels whose red, green and blue "
+       {Case{"rgb8-colour.png", "unsupported format: a colour image (24-bit BGR pixels whose red, green and blue "
                                 "differ), not raw sensor data; save the camera's raw (Mono or Bayer) data"},
         Case{"rgb48-colour.tif", "a colour image (48-bit RGB pixels whose red, green and blue differ)"},
         Case{"rgba32-colour.png", "a colour image (32-bit "},
