@@ -45,7 +45,7 @@ struct Row {
   int planted = 0, reported = 0, found = 0, falseEntries = 0, defects = 0, defectsFound = 0;
 };
 
-Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed) {
+Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed, bool verbose) {
   SensorModel model = SmallSensor(seed);
   model.width = WIDTH;
   model.height = HEIGHT;
@@ -110,20 +110,28 @@ Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed) {
     for (const PlantedDefect& p : planted) exact = exact || p.rect == f.rect;
     row.defectsFound += exact ? 1 : 0;
     row.falseEntries += exact ? 0 : 1;
+    if (verbose && !exact) std::printf("    false: %s %s\n", EntryText(f.rect).c_str(), FindKindName(f.kind));
+  }
+  if (verbose) {
+    for (const PlantedDefect& p : planted) {
+      bool exact = false;
+      for (const FoundDefect& f : run.report.finds) exact = exact || p.rect == f.rect;
+      if (!exact) std::printf("    missed: %s\n", EntryText(p.rect).c_str());
+    }
   }
   return row;
 }
 
 }  // namespace
 
-void PrintDustTable() {
+void PrintDustTable(bool verbose) {
   std::printf("dust: %u x %u, 8 dark + 8 flat frames, %d shadows a kind (pairs: %d regions of 2)\n", WIDTH, HEIGHT,
               SHADOWS, SHADOWS);
   std::printf("  %-26s %-11s %7s %8s %5s %6s %15s\n", "kind", "sensor", "planted", "reported", "found", "false",
               "defects found");
   for (const DustKind& kind : KINDS) {
     for (ColourFilter filter : {ColourFilter::None, ColourFilter::RGGB}) {
-      const Row row = Measure(kind, filter, 41);
+      const Row row = Measure(kind, filter, 41, verbose);
       std::printf("  %-26s %-11s %7d %8d %5d %6d %9d of %d\n", kind.name,
                   filter == ColourFilter::None ? "monochrome" : "RGGB", row.planted, row.reported, row.found,
                   row.falseEntries, row.defectsFound, row.defects);

@@ -2,4 +2,5 @@
 // and reported (finder_bench --dust prints it alone).
 #pragma once
 
-void PrintDustTable();
+// verbose: each false entry and each planted defect not found exactly.
+void PrintDustTable(bool verbose);

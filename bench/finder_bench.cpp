@@ -413,6 +413,6 @@ int main(int argc, char** argv) {
     Measure("default camera", 2048, 1536, base, strengths, verbose);
     if (!small) Measure("20 megapixels", 5472, 3648, base, strengths, verbose);
   }
-  PrintDustTable();
+  PrintDustTable(verbose);
   return 0;
 }

@@ -9,9 +9,11 @@ std::string ImplausibleFindsText(const FindResult& result) {
   const double pixels = static_cast<double>(r.width) * r.height;
   double covered = 0;
   std::size_t lines = 0;
+  // A full line on a small sensor is a good share of its pixels: lines are
+  // judged by their count alone.
   for (const FoundDefect& f : r.finds) {
-    covered += static_cast<double>(f.rect.width) * f.rect.height;
     if (f.kind == FindKind::Column || f.kind == FindKind::Row) ++lines;
+    else covered += static_cast<double>(f.rect.width) * f.rect.height;
   }
   const bool tooMany = pixels > 0 && covered > IMPLAUSIBLE_PIXEL_SHARE * pixels;
   const bool mostlyLines = lines >= IMPLAUSIBLE_MIN_LINES &&
@@ -19,9 +21,9 @@ std::string ImplausibleFindsText(const FindResult& result) {
   if (!tooMany && !mostlyLines) return "";
   char share[32];
   std::snprintf(share, sizeof share, "%.3g %%", pixels > 0 ? 100.0 * covered / pixels : 0.0);
-  return "the finds are implausible: " + std::to_string(r.finds.size()) + " finds (" + std::to_string(lines) +
-         " of them lines) cover " + share +
-         " of the pixels, more than a sensor has; check the colour filter (--cfa), the light level of the flats, and "
+  return "the finds are implausible: " + std::to_string(r.finds.size()) + " finds, " + std::to_string(lines) +
+         " of them lines, the others covering " + share +
+         " of the pixels: more than a sensor has; check the colour filter (--cfa), the light level of the flats, and "
          "that dark and flat frames are not mixed up";
 }
 

@@ -9,8 +9,8 @@
 
 #include "finder/FindResult.h"
 
-// The share of the sensor's pixels, and of the finds that are lines, beyond
-// which the finds are not believed.
+// The share of the sensor's pixels in single pixels and clusters, and of the
+// finds that are lines, beyond which the finds are not believed.
 constexpr double IMPLAUSIBLE_PIXEL_SHARE = 0.01;
 constexpr double IMPLAUSIBLE_LINE_SHARE = 0.5;
 constexpr std::size_t IMPLAUSIBLE_MIN_LINES = 16;  // fewer is a bad sensor, not a wrong run
