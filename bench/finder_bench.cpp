@@ -13,8 +13,11 @@
 // decided by the finder from the flats), both with 6 dust shadows on the
 // flats, which must give no entry and all be reported.
 //
-//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR]
+// Then the dust table (bench/FinderDustTable.cpp).
+//
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust]
 //     --small     the default camera only
+//     --dust      the dust table only
 //     --strength  one run, at K noise units, instead of all strengths
 //     --verbose   list the planted defects missed and the false entries
 //     --folder    where the frames are written (default: the system's temp folder)
@@ -37,6 +40,7 @@
 #include "finder/FindTool.h"
 #include "finder/FrameAnalysis.h"
 #include "finder/io/FrameFile.h"
+#include "bench/FinderDustTable.h"
 #include "finder/tests/HeapPeak.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/SimSensor.h"
@@ -390,21 +394,25 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when printed to a file
-  bool small = false, verbose = false;
+  bool small = false, verbose = false, dustOnly = false;
   std::vector<double> strengths(std::begin(STRENGTHS), std::end(STRENGTHS));
   std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--small") small = true;
     else if (arg == "--verbose") verbose = true;
+    else if (arg == "--dust") dustOnly = true;
     else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
     else {
-      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR]\n");
+      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust]\n");
       return 1;
     }
   }
-  Measure("default camera", 2048, 1536, base, strengths, verbose);
-  if (!small) Measure("20 megapixels", 5472, 3648, base, strengths, verbose);
+  if (!dustOnly) {
+    Measure("default camera", 2048, 1536, base, strengths, verbose);
+    if (!small) Measure("20 megapixels", 5472, 3648, base, strengths, verbose);
+  }
+  PrintDustTable(verbose);
   return 0;
 }

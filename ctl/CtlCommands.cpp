@@ -26,7 +26,8 @@ const std::vector<CtlCommand>& CtlCommands() {
        {{DARK_OPTION, FLAT_OPTION, LIMITS_OPTION, KEEP_OPTION, RAW_OPTION, CFA_OPTION, SIGMA_OPTION, OUTPUT_OPTION,
          MAP_OPTION, REPORT_OPTION, PROGRESS_OPTION, CAMERA_OPTION, WRITE_OPTION,
          Within(BACKUP_FOLDER_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
-         Within(NO_BACKUP_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY)}},
+         Within(NO_BACKUP_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
+         Within(FORCE_OPTION, WRITE_OPTION, "it lets a table of implausible finds be written")}},
        &RunFindCommand},
   };
   return commands;

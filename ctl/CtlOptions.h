@@ -33,6 +33,7 @@ inline constexpr OptionRule SIGMA_OPTION{"--sigma", "K"};
 inline constexpr OptionRule MAP_OPTION{"--map", "FILE.svg"};
 inline constexpr OptionRule REPORT_OPTION{"--report", "FILE.html"};
 inline constexpr OptionRule PROGRESS_OPTION{"--progress"};
+inline constexpr OptionRule FORCE_OPTION{"--force"};
 inline constexpr OptionRule WRITE_OPTION{"--write", nullptr, false, nullptr, CAMERA_OPTION.name,
                                          "the camera to write the table to"};
 

@@ -39,13 +39,14 @@ std::string CommandLine(const std::vector<std::string>& words) {
 }
 
 // Runs the finder with the progress the streams call for.
-int RunFindShowingProgress(const FindRequest& request, bool progressInLog, CtlStreams& io, DefectTable& found) {
+int RunFindShowingProgress(const FindRequest& request, bool progressInLog, CtlStreams& io, DefectTable& found,
+                           std::string& implausible) {
   if (io.errIsConsole) {
     // The table and the messages are held until the progress line is cleared,
     // so that none of their lines starts within it.
     ProgressLine progress(io.err, ProgressForm::InPlace);
     std::ostringstream out, err;
-    const int status = RunFind(request, &OpenFrameFile, out, err, &found, &progress);
+    const int status = RunFind(request, &OpenFrameFile, out, err, &found, &progress, &implausible);
     progress.End();
     io.err << err.str() << std::flush;
     std::string error;
@@ -57,9 +58,9 @@ int RunFindShowingProgress(const FindRequest& request, bool progressInLog, CtlSt
   }
   if (progressInLog) {
     ProgressLine progress(io.err, ProgressForm::PerPhase);
-    return RunFind(request, &OpenFrameFile, io.out, io.err, &found, &progress);
+    return RunFind(request, &OpenFrameFile, io.out, io.err, &found, &progress, &implausible);
   }
-  return RunFind(request, &OpenFrameFile, io.out, io.err, &found);
+  return RunFind(request, &OpenFrameFile, io.out, io.err, &found, nullptr, &implausible);
 }
 
 }  // namespace
@@ -89,8 +90,15 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   }
 
   DefectTable found;
-  if (const int status = RunFindShowingProgress(request, options.progress, io, found)) return status;
+  std::string implausible;
+  if (const int status = RunFindShowingProgress(request, options.progress, io, found, implausible)) return status;
   if (!options.write) return CTL_EXIT_SUCCESS;
+  // The camera would mask good pixels on the strength of it.
+  if (!implausible.empty() && !options.force) {
+    Tell(io.err, "The table found is not written to camera " + std::to_string(camera.cameraId) + ": " + implausible +
+                     ". Give --force to write it all the same.");
+    return CTL_EXIT_REFUSED_INPUT;
+  }
   // The table read for keeping is the one the backup saves.
   bool unchanged = false;
   if (const int status = BackUpBeforeChange(camera, current, found, options.backup, io.err, unchanged)) return status;

@@ -118,6 +118,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   request.reportPath = parsed.Value(REPORT_OPTION).value_or("");
   options.keepPath = parsed.Value(KEEP_OPTION);
   options.write = parsed.Has(WRITE_OPTION);
+  options.force = parsed.Has(FORCE_OPTION);
   options.backup = BackupChoiceOf(parsed);
   options.progress = parsed.Has(PROGRESS_OPTION);
   return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error);

@@ -17,6 +17,7 @@ struct FindOptions {
   std::optional<std::string> keepPath;
   std::optional<std::uint32_t> cameraId;
   bool write = false;
+  bool force = false;  // write implausible finds all the same
   BackupChoice backup;
   bool progress = false;  // progress on standard error though it is no console
 };

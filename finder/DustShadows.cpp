@@ -7,15 +7,20 @@
 
 namespace {
 
-constexpr std::uint32_t BLOCK = 8;
+constexpr std::uint32_t BLOCK = 4;
 constexpr double MIN_DEPTH = 0.01;
-constexpr double MAX_DEPTH = 0.30;
-constexpr double MIN_DIAMETER = 16;
+constexpr double MAX_DEPTH = 0.35;
+constexpr std::size_t MIN_AREA = 36;  // pixels deeper than half the depth
 constexpr double SEED_SPREADS = 6;
 constexpr double GROW_SPREADS = 2;
-constexpr double MAX_STEP = 0.7;  // of the depth, from one fine window to the next
-constexpr int FINE_RADIUS = 4;    // 9 x 9 windows
-constexpr int FINE_STEP = 2;
+constexpr int DEPTH_RADIUS = 3;  // 7 x 7 windows: the depth, which small defects do not move
+constexpr int SHADE_RADIUS = 1;  // 3 x 3 windows: each pixel's shade, which follows a sharp rim
+constexpr std::int64_t MARGIN = 2 * BLOCK;
+// A shade never deeper than the shadow's depth by more than this share of
+// it: deeper is a defect under the shadow, not the shadow.
+constexpr double SHADE_LIMIT = 1.15;
+// Opposite neighbours this many pixel spreads apart make a slope.
+constexpr double SLOPE_SPREADS = 4;
 
 struct Box {
   std::int64_t x0, y0, x1, y1;  // pixels, x1 and y1 past the end
@@ -42,20 +47,29 @@ class ShadowFinder {
     const double spread = RobustSpread(copy) / std::sqrt(2.0);
     const double seed = level_ - std::max(MIN_DEPTH, SEED_SPREADS * spread);
     const double grow = level_ - std::max(MIN_DEPTH / 2, GROW_SPREADS * spread);
+    minDepth_ = level_ - seed;
     std::vector<std::uint8_t> seen(blocks_.size(), 0);
+    std::vector<Box> boxes;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
       if (seen[b] || blocks_[b] >= seed) continue;
-      Box box{};
-      double deepest = 0;
-      std::size_t count = 0;
-      Grow(b, grow, seen, box, deepest, count);
-      const double depth = level_ - deepest;
-      const double across = 2.0 * std::sqrt(static_cast<double>(count) * BLOCK * BLOCK / 3.14159265358979);
-      if (depth > MAX_DEPTH || across < MIN_DIAMETER) continue;
-      DustShadow shadow;
-      if (Divide(box, depth, shadow)) shadows.push_back(shadow);
+      boxes.push_back(Grow(b, grow, seen));
     }
-    return shadows;
+    if (!boxes.empty()) MeasurePixelSpread();
+    // Each region's shade is measured on the image as it was: a neighbour's
+    // division must not change it.
+    std::vector<std::vector<float>> shades;
+    std::vector<DustShadow> found;
+    std::vector<Box> kept;
+    for (const Box& box : boxes) {
+      DustShadow shadow;
+      std::vector<float> shade;
+      if (!Measure(box, shadow, shade)) continue;
+      found.push_back(shadow);
+      kept.push_back(box);
+      shades.push_back(std::move(shade));
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) DivideOut(kept, shades, i);
+    return found;
   }
 
  private:
@@ -63,6 +77,8 @@ class ShadowFinder {
   std::uint32_t width_, height_, gw_, gh_;
   std::vector<float> blocks_;
   double level_ = 0;
+  double minDepth_ = 0;  // what a seed block lies below the level
+  double pixelSpread_ = 0;
 
   void BlockMedians() {
     blocks_.resize(static_cast<std::size_t>(gw_) * gh_);
@@ -77,20 +93,17 @@ class ShadowFinder {
       }
   }
 
-  // The 8-connected blocks below grow from block start.
-  void Grow(std::size_t start, double grow, std::vector<std::uint8_t>& seen, Box& box, double& deepest,
-            std::size_t& count) {
+  // The 8-connected blocks below grow from block start; their pixels' box
+  // with a margin for the rim.
+  Box Grow(std::size_t start, double grow, std::vector<std::uint8_t>& seen) {
     std::vector<std::size_t> stack{start};
     seen[start] = 1;
     std::int64_t bx0 = gw_, by0 = gh_, bx1 = -1, by1 = -1;
-    deepest = blocks_[start];
     while (!stack.empty()) {
       const std::size_t b = stack.back();
       stack.pop_back();
-      ++count;
       const std::int64_t bx = static_cast<std::int64_t>(b % gw_), by = static_cast<std::int64_t>(b / gw_);
       bx0 = std::min(bx0, bx), by0 = std::min(by0, by), bx1 = std::max(bx1, bx), by1 = std::max(by1, by);
-      deepest = std::min(deepest, static_cast<double>(blocks_[b]));
       for (std::int64_t dy = -1; dy <= 1; ++dy)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
           const std::int64_t nx = bx + dx, ny = by + dy;
@@ -101,9 +114,33 @@ class ShadowFinder {
           stack.push_back(n);
         }
     }
-    // A block's margin around it, for the rim.
-    box = {std::max<std::int64_t>(0, (bx0 - 1) * BLOCK), std::max<std::int64_t>(0, (by0 - 1) * BLOCK),
-           std::min<std::int64_t>(width_, (bx1 + 2) * BLOCK), std::min<std::int64_t>(height_, (by1 + 2) * BLOCK)};
+    return {std::max<std::int64_t>(0, bx0 * BLOCK - MARGIN), std::max<std::int64_t>(0, by0 * BLOCK - MARGIN),
+            std::min<std::int64_t>(width_, (bx1 + 1) * BLOCK + MARGIN),
+            std::min<std::int64_t>(height_, (by1 + 1) * BLOCK + MARGIN)};
+  }
+
+  // Whether (x, y) lies between two opposite neighbours (across, down or
+  // diagonally) that differ by more than the noise allows: on a rim's slope,
+  // not a pixel standing out of its neighbours as a defect does.
+  bool OnASlope(std::int64_t x, std::int64_t y) const {
+    const double p = At(x, y), margin = pixelSpread_, step = SLOPE_SPREADS * pixelSpread_;
+    static const int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (const auto& d : directions) {
+      const double a = At(x - d[0], y - d[1]), b = At(x + d[0], y + d[1]);
+      if (std::fabs(a - b) > step && p >= std::min(a, b) - margin && p <= std::max(a, b) + margin) return true;
+    }
+    return false;
+  }
+
+  // A pixel's own spread, from the differences of neighbours across a sample of rows.
+  void MeasurePixelSpread() {
+    std::vector<float> differences;
+    const std::uint32_t rowStep = std::max<std::uint32_t>(1, height_ / 64);
+    for (std::uint32_t y = 0; y < height_; y += rowStep)
+      for (std::uint32_t x = 0; x + 1 < width_; x += 2)
+        differences.push_back(image_[static_cast<std::size_t>(y) * width_ + x + 1] -
+                              image_[static_cast<std::size_t>(y) * width_ + x]);
+    pixelSpread_ = RobustSpread(differences) / std::sqrt(2.0);
   }
 
   float At(std::int64_t x, std::int64_t y) const {
@@ -112,60 +149,98 @@ class ShadowFinder {
     return image_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
   }
 
-  // Medians of windows every FINE_STEP pixels over the box, as depths below
-  // the level; checks the rim is soft, then divides the shadow out.
-  bool Divide(const Box& box, double depth, DustShadow& shadow) {
-    const std::int64_t nx = (box.x1 - box.x0 + FINE_STEP - 1) / FINE_STEP + 1;
-    const std::int64_t ny = (box.y1 - box.y0 + FINE_STEP - 1) / FINE_STEP + 1;
-    std::vector<float> fine(static_cast<std::size_t>(nx * ny));
-    std::vector<float> values;
-    for (std::int64_t j = 0; j < ny; ++j)
-      for (std::int64_t i = 0; i < nx; ++i) {
-        values.clear();
-        const std::int64_t cx = box.x0 + i * FINE_STEP, cy = box.y0 + j * FINE_STEP;
-        for (std::int64_t y = cy - FINE_RADIUS; y <= cy + FINE_RADIUS; ++y)
-          for (std::int64_t x = cx - FINE_RADIUS; x <= cx + FINE_RADIUS; ++x) values.push_back(At(x, y));
-        // Only what lies below the level is shadow.
-        fine[static_cast<std::size_t>(j * nx + i)] = static_cast<float>(std::min(0.0, MedianOf(values) - level_));
-      }
-    double step = 0;
-    for (std::int64_t j = 0; j < ny; ++j)
-      for (std::int64_t i = 0; i < nx; ++i) {
-        const float v = fine[static_cast<std::size_t>(j * nx + i)];
-        if (i + 1 < nx) step = std::max(step, static_cast<double>(std::fabs(v - fine[static_cast<std::size_t>(j * nx + i + 1)])));
-        if (j + 1 < ny) step = std::max(step, static_cast<double>(std::fabs(v - fine[static_cast<std::size_t>((j + 1) * nx + i)])));
-      }
-    if (step > MAX_STEP * depth) return false;
+  // Below the level: the median of the window of radius r around (x, y).
+  double Below(std::int64_t x, std::int64_t y, int r, std::vector<float>& values) const {
+    values.clear();
+    for (std::int64_t v = y - r; v <= y + r; ++v)
+      for (std::int64_t u = x - r; u <= x + r; ++u) values.push_back(At(u, v));
+    return MedianOf(values) - level_;
+  }
 
-    double weight = 0, sx = 0, sy = 0, deepest = 0;
+  // Measures the region in box by the rule; when it is dust, its shade at
+  // each of the box's pixels (0 or below).
+  bool Measure(const Box& box, DustShadow& shadow, std::vector<float>& shade) {
+    const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<float> values;
+    double depth = 0;
+    for (std::int64_t y = box.y0; y < box.y1; ++y)
+      for (std::int64_t x = box.x0; x < box.x1; ++x) depth = std::max(depth, -Below(x, y, DEPTH_RADIUS, values));
+    if (depth > MAX_DEPTH || depth < minDepth_) return false;
+    shade.assign(static_cast<std::size_t>(w * h), 0.0f);
+    const double limit = -SHADE_LIMIT * depth;
     std::size_t half = 0;
-    for (std::int64_t y = box.y0; y < box.y1; ++y) {
-      const double gy = static_cast<double>(y - box.y0) / FINE_STEP;
-      const auto j = std::min<std::int64_t>(static_cast<std::int64_t>(gy), ny - 2);
-      const double fy = gy - static_cast<double>(j);
+    double weight = 0, sx = 0, sy = 0;
+    for (std::int64_t y = box.y0; y < box.y1; ++y)
       for (std::int64_t x = box.x0; x < box.x1; ++x) {
-        const double gx = static_cast<double>(x - box.x0) / FINE_STEP;
-        const auto i = std::min<std::int64_t>(static_cast<std::int64_t>(gx), nx - 2);
-        const double fx = gx - static_cast<double>(i);
-        const auto F = [&](std::int64_t a, std::int64_t b) { return fine[static_cast<std::size_t>(b * nx + a)]; };
-        const double shade = (1 - fy) * ((1 - fx) * F(i, j) + fx * F(i + 1, j)) +
-                             fy * ((1 - fx) * F(i, j + 1) + fx * F(i + 1, j + 1));
-        if (shade >= 0) continue;
-        float& r = image_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
-        r = static_cast<float>((1.0 + r) / (1.0 + shade) - 1.0);
-        weight -= shade;
-        sx -= shade * static_cast<double>(x);
-        sy -= shade * static_cast<double>(y);
-        deepest = std::min(deepest, shade);
+        const double s = std::clamp(Below(x, y, SHADE_RADIUS, values), limit, 0.0);
+        shade[static_cast<std::size_t>((y - box.y0) * w + (x - box.x0))] = static_cast<float>(s);
       }
-    }
-    for (float v : fine) half += v < deepest / 2 ? 1 : 0;
-    if (weight <= 0) return false;
+    // The part deeper than half the depth, but for pixels whose window's
+    // median is low by chance: most of a pixel's 3 x 3 neighbours are in it.
+    const auto deep = [&](std::int64_t i, std::int64_t j) {
+      return i >= 0 && j >= 0 && i < w && j < h && shade[static_cast<std::size_t>(j * w + i)] < -depth / 2;
+    };
+    for (std::int64_t j = 0; j < h; ++j)
+      for (std::int64_t i = 0; i < w; ++i) {
+        int around = 0;
+        for (std::int64_t v = j - 1; v <= j + 1; ++v)
+          for (std::int64_t u = i - 1; u <= i + 1; ++u) around += deep(u, v) ? 1 : 0;
+        if (!deep(i, j) || around < 5) continue;
+        const double s = shade[static_cast<std::size_t>(j * w + i)];
+        ++half;
+        weight -= s;
+        sx -= s * static_cast<double>(box.x0 + i);
+        sy -= s * static_cast<double>(box.y0 + j);
+      }
+    if (half < MIN_AREA || weight <= 0) return false;
+    // Outside the part that is clearly shadow (and a rim's width around it),
+    // a window's median is only noise: no shade there.
+    std::vector<std::uint8_t> inside(shade.size(), 0);
+    constexpr int RIM = 2;
+    for (std::int64_t j = 0; j < h; ++j)
+      for (std::int64_t i = 0; i < w; ++i) {
+        if (!(shade[static_cast<std::size_t>(j * w + i)] < -depth / 4)) continue;
+        for (std::int64_t v = std::max<std::int64_t>(0, j - RIM); v <= std::min(h - 1, j + RIM); ++v)
+          for (std::int64_t u = std::max<std::int64_t>(0, i - RIM); u <= std::min(w - 1, i + RIM); ++u)
+            inside[static_cast<std::size_t>(v * w + u)] = 1;
+      }
+    for (std::int64_t j = 0; j < h; ++j)
+      for (std::int64_t i = 0; i < w; ++i) {
+        float& s = shade[static_cast<std::size_t>(j * w + i)];
+        if (!inside[static_cast<std::size_t>(j * w + i)]) {
+          s = 0;
+        } else if (OnASlope(box.x0 + i, box.y0 + j)) {
+          // A median cannot follow a rim steeper than its window: a pixel
+          // between its neighbours on a slope is the rim itself.
+          s = static_cast<float>(std::clamp(At(box.x0 + i, box.y0 + j) - level_, limit, 0.0));
+        }
+      }
     shadow.x = sx / weight;
     shadow.y = sy / weight;
-    shadow.depth = -deepest;
-    shadow.diameter = 2.0 * std::sqrt(static_cast<double>(half) * FINE_STEP * FINE_STEP / 3.14159265358979);
+    shadow.depth = depth;
+    shadow.diameter = 2.0 * std::sqrt(static_cast<double>(half) / 3.14159265358979);
     return true;
+  }
+
+  static float ShadeAt(const Box& box, const std::vector<float>& shade, std::int64_t x, std::int64_t y) {
+    if (x < box.x0 || y < box.y0 || x >= box.x1 || y >= box.y1) return 0;
+    return shade[static_cast<std::size_t>((y - box.y0) * (box.x1 - box.x0) + (x - box.x0))];
+  }
+
+  // Divides shadow k out; a pixel an earlier shadow's box shaded already
+  // (boxes of neighbours overlap) is divided once.
+  void DivideOut(const std::vector<Box>& boxes, const std::vector<std::vector<float>>& shades, std::size_t k) {
+    const Box& box = boxes[k];
+    for (std::int64_t y = box.y0; y < box.y1; ++y)
+      for (std::int64_t x = box.x0; x < box.x1; ++x) {
+        const double s = ShadeAt(box, shades[k], x, y);
+        if (s >= 0) continue;
+        bool done = false;
+        for (std::size_t j = 0; j < k && !done; ++j) done = ShadeAt(boxes[j], shades[j], x, y) < 0;
+        if (done) continue;
+        float& r = image_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+        r = static_cast<float>((1.0 + r) / (1.0 + s) - 1.0);
+      }
   }
 };
 

@@ -3,18 +3,23 @@
 // so that they give no entry and the pixels under them are judged against
 // the shadowed light.
 //
-// The rule: a region is a dust shadow when it is
-// - wide: its medians of 8 x 8 blocks lie below the light's level by more
-//   than max(1 %, 6 spreads of such medians), over at least 16 pixels
-//   across. A block's median cannot be moved by fewer than half its
-//   pixels, so no pixel, line or cluster up to 5 x 5 makes such a region;
-// - shallow: at most 30 % deep at its deepest block median. Dust on glass
-//   dims the light; it does not put it out;
-// - smooth: its depth, as medians of 9 x 9 windows every 2 pixels, falls by
-//   at most 70 % of the depth from one window to the next (a dust shadow's
-//   rim is blurred over several pixels; a hard edge drops all at once).
-// Its level is taken from those medians, which a small deep cluster inside
-// it moves by little: the cluster stays a defect against the shadowed light.
+// The rule, by what dust is rather than by how gently it falls: a pixel
+// defect is small and independent of its neighbours; a dust shadow is an
+// optical shadow, a connected region that is
+// - wide: its 4 x 4 block medians lie below the light's level by more than
+//   max(1 %, 6 spreads of such medians), and the part of it deeper than half
+//   its depth, as medians of 3 x 3 windows, covers at least 36 pixels (a
+//   disc about 7 pixels across). The largest cluster a table holds is 5 x 5,
+//   whose 3 x 3 medians cover at most 21 pixels;
+// - shallow: at most 35 % deep, as medians of 7 x 7 windows, which no pixel,
+//   line or cluster up to 3 x 3 moves. Dust on glass dims the light; it does
+//   not put it out.
+// Its rim may fall over many pixels or over two, and it may be a disc, a
+// ring (a lit centre inside a dark annulus), a shadow cut by the sensor's
+// edge, or several overlapping: each pixel's shade is the median of its
+// 3 x 3 window, which follows a sharp rim, never deeper than the shadow's
+// own depth. A dead pixel, a dead cluster or a line inside or on a shadow is
+// therefore still found against the shadowed light, with its own rectangle.
 #pragma once
 
 #include <cstdint>

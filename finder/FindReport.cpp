@@ -6,6 +6,7 @@
 #include "finder/DefectMap.h"
 #include "defects/CapacityText.h"
 #include "finder/FindSummary.h"
+#include "finder/Plausibility.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
 #include "plot/Profile.h"
@@ -294,6 +295,7 @@ std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                   "<title>norrithctl find report</title>\n<style>" +
                   std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
+  for (const std::string& warning : FindWarnings(result)) s += "<p class=\"warning\">" + Html(warning) + "</p>\n";
   s += RunSection(run, report, plan, result.keepName);
   s += "<section id=\"map\"><h2>The map</h2>\n" + DrawDefectMap(result) + "</section>\n";
   s += DistributionSection(report);

@@ -22,6 +22,8 @@ struct ColourDecision {
   bool measured = false;         // the flats' phases were compared
   double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
   double phaseResponse[PHASES] = {};  // each phase's median response in DN
+  double phaseNoise = 0;            // the levels' own uncertainty, of the brightest's
+  bool phasesDiffer = false;        // as a colour sensor's do, whatever was stated
 };
 
 

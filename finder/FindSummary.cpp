@@ -5,6 +5,7 @@
 
 #include "defects/CapacityText.h"
 #include "defects/DefectTable.h"
+#include "finder/Plausibility.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ std::string FormatFindSummary(const FindResult& result) {
   if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
   s += "colour filter: " + ColourDecisionText(report) + "\n";
   s += DustLines(report.shadows);
+  for (const std::string& warning : FindWarnings(result)) s += warning + "\n";
 
   std::size_t counts[FIND_KIND_COUNT] = {};
   for (const FoundDefect& f : report.finds) ++counts[static_cast<int>(f.kind)];

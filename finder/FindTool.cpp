@@ -13,6 +13,8 @@
 #include "finder/FindSummary.h"
 #include "finder/FrameAnalysis.h"
 #include "finder/FrameListChecks.h"
+#include "finder/LayoutCheck.h"
+#include "finder/Plausibility.h"
 #include "finder/io/FrameSize.h"
 #include "output/OutputFiles.h"
 #include "output/UtcTime.h"
@@ -53,7 +55,7 @@ class FindRun {
   FindRun(const FindRequest& request, const FrameOpener& open, FindProgress* progress)
       : request_(request), open_(open), progress_(progress) {}
 
-  int Run(std::ostream& out, std::ostream& err, DefectTable* table);
+  int Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible);
 
  private:
   const FindRequest& request_;
@@ -124,8 +126,10 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
   if (request_.cfa) {
     analysis_->StateColourFilter(*request_.cfa, "--cfa");
-  } else if (request_.raw && request_.raw->filter) {
-    analysis_->StateColourFilter(*request_.raw->filter, "the pixel format " + request_.raw->name);
+  } else if (request_.raw && !request_.raw->name.empty()) {
+    // A format's name states the layout: Bayer names their pattern, Mono none.
+    analysis_->StateColourFilter(request_.raw->filter.value_or(ColourFilter::None),
+                                 "the pixel format " + request_.raw->name);
   }
   return true;
 }
@@ -207,7 +211,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
   return true;
 }
 
-int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
+int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
   // The command line is checked before; a caller of its own is held to the same.
   if (request_.darkPaths.empty()) {
     err << "No dark frame is named.\n";
@@ -254,6 +258,12 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
     return refuse();
   }
 
+  // Frames judged under a layout they contradict give a confident wrong table.
+  if (const LayoutVerdict layout = CheckStatedLayout(analysis_->Report()); !layout.refusal.empty()) {
+    error_ = request_.flatPaths.front() + ": " + layout.refusal;
+    return refuse();
+  }
+
   Tell(FindPhase::Table);
   if (Stopped()) return refuse();
   FindResult result;
@@ -279,13 +289,14 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   }
   err << FormatFindSummary(result);
   if (table != nullptr) *table = result.plan.table;
+  if (implausible != nullptr) *implausible = ImplausibleFindsText(result);
   return FIND_OK;
 }
 
 }  // namespace
 
 int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
-            DefectTable* table, FindProgress* progress) {
+            DefectTable* table, FindProgress* progress, std::string* implausible) {
   FindRun run(request, open, progress);
-  return run.Run(out, err, table);
+  return run.Run(out, err, table, implausible);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "defects/DefectTable.h"
 #include "finder/FindProgress.h"
@@ -26,5 +27,7 @@ enum FindStatus : int {
 // is written to -o or --map. On success table (when given) receives the
 // table written.
 // progress, when given, hears of each frame and may stop the run.
+// implausible, when given, receives on success the summary's one line
+// saying the finds are more than a sensor plausibly has, or is emptied.
 int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
-            DefectTable* table = nullptr, FindProgress* progress = nullptr);
+            DefectTable* table = nullptr, FindProgress* progress = nullptr, std::string* implausible = nullptr);

@@ -104,9 +104,11 @@ void FrameAnalysis::DecideColour(const std::vector<float>& response) {
     lowest = std::min(lowest, median[p]);
     noise = std::max(noise, error[p]);
   }
+  c.phaseNoise = noise / brightest;
+  c.phasesDiffer = 1.0 - lowest / brightest > COLOUR_DIFFERENCE && brightest - lowest > COLOUR_NOISE_MARGIN * noise;
   if (stated_) return;
   const double l[PHASES] = {c.phaseLevels[0], c.phaseLevels[1], c.phaseLevels[2], c.phaseLevels[3]};
-  c.perColour = 1.0 - lowest / brightest > COLOUR_DIFFERENCE && brightest - lowest > COLOUR_NOISE_MARGIN * noise;
+  c.perColour = c.phasesDiffer;
   // The green pair on a diagonal answers most; red and blue cannot be told
   // apart under white light, but each is judged on its own anyway.
   if (!c.perColour) c.pattern = "none";

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class FileKind { Pgm, Tiff, Png, Bmp, Unknown };
+enum class FileKind { Pgm, Tiff, Png, Bmp, Jpeg, Unknown };
 
 FileKind KindOf(const unsigned char* head, std::size_t size) {
   const auto starts = [&](const char* signature, std::size_t length) {
@@ -23,6 +23,7 @@ FileKind KindOf(const unsigned char* head, std::size_t size) {
   if (starts("II*\0", 4) || starts("MM\0*", 4)) return FileKind::Tiff;
   if (starts("\x89PNG\r\n\x1a\n", 8)) return FileKind::Png;
   if (starts("BM", 2)) return FileKind::Bmp;
+  if (starts("\xFF\xD8\xFF", 3)) return FileKind::Jpeg;
   return FileKind::Unknown;
 }
 
@@ -62,6 +63,12 @@ std::unique_ptr<FrameReader> OpenFrameFile(const std::string& path, const RawFra
   in->seekg(0, std::ios::beg);
   const FileKind kind = KindOf(head, got);
   if (kind == FileKind::Pgm) return OpenPgmStream(std::move(in), error);
+  if (kind == FileKind::Jpeg) {
+    // Lossy: its blocks move and smear pixels, so no pixel of it is the sensor's.
+    error = "unsupported format: JPEG is lossy (it moves and smears pixels), not raw sensor data; save the camera's "
+            "raw (Mono or Bayer) data";
+    return nullptr;
+  }
   if (kind == FileKind::Unknown) {
     error = std::string("unsupported format: not PGM, TIFF, PNG or BMP") + RAW_DUMP_HINT;
     return nullptr;

@@ -36,6 +36,18 @@ float Normal(std::uint64_t bits, int which) { return NormalTable()[(bits >> (16 
 
 }  // namespace
 
+double DustShadowModel::Dimming(double r) const {
+  const double radius = diameter / 2;
+  if (r >= radius) return 0;
+  if (rim <= 0) {
+    const double q = r * r / (radius * radius);
+    return depth * (1 - q) * (1 - q);
+  }
+  double covered = std::min(1.0, (radius - r) / rim);
+  if (ring) covered = std::min(covered, std::max(0.0, (r - radius / 2) / rim));
+  return depth * covered;
+}
+
 double SensorModel::FlatNoise(double share) const {
   const double signal = flatLevel * maxValue * share;
   return std::sqrt(readNoise * readNoise + signal * gain);
@@ -101,11 +113,7 @@ void SyntheticSensor::MakePixels() {
       darkMean_[i] = static_cast<float>(m.offset + m.dsnu * Normal(fixed, 0) + columnOffsets[x]);
       darkSpread_[i] = static_cast<float>(m.readNoise);
       double shade = 1.0;
-      for (const DustShadowModel& d : m.shadows) {
-        const double radius = d.diameter / 2, dx = x - d.x, dy = y - d.y;
-        const double q = (dx * dx + dy * dy) / (radius * radius);
-        if (q < 1) shade *= 1.0 - d.depth * (1 - q) * (1 - q);
-      }
+      for (const DustShadowModel& d : m.shadows) shade *= 1.0 - d.Dimming(std::hypot(x - d.x, y - d.y));
       response_[i] = static_cast<float>(level * m.ColourShare(x, y) * shade / ((1.0 + a * r2) * (1.0 + a * r2)) *
                                         (1.0 + m.prnu * Normal(fixed, 1)));
     }

@@ -15,12 +15,20 @@
 #include "finder/io/ColourFilter.h"
 #include "finder/io/FrameReader.h"
 
-// A soft shadow of dust in the light: the response lowered by depth at the
-// centre, falling smoothly to nothing at diameter / 2.
+// A shadow of dust in the light. Soft (rim 0): the response lowered by
+// depth at the centre, falling smoothly to nothing at diameter / 2. Sharp:
+// depth all over the disc, its rim falling linearly over `rim` pixels to
+// nothing at diameter / 2. A ring (dust far out of focus) leaves the inner
+// half of the diameter lit, with a rim of the same width inside.
 struct DustShadowModel {
   double x = 0, y = 0;
   double diameter = 0;
   double depth = 0;  // fraction of the light
+  double rim = 0;    // pixels; 0: soft
+  bool ring = false;
+
+  // The fraction of the light taken at distance r from the centre.
+  double Dimming(double r) const;
 };
 
 struct SensorModel {

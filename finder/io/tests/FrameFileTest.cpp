@@ -45,6 +45,7 @@ TEST_F(FrameFile, RefusesWhatItCannotRead) {
   WriteFile(folder_.File("empty"), "");
   WriteFile(folder_.File("text.txt"), "10, 20, 1, 1\r\n");
   WriteFile(folder_.File("colour.ppm"), "P6 1 1 255\n\1\2\3");
+  WriteFile(folder_.File("frame.jpg"), "\xFF\xD8\xFF\xE0\0\x10JFIF\0");
   struct Case {
     std::string path;
     const char* message;
@@ -53,7 +54,11 @@ TEST_F(FrameFile, RefusesWhatItCannotRead) {
                              {folder_.File(""), "it is a folder, not a file"},
                              {folder_.File("empty"), "the file is empty"},
                              {folder_.File("text.txt"), "unsupported format: not PGM, TIFF, PNG or BMP"},
-                             {folder_.File("colour.ppm"), "not a binary PGM file"}};
+                             {folder_.File("colour.ppm"), "not a binary PGM file"},
+                             // Lossy on every system: refused by its name, whatever could decode it.
+                             {folder_.File("frame.jpg"), "unsupported format: JPEG is lossy (it moves and smears "
+                                                         "pixels), not raw sensor data; save the camera's raw (Mono "
+                                                         "or Bayer) data"}};
 #ifndef _WIN32
   // Elsewhere the image formats are recognized and refused by name.
   WriteFile(folder_.File("a.png"), "\x89PNG\r\n\x1a\n....");

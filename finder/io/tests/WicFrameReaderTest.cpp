@@ -87,6 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A picture whose colours differ is no sensor data, at 8 or 16 bits a
+// channel and with alpha: refused by what it is; the grey pattern in the
+// green channel does not make it readable. A JPEG is refused before WIC.
+TEST(WicFrameFile, RefusesColourPicturesAndJpeg) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"rgb8-colour.png", "unsupported format: a colour image (24-bit BGR pixels whose red, green and blue "
+                                "differ), not raw sensor data; save the camera's raw (Mono or Bayer) data"},
+        Case{"rgb48-colour.tif", "a colour image (48-bit RGB pixels whose red, green and blue differ)"},
+        Case{"rgba32-colour.png", "a colour image (32-bit "},
+        Case{"grey8.jpg", "unsupported format: JPEG is lossy (it moves and smears pixels)"}}) {
+    const ReadFrame frame = Open(DataFile(c.file));
+    EXPECT_THAT(frame.error, HasSubstr(c.message)) << c.file;
+    EXPECT_THAT(frame.error, HasSubstr("save the camera's raw (Mono or Bayer) data")) << c.file;
+    EXPECT_TRUE(frame.samples.empty()) << c.file;
+  }
+}
+
 // Every page of a file, read through NextFrame.
 struct ReadStack {
   std::vector<ReadFrame> pages;

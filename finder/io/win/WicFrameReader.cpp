@@ -38,6 +38,9 @@ std::string PixelFormatName(const WICPixelFormatGUID& format) {
       {&GUID_WICPixelFormat24bppRGB, "24-bit RGB"},
       {&GUID_WICPixelFormat32bppBGR, "32-bit BGR"},
       {&GUID_WICPixelFormat32bppBGRA, "32-bit BGRA"},
+      {&GUID_WICPixelFormat32bppRGBA, "32-bit RGBA"},
+      {&GUID_WICPixelFormat32bppPBGRA, "32-bit premultiplied BGRA"},
+      {&GUID_WICPixelFormat32bppPRGBA, "32-bit premultiplied RGBA"},
       {&GUID_WICPixelFormat8bppGray, "8-bit grey"},
       {&GUID_WICPixelFormat16bppGray, "16-bit grey"},
       {&GUID_WICPixelFormat48bppRGB, "48-bit RGB"},
@@ -93,10 +96,8 @@ bool DeepFormat(const WICPixelFormatGUID& format) {
   return false;
 }
 
-// Grey stays exact; colour is weighted by its luminance.
-std::uint16_t GreyOf(unsigned r, unsigned g, unsigned b) {
-  return static_cast<std::uint16_t>(r == g && g == b ? r : (299 * r + 587 * g + 114 * b + 500) / 1000);
-}
+// Grey saved as colour has equal channels: read as the grey it is.
+bool Grey(unsigned r, unsigned g, unsigned b) { return r == g && g == b; }
 
 bool BigEndianTiff(const std::string& path) {
   char head[4] = {};
@@ -105,7 +106,7 @@ bool BigEndianTiff(const std::string& path) {
 }
 
 // How a page's samples reach the caller: grey as it is, or colour (read
-// directly or through a converter) made grey.
+// directly or through a converter) whose channels must be equal.
 enum class Samples { Grey8, Grey16, Rgb48, Rgba64, Bgra32 };
 
 class WicFrameReader : public FrameReader {
@@ -157,7 +158,14 @@ class WicFrameReader : public FrameReader {
       error_ = PagePrefix() + "row " + std::to_string(rowsRead_) + " cannot be decoded (" + Hex(hr) + ")";
       return false;
     }
-    DecodeRow(row);
+    if (!DecodeRow(row)) {
+      // A colour conversion spreads each defect over its neighbours: no
+      // table of sensor pixels can come from such a picture.
+      error_ = PagePrefix() + "unsupported format: a colour image (" + PixelFormatName(pixelFormat_) +
+               " pixels whose red, green and blue differ), not raw sensor data; save the camera's raw (Mono or "
+               "Bayer) data";
+      return false;
+    }
     ++rowsRead_;
     return true;
   }
@@ -271,8 +279,13 @@ class WicFrameReader : public FrameReader {
     return static_cast<std::uint16_t>(bigEndianUnderWine_ ? (value << 8 | value >> 8) & 0xFFFF : value);
   }
 
-  void DecodeRow(std::uint16_t* row) const {
+  // False at a pixel whose colour channels differ.
+  bool DecodeRow(std::uint16_t* row) const {
     const std::uint32_t width = format_.width;
+    const auto take = [&](unsigned r, unsigned g, unsigned b, std::uint32_t x) {
+      row[x] = static_cast<std::uint16_t>(r);
+      return Grey(r, g, b);
+    };
     switch (samples_) {
       case Samples::Grey8:
         for (std::uint32_t x = 0; x < width; ++x) row[x] = bytes_[x];
@@ -281,16 +294,19 @@ class WicFrameReader : public FrameReader {
         for (std::uint32_t x = 0; x < width; ++x) row[x] = Word(2 * x);
         break;
       case Samples::Rgb48:
-        for (std::uint32_t x = 0; x < width; ++x) row[x] = GreyOf(Word(6 * x), Word(6 * x + 2), Word(6 * x + 4));
+        for (std::uint32_t x = 0; x < width; ++x)
+          if (!take(Word(6 * x), Word(6 * x + 2), Word(6 * x + 4), x)) return false;
         break;
       case Samples::Rgba64:
-        for (std::uint32_t x = 0; x < width; ++x) row[x] = GreyOf(Word(8 * x), Word(8 * x + 2), Word(8 * x + 4));
+        for (std::uint32_t x = 0; x < width; ++x)
+          if (!take(Word(8 * x), Word(8 * x + 2), Word(8 * x + 4), x)) return false;
         break;
       case Samples::Bgra32:
         for (std::uint32_t x = 0; x < width; ++x)
-          row[x] = GreyOf(bytes_[4 * x + 2], bytes_[4 * x + 1], bytes_[4 * x]);
+          if (!take(bytes_[4 * x + 2], bytes_[4 * x + 1], bytes_[4 * x], x)) return false;
         break;
     }
+    return true;
   }
 };
 

@@ -52,3 +52,9 @@ convert grey16.pgm -depth 16 -alpha opaque -type grayscalematte -compress none g
 convert page1.pgm page2.pgm page3.pgm -depth 16 -compress none stack3.tif
 convert page1.pgm \( page2.pgm -crop 36x23+0+0 +repage \) -depth 16 -compress none stack-size.tif
 convert \( page1.pgm -depth 16 \) \( grey8.pgm -depth 8 \) -compress none stack-depth.tif
+# Colour that is no raw sensor data: channels that differ (8 and 16 bits,
+# with and without alpha), and a JPEG of the grey pattern.
+convert grey8.pgm \( grey8.pgm -negate \) grey8.pgm -combine -type truecolor -define png:color-type=2 rgb8-colour.png
+convert grey16.pgm \( grey16.pgm -negate \) grey16.pgm -combine -depth 16 -type truecolor -compress none rgb48-colour.tif
+convert grey8.pgm \( grey8.pgm -negate \) grey8.pgm -combine -alpha opaque -type truecolormatte -define png:color-type=6 rgba32-colour.png
+convert grey8.pgm -quality 95 grey8.jpg
