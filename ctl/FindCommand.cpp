@@ -95,7 +95,7 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   if (!options.write) return CTL_EXIT_SUCCESS;
   // The camera would mask good pixels on the strength of it.
   if (!implausible.empty() && !options.force) {
-    Tell(io.err, "The table found is not written to camera " + std::to_string(camera.cameraId) + ": " + implausible +
+    TellMessage(io.err, "The table found is not written to camera " + std::to_string(camera.cameraId) + ": " + implausible +
                      ". Give --force to write it all the same.");
     return CTL_EXIT_REFUSED_INPUT;
   }
