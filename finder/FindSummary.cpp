@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "finder/ExposureSummary.h"
+
 namespace {
 
 // Three significant digits, whole numbers without an exponent.
@@ -102,5 +104,6 @@ std::string FormatFindSummary(const FindResult& result) {
     s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + ThreeDigits(d.find.severity) +
          " (" + d.reason + ")\n";
   }
+  s += ExposureSummaryLines(result);
   return s;
 }

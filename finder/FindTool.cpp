@@ -1,5 +1,6 @@
 #include "finder/FindTool.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -7,6 +8,8 @@
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
 #include "finder/DefectMap.h"
+#include "finder/ExposureCurve.h"
+#include "finder/io/ExposureTime.h"
 #include "finder/FindPlan.h"
 #include "finder/FindReport.h"
 #include "finder/FindResult.h"
@@ -43,6 +46,62 @@ bool ParseTableText(const std::string& text, const std::string& name, const Defe
   if (ParseDefectText(text, limits, table, refusal)) return true;
   error = DescribeTextRefusal(name, refusal, limits);
   return false;
+}
+
+// The request's dark groups by exposure, one group for each exposure; a
+// one-line error for a group without frames or a use the frames cannot reach.
+bool SortDarkGroups(const FindRequest& request, std::vector<DarkGroup>& groups, std::string& error) {
+  for (const DarkGroup& g : request.darkGroups) {
+    if (g.paths.empty()) {
+      error = "The dark frames at " + FormatExposureTime(g.exposure) + " name no file.";
+      return false;
+    }
+    if (!(g.exposure >= MIN_EXPOSURE_SECONDS && g.exposure <= MAX_EXPOSURE_SECONDS)) {
+      error = "A dark group's exposure is not from 1 us to a day.";
+      return false;
+    }
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const DarkGroup& o) { return o.exposure == g.exposure; });
+    if (same == groups.end()) {
+      groups.push_back(g);
+    } else {
+      same->paths.insert(same->paths.end(), g.paths.begin(), g.paths.end());
+    }
+  }
+  if (!groups.empty() && !request.darkPaths.empty()) {
+    error = "Dark frames at stated exposures and at an unstated one cannot be mixed.";
+    return false;
+  }
+  std::sort(groups.begin(), groups.end(), [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
+  const double use = request.use.exposure;
+  if (use > 0 && groups.size() < 2) {
+    error = "An exposure of use needs dark frames at two exposures or more, to tell each pixel's dark current.";
+    return false;
+  }
+  if (use > 0 && use > groups.back().exposure * PREDICTION_REACH * (1 + 1e-9)) {
+    error = "The exposure of use " + FormatExposureTime(use) + " is beyond " +
+            std::to_string(static_cast<int>(PREDICTION_REACH)) + " x the longest exposure given (" +
+            FormatExposureTime(groups.back().exposure) + "): the prediction does not reach that far.";
+    return false;
+  }
+  if (request.use.temperatureGiven && !(request.use.doubling > 0)) {
+    error = "The doubling figure must be above 0 C.";
+    return false;
+  }
+  return true;
+}
+
+// The entries that exist only because of the prediction, and the units the
+// curve starts from: the kept entries and the finds no prediction made.
+void JudgePrediction(FindResult& result) {
+  ExposureReport& x = *result.analysis.exposure;
+  const std::uint32_t width = result.analysis.width;
+  std::vector<DefectEntry> added;
+  for (const FoundDefect& f : result.plan.added) added.push_back(f.rect);
+  x.predictionOnlyEntries = CountPredictionOnly(x, added, width);
+  std::uint64_t base = result.plan.keptUnits;
+  for (const FoundDefect& f : result.analysis.finds)
+    if (!HoldsPredicted(x, f.rect, width)) base += CapacityCost(f.rect.width, f.rect.height);
+  CoverBudget(base, result.plan.budget, x);
 }
 
 std::string UtcNow() { return FormatUtc(std::time(nullptr), "%Y-%m-%d %H:%M:%S UTC"); }
@@ -135,7 +194,9 @@ void FindRun::Tell(FindPhase phase) {
 }
 
 void FindRun::CountFrames() {
-  for (const auto* paths : {&request_.darkPaths, &request_.flatPaths}) {
+  std::vector<const std::vector<std::string>*> lists{&request_.darkPaths, &request_.flatPaths};
+  for (const DarkGroup& g : request_.darkGroups) lists.push_back(&g.paths);
+  for (const auto* paths : lists) {
     for (const std::string& path : *paths) {
       std::string fault;
       const std::unique_ptr<FrameReader> reader = open_(path, request_.raw ? &*request_.raw : nullptr, fault);
@@ -202,7 +263,13 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 
 int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   // The command line is checked before; a caller of its own is held to the same.
-  if (request_.darkPaths.empty()) {
+  std::vector<DarkGroup> groups;
+  if (!SortDarkGroups(request_, groups, error_)) {
+    err << error_ << "\n";
+    return FIND_WRONG_USAGE;
+  }
+  const bool series = groups.size() >= 2;
+  if (request_.darkPaths.empty() && groups.empty()) {
     err << "No dark frame is named.\n";
     return FIND_WRONG_USAGE;
   }
@@ -225,13 +292,22 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   };
   if (progress_ != nullptr) CountFrames();
   Tell(FindPhase::DarkFrames);
-  for (const std::string& path : request_.darkPaths) {
+  // One exposure alone is judged as plain dark frames are.
+  const std::vector<std::string>& darkPaths = groups.size() == 1 ? groups.front().paths : request_.darkPaths;
+  for (const std::string& path : darkPaths) {
     if (!ReadFrame(path, true)) return refuse();
+  }
+  for (std::size_t g = 0; series && g < groups.size(); ++g) {
+    for (const std::string& path : groups[g].paths) {
+      if (!ReadFrame(path, true)) return refuse();
+    }
+    if (g == 0) analysis_->StateExposureSeries(request_.use);
+    analysis_->EndDarkGroup(groups[g].exposure, g + 1 == groups.size());
   }
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->FinishDark(error_)) {
-    error_ = request_.darkPaths.front() + ": " + error_;
+    error_ = (series ? groups.back().paths : darkPaths).front() + ": " + error_;
     return refuse();
   }
   if (!request_.flatPaths.empty()) Tell(FindPhase::FlatFrames);
@@ -241,7 +317,8 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->Finish(error_)) {
-    error_ = (request_.flatPaths.empty() ? request_.darkPaths : request_.flatPaths).front() + ": " + error_;
+    error_ = (request_.flatPaths.empty() ? (series ? groups.back().paths : darkPaths) : request_.flatPaths).front() +
+             ": " + error_;
     return refuse();
   }
 
@@ -253,6 +330,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
   if (request_.limits) budget = CapacityUnits(request_.limits->capacity);
   result.plan = PlanTable(result.analysis.finds, keep_, budget);
   result.keepName = keepName_;
+  if (result.analysis.exposure) JudgePrediction(result);
 
   // The table as Read would list it, and checked as Overwrite would check it.
   const std::string text = FormatDefectList(result.plan.table);

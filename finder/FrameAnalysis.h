@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/DarkCurrentFit.h"
 #include "finder/FindResult.h"
 #include "finder/Finds.h"
 #include "finder/io/ColourFilter.h"
@@ -36,6 +37,14 @@ class FrameAnalysis {
   // After the last dark frame. False with error (what is wrong with the frames).
   bool FinishDark(std::string& error);
 
+  // Dark frames at several exposures come in groups, by exposure, after
+  // StateExposureSeries; each group but the last ends with EndDarkGroup
+  // (its mean is kept, its sums released), the last with FinishDark, which
+  // fits each pixel's dark current and judges the dark pixels at the
+  // conditions of use. The noisy and stuck pixels are the last group's.
+  void StateExposureSeries(const UseConditions& use) { use_ = use; series_ = true; }
+  void EndDarkGroup(double exposure, bool last);
+
   void AddFlatRow(std::uint32_t y, const std::uint16_t* row);
   void EndFlatFrame() { flat_->EndFrame(); }
   // After the last flat frame, or after FinishDark when there is none.
@@ -59,6 +68,12 @@ class FrameAnalysis {
   std::vector<LineDetection> lines_;
 
   std::optional<ColourFilter> stated_;
+
+  bool series_ = false;
+  UseConditions use_;
+  double lastExposure_ = 0;
+  std::vector<DarkGroupMean> groups_;
+  bool JudgeAtUse(std::string& error);
 
   bool TooMany(std::string& error) const;
   void DecideColour(const std::vector<float>& response);
