@@ -132,7 +132,8 @@ TEST(CtlArguments, TheCommandsUsageIsTheOneUsersKnow) {
       {"write", "write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-"},
       {"erase", "erase [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] --yes"},
       {"find",
-       "find --dark FILE... [--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
+       "find --dark FILE... | --dark-at TIME FILE... [--use-exposure TIME] [--temperature FRAMES_C,USE_C [--doubling C]] "
+       "[--flat FILE...] [--limits WIDTH,HEIGHT,CAPACITY] [--keep FILE] "
        "[--raw WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT] [--cfa RGGB|GRBG|GBRG|BGGR|none|auto] [--sigma K] [-o FILE] "
        "[--map FILE.svg] [--report FILE.html] [--progress] [--camera ID [--write [--backup-dir DIR | --no-backup]]]"},
   };

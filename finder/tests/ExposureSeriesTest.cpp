@@ -200,7 +200,7 @@ double TruthLongest(const SimSensor& sensor, std::uint64_t budget) {
 
 TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
   Series series;
-  Build(series, 200);
+  Build(series, 1000);
   MemoryFrames frames;
   std::vector<std::string> a, b, flats;
   AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, a);
@@ -209,7 +209,7 @@ TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
   FindRequest request;
   request.darkGroups = {{0.1, a}, {1.0, b}};
   request.flatPaths = flats;
-  for (const std::uint32_t capacity : {100u, 150u}) {
+  for (const std::uint32_t capacity : {600u, 750u}) {
     SCOPED_TRACE(capacity);
     request.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), capacity};
     const double truth = TruthLongest(series.sensor, CapacityUnits(capacity));
