@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "finder/DefectMap.h"
+#include "finder/ExposureCurvePlot.h"
 #include "finder/FindSummary.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
@@ -238,6 +239,7 @@ std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
   s += DistributionSection(report);
   s += LineSection(report);
   s += TableSection(plan, report.shadows);
+  s += ExposureSection(result);
   s += NoiseSection(report);
   return s + "</body>\n</html>\n";
 }

@@ -118,6 +118,7 @@ class FindRun {
   const FrameOpener& open_;
   FindProgress* progress_;
   std::size_t framesRead_ = 0, framesTotal_ = 0;
+  std::size_t seriesGroups_ = 0;  // distinct exposures of the dark frames
   bool stopped_ = false;
   std::unique_ptr<FrameAnalysis> analysis_;
   FrameFormat format_;
@@ -149,7 +150,8 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   }
   // Decided from the size alone, before the stacks are made: a frame that
   // claims more than the machine has is refused, not left to the system.
-  const std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  if (seriesGroups_ >= 2) need += FrameAnalysis::SeriesMemoryNeed(format.width, format.height, seriesGroups_);
   const std::optional<std::uint64_t> available =
       request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
   if (available && need > *available) {
@@ -269,6 +271,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
     return FIND_WRONG_USAGE;
   }
   const bool series = groups.size() >= 2;
+  seriesGroups_ = groups.size();
   if (request_.darkPaths.empty() && groups.empty()) {
     err << "No dark frame is named.\n";
     return FIND_WRONG_USAGE;

@@ -60,6 +60,11 @@ std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t heigh
   return pixels * perPixel + detections + lines + samples;
 }
 
+std::uint64_t FrameAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  return pixels * (sizeof(float) * (groups - 1) + 3 * sizeof(float) + sizeof(PixelMarks::value_type));
+}
+
 FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
     : marks_(static_cast<std::size_t>(width) * height, 0),
       dark_(std::make_unique<DarkStack>(width, height)) {

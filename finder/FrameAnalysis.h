@@ -31,6 +31,9 @@ class FrameAnalysis {
   // The most heap the analysis of frames of this size holds at once, known
   // before anything is allocated.
   static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
+  // What an exposure series of `groups` exposures holds beyond that: each
+  // shorter group's mean, and the offsets, rates and prediction of the fit.
+  static std::uint64_t SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups);
 
   void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
   void EndDarkFrame() { dark_->EndFrame(); }

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "MemoryFrames.h"
+#include "StrictXml.h"
 #include "defects/DefectListParser.h"
 #include "finder/FindTool.h"
 #include "finder/Finds.h"
@@ -224,6 +226,66 @@ TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
     const double seconds = value * (std::string(unit) == "ms" ? 1e-3 : std::string(unit) == "us" ? 1e-6 : 1.0);
     EXPECT_NEAR(seconds / truth, 1.0, 0.10) << "found " << figure << ", truth " << truth << " s\n" << run.summary;
   }
+}
+
+// The report's curve says what the summary says: the budget line meets the
+// curve where the longest exposure covered is marked.
+TEST(ExposureSeries, TheReportsCurveCrossesTheBudgetAtTheFigure) {
+  Series series;
+  Build(series, 1000);
+  MemoryFrames frames;
+  std::vector<std::string> a, b;
+  AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, a);
+  AddFrames(frames, series.sensor, "dark-1s", 1.0, false, b);
+  FindRequest request;
+  request.darkGroups = {{0.1, a}, {1.0, b}};
+  request.use.exposure = 2.0;
+  request.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), 600};
+  const std::string path = (std::filesystem::temp_directory_path() / "exposure-series-report.html").string();
+  request.reportPath = path;
+  const FindOutcome run = Find(request, frames);
+  ASSERT_EQ(run.status, FIND_OK) << run.summary;
+  std::ifstream file(path, std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  const std::size_t section = page.find("<section id=\"exposure\">");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = page.find("<svg", section), close = page.find("</svg>", section);
+  ASSERT_LT(open, close);
+  XmlElement svg;
+  std::string error;
+  ASSERT_TRUE(ParseStrictXml(page.substr(open, close + 6 - open), svg, error)) << error;
+
+  std::vector<std::pair<double, double>> curve;
+  for (const XmlElement* line : svg.Descendants("polyline")) {
+    std::istringstream points(line->Attribute("points"));
+    double x, y;
+    char comma;
+    while (points >> x >> comma >> y) curve.emplace_back(x, y);
+  }
+  ASSERT_GE(curve.size(), 20u);
+  double budgetY = -1, coveredX = -1, useX = -1;
+  for (const XmlElement* g : svg.Descendants("g")) {
+    const std::vector<const XmlElement*> lines = g->Descendants("line");
+    const std::vector<const XmlElement*> texts = g->Descendants("text");
+    if (lines.empty() || texts.empty()) continue;
+    if (g->Attribute("class") == "budget") budgetY = std::stod(lines[0]->Attribute("y1"));
+    if (texts[0]->text.rfind("covered to", 0) == 0) coveredX = std::stod(lines[0]->Attribute("x1"));
+    if (texts[0]->text == "use 2 s") useX = std::stod(lines[0]->Attribute("x1"));
+  }
+  ASSERT_GE(budgetY, 0);
+  ASSERT_GE(coveredX, 0);
+  EXPECT_GT(useX, coveredX) << "used at 2 s, beyond what the budget covers:\n" << run.summary;
+  // The curve rises left to right (y falls), and is at the budget's height where the figure is marked.
+  for (std::size_t i = 1; i < curve.size(); ++i) {
+    EXPECT_GT(curve[i].first, curve[i - 1].first);
+    EXPECT_LE(curve[i].second, curve[i - 1].second + 0.01);
+  }
+  const auto right = std::find_if(curve.begin(), curve.end(), [&](const auto& p) { return p.first >= coveredX; });
+  ASSERT_TRUE(right != curve.begin() && right != curve.end());
+  const auto left = right - 1;
+  const double f = (coveredX - left->first) / (right->first - left->first);
+  EXPECT_NEAR(left->second + f * (right->second - left->second), budgetY, 1.0);
 }
 
 TEST(ExposureSeries, BadInputIsRefusedWithOneLineAndNothingWritten) {
