@@ -73,8 +73,9 @@ bool SortDarkGroups(const FindRequest& request, std::vector<DarkGroup>& groups, 
   }
   std::sort(groups.begin(), groups.end(), [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
   const double use = request.use.exposure;
-  if (use > 0 && groups.size() < 2) {
-    error = "An exposure of use needs dark frames at two exposures or more, to tell each pixel's dark current.";
+  if ((use > 0 || request.use.temperatureGiven) && groups.size() < 2) {
+    error = std::string(use > 0 ? "An exposure of use" : "A temperature of use") +
+            " needs dark frames at two exposures or more, to tell each pixel's dark current.";
     return false;
   }
   if (use > 0 && use > groups.back().exposure * PREDICTION_REACH * (1 + 1e-9)) {
