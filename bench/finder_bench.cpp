@@ -428,7 +428,7 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   settings.dsnu = 30;
   settings.dark = 5;
   settings.darkSpreadPercent = 5;
-  settings.hotTail = 6000;
+  settings.hotTail = 1500;
   SimSensor sensor;
   std::string error;
   if (!sensor.Build(settings, W, H, error)) {
@@ -444,9 +444,9 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   const std::vector<std::string> longDarks = Paths(longFolder.Path(), "dark", FRAMES);
   const std::vector<std::string> flats = Paths(longFolder.Path(), "flat", FRAMES);
 
+  // Without a budget, so that every find counts; the budget only for the longest exposure covered.
   const auto run = [&](FindRequest request, double& seconds, std::size_t& peak, std::string& summary) {
     request.flatPaths = flats;
-    request.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), CAPACITY};
     request.availableMemory = nullptr;
     std::ostringstream out, err;
     DefectTable table;
@@ -469,6 +469,11 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   std::string todaySummary, seriesSummary;
   const DefectTable measured = run(today, todaySeconds, todayPeak, todaySummary);
   const DefectTable predicted = run(series, seriesSeconds, seriesPeak, seriesSummary);
+  series.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), CAPACITY};
+  double budgetSeconds = 0;
+  std::size_t budgetPeak = 0;
+  std::string budgetSummary;
+  run(series, budgetSeconds, budgetPeak, budgetSummary);
 
   // Truth from the model: the tail pixels 15 spreads hot at 4 s, and of them those under 5 at 1 s.
   const double at4 = sensor.OrdinarySpreadAt(4.0, FRAMES), at1 = sensor.OrdinarySpreadAt(1.0, FRAMES);
@@ -509,9 +514,9 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
     plantedSeries += has(predicted, at);
   }
   const double truth = TruthLongest(sensor, CapacityUnits(CAPACITY), FRAMES);
-  const std::size_t at = seriesSummary.find("longest exposure covered: ");
+  const std::size_t at = budgetSummary.find("longest exposure covered: ");
   const std::string figure =
-      at == std::string::npos ? "?" : seriesSummary.substr(at + 26, seriesSummary.find('\n', at) - at - 26);
+      at == std::string::npos ? "?" : budgetSummary.substr(at + 26, budgetSummary.find('\n', at) - at - 26);
   const double pixels = static_cast<double>(W) * H;
   std::printf("exposure series, default camera (%u x %u), %u darks at 100 ms and at 1 s, %u flats, used at 4 s\n", W,
               H, FRAMES, FRAMES);
@@ -525,7 +530,8 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   std::printf("  | peak heap, bytes a pixel | %.1f | %.1f |\n", todayPeak / pixels, seriesPeak / pixels);
   std::printf("  longest exposure covered (capacity %u): found %s; the sensor's truth %.3g s\n", CAPACITY,
               figure.c_str(), truth);
-  std::printf("%s", seriesSummary.c_str());
+  const std::size_t from = budgetSummary.find("exposures: ");
+  if (from != std::string::npos) std::printf("%s", budgetSummary.substr(from).c_str());
 }
 
 int main(int argc, char** argv) {
