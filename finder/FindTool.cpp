@@ -305,7 +305,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table) {
     for (const std::string& path : groups[g].paths) {
       if (!ReadFrame(path, true)) return refuse();
     }
-    if (g == 0) analysis_->StateExposureSeries(request_.use);
+    if (g == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
     analysis_->EndDarkGroup(groups[g].exposure, g + 1 == groups.size());
   }
   Tell(FindPhase::Analysis);

@@ -191,7 +191,7 @@ bool FrameAnalysis::JudgeAtUse(std::string& error) {
   const DarkResiduals residuals{&offset, &rate, w, h, report_.sigma, DARK_FLOOR};
   const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, longestUsed);
   x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
-  MeasureExposureCurve(residuals, x);
+  if (curve_) MeasureExposureCurve(residuals, x);
   return true;
 }
 

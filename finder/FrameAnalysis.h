@@ -45,7 +45,12 @@ class FrameAnalysis {
   // (its mean is kept, its sums released), the last with FinishDark, which
   // fits each pixel's dark current and judges the dark pixels at the
   // conditions of use. The noisy and stuck pixels are the last group's.
-  void StateExposureSeries(const UseConditions& use) { use_ = use; series_ = true; }
+  // curve: measure the entries needed against exposure (for a budget or the report).
+  void StateExposureSeries(const UseConditions& use, bool curve) {
+    use_ = use;
+    series_ = true;
+    curve_ = curve;
+  }
   void EndDarkGroup(double exposure, bool last);
 
   void AddFlatRow(std::uint32_t y, const std::uint16_t* row);
@@ -72,7 +77,7 @@ class FrameAnalysis {
 
   std::optional<ColourFilter> stated_;
 
-  bool series_ = false;
+  bool series_ = false, curve_ = true;
   UseConditions use_;
   double lastExposure_ = 0;
   std::vector<DarkGroupMean> groups_;

@@ -245,9 +245,13 @@ TEST(ExposureSeries, TheReportsCurveCrossesTheBudgetAtTheFigure) {
   request.reportPath = path;
   const FindOutcome run = Find(request, frames);
   ASSERT_EQ(run.status, FIND_OK) << run.summary;
-  std::ifstream file(path, std::ios::binary);
-  const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
+  std::string page;
+  {
+    std::ifstream file(path, std::ios::binary);
+    page.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }  // closed first: Windows keeps an open file from being removed
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   const std::size_t section = page.find("<section id=\"exposure\">");
   ASSERT_NE(section, std::string::npos);
   const std::size_t open = page.find("<svg", section), close = page.find("</svg>", section);
