@@ -15,9 +15,18 @@
 //
 // Then the dust table (bench/FinderDustTable.cpp).
 //
-//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust]
+// With --exposure it measures an exposure series instead, on the default
+// camera: darks at 100 ms and 1 s (16 each) and flats, used at 4 s, on a
+// sensor whose spread at short exposures is its offsets' and whose dark
+// current has a long tail. It prints the hot pixels of the use found by
+// today's judgement of the 1 s darks and by the series, the ordinary
+// pixels made entries, the longest exposure covered against the sensor's
+// own figure, the time against reading the frames, and the peak heap.
+//
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--exposure]
 //     --small     the default camera only
 //     --dust      the dust table only
+//     --exposure  the exposure series only
 //     --strength  one run, at K noise units, instead of all strengths
 //     --verbose   list the planted defects missed and the false entries
 //     --folder    where the frames are written (default: the system's temp folder)
@@ -392,6 +401,144 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
 
 }  // namespace
 
+// The sensor's own longest exposure whose table fits the units.
+double TruthLongest(const SimSensor& sensor, std::uint64_t units, std::uint32_t frames) {
+  const auto need = [&](double t) {
+    std::uint64_t u = 0;
+    for (const auto& keyed : sensor.TruthAt(t, frames)) u += CapacityCost(keyed.second.width, keyed.second.height);
+    return u;
+  };
+  double low = 0.1, high = 100.0;
+  if (need(high) <= units) return high;
+  for (int i = 0; i < 60; ++i) {
+    const double middle = std::sqrt(low * high);
+    (need(middle) <= units ? low : high) = middle;
+  }
+  return low;
+}
+
+std::vector<std::string> Paths(const std::filesystem::path& folder, const char* kind, std::uint32_t count) {
+  std::vector<std::string> paths;
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%03u.pgm", kind, static_cast<unsigned>(i));
+    paths.push_back((folder / name).string());
+  }
+  return paths;
+}
+
+void MeasureExposureSeries(const std::filesystem::path& base) {
+  constexpr std::uint32_t W = 2048, H = 1536, CAPACITY = 1024;
+  SimSensorSettings settings;
+  settings.dsnu = 30;
+  settings.dark = 5;
+  settings.darkSpreadPercent = 5;
+  settings.hotTail = 1500;
+  SimSensor sensor;
+  std::string error;
+  if (!sensor.Build(settings, W, H, error)) {
+    std::printf("exposure series: %s\n", error.c_str());
+    return;
+  }
+  const FrameFolder shortFolder(base / "norrith-bench-100ms"), longFolder(base / "norrith-bench-1s");
+  sensor.SetExposure(0.1);
+  if (!WriteSensorFrames(sensor, FRAMES, 0, shortFolder.Path().string(), error)) std::printf("%s\n", error.c_str());
+  sensor.SetExposure(1.0);
+  if (!WriteSensorFrames(sensor, FRAMES, FRAMES, longFolder.Path().string(), error)) std::printf("%s\n", error.c_str());
+  const std::vector<std::string> shortDarks = Paths(shortFolder.Path(), "dark", FRAMES);
+  const std::vector<std::string> longDarks = Paths(longFolder.Path(), "dark", FRAMES);
+  const std::vector<std::string> flats = Paths(longFolder.Path(), "flat", FRAMES);
+
+  // Without a budget, so that every find counts; the budget only for the longest exposure covered.
+  const auto run = [&](FindRequest request, double& seconds, std::size_t& peak, std::string& summary) {
+    request.flatPaths = flats;
+    request.availableMemory = nullptr;
+    std::ostringstream out, err;
+    DefectTable table;
+    const HeapPeakMeter heap;
+    const auto start = Clock::now();
+    const int status = RunFind(request, &OpenFrameFile, out, err, &table);
+    seconds = Seconds(start);
+    peak = heap.Bytes();
+    summary = err.str();
+    if (status != FIND_OK) std::printf("  find failed (%d): %s\n", status, summary.c_str());
+    return table;
+  };
+  FindRequest today;
+  today.darkPaths = longDarks;
+  FindRequest series;
+  series.darkGroups = {{0.1, shortDarks}, {1.0, longDarks}};
+  series.use.exposure = 4.0;
+  double todaySeconds = 0, seriesSeconds = 0;
+  std::size_t todayPeak = 0, seriesPeak = 0;
+  std::string todaySummary, seriesSummary;
+  const DefectTable measured = run(today, todaySeconds, todayPeak, todaySummary);
+  const DefectTable predicted = run(series, seriesSeconds, seriesPeak, seriesSummary);
+  series.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), CAPACITY};
+  double budgetSeconds = 0;
+  std::size_t budgetPeak = 0;
+  std::string budgetSummary;
+  run(series, budgetSeconds, budgetPeak, budgetSummary);
+
+  // Truth from the model: the tail pixels 15 spreads hot at 4 s, and of them those under 5 at 1 s.
+  const double at4 = sensor.OrdinarySpreadAt(4.0, FRAMES), at1 = sensor.OrdinarySpreadAt(1.0, FRAMES);
+  const auto has = [](const DefectTable& table, const SimDarkCurrentPixel& p) {
+    for (const auto& keyed : table)
+      if (keyed.second.x == static_cast<std::int32_t>(p.x) && keyed.second.y == static_cast<std::int32_t>(p.y)) return true;
+    return false;
+  };
+  int hot = 0, hidden = 0, hotToday = 0, hotSeries = 0, hiddenToday = 0, hiddenSeries = 0;
+  for (const SimDarkCurrentPixel& p : sensor.Tail()) {
+    if (sensor.TailExcessAt(p, 4.0) < 15 * at4) continue;
+    const bool isHidden = sensor.TailExcessAt(p, 1.0) < 5 * at1;
+    ++hot;
+    hidden += isHidden;
+    hotToday += has(measured, p);
+    hotSeries += has(predicted, p);
+    hiddenToday += isHidden && has(measured, p);
+    hiddenSeries += isHidden && has(predicted, p);
+  }
+  const auto ordinary = [&](const DefectTable& table) {
+    int count = 0;
+    for (const auto& keyed : table) {
+      const DefectEntry& e = keyed.second;
+      bool known = false;
+      for (const SimPlantedDefect& p : sensor.Planted()) known = known || Touch(e, p.entry, 0);
+      for (const SimDarkCurrentPixel& t : sensor.Tail())
+        known = known || Touch(e, DefectEntry{static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y), 1, 1}, 0);
+      count += !known;
+    }
+    return count;
+  };
+  int plantedHot = 0, plantedToday = 0, plantedSeries = 0;
+  for (const SimPlantedDefect& p : sensor.Planted()) {
+    if (p.kind != SimDefectKind::Hot) continue;
+    ++plantedHot;
+    const SimDarkCurrentPixel at{static_cast<std::uint32_t>(p.entry.x), static_cast<std::uint32_t>(p.entry.y), 0};
+    plantedToday += has(measured, at);
+    plantedSeries += has(predicted, at);
+  }
+  const double truth = TruthLongest(sensor, CapacityUnits(CAPACITY), FRAMES);
+  const std::size_t at = budgetSummary.find("longest exposure covered: ");
+  const std::string figure =
+      at == std::string::npos ? "?" : budgetSummary.substr(at + 26, budgetSummary.find('\n', at) - at - 26);
+  const double pixels = static_cast<double>(W) * H;
+  std::printf("exposure series, default camera (%u x %u), %u darks at 100 ms and at 1 s, %u flats, used at 4 s\n", W,
+              H, FRAMES, FRAMES);
+  std::printf("  ordinary spread in a 16-frame mean (the model's): %.1f at 1 s, %.1f at 4 s\n", at1, at4);
+  std::printf("  | | today (1 s darks) | series (100 ms + 1 s, at 4 s) |\n|---|---|---|\n");
+  std::printf("  | tail pixels >= 15 spreads at 4 s found (of %d) | %d | %d |\n", hot, hotToday, hotSeries);
+  std::printf("  | of them under 5 spreads at 1 s (of %d) | %d | %d |\n", hidden, hiddenToday, hiddenSeries);
+  std::printf("  | planted hot pixels found (of %d) | %d | %d |\n", plantedHot, plantedToday, plantedSeries);
+  std::printf("  | ordinary pixels made entries | %d | %d |\n", ordinary(measured), ordinary(predicted));
+  std::printf("  | seconds | %.2f | %.2f |\n", todaySeconds, seriesSeconds);
+  std::printf("  | peak heap, bytes a pixel | %.1f | %.1f |\n", todayPeak / pixels, seriesPeak / pixels);
+  std::printf("  longest exposure covered (capacity %u): found %s; the sensor's truth %.3g s\n", CAPACITY,
+              figure.c_str(), truth);
+  const std::size_t from = budgetSummary.find("exposures: ");
+  if (from != std::string::npos) std::printf("%s", budgetSummary.substr(from).c_str());
+}
+
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when printed to a file
   bool small = false, verbose = false, dustOnly = false;
@@ -404,8 +551,12 @@ int main(int argc, char** argv) {
     else if (arg == "--dust") dustOnly = true;
     else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
+    else if (arg == "--exposure") {
+      MeasureExposureSeries(base);
+      return 0;
+    }
     else {
-      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust]\n");
+      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--exposure]\n");
       return 1;
     }
   }

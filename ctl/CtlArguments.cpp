@@ -112,11 +112,16 @@ bool ParseArguments(const std::vector<std::string>& arguments, const CommandSynt
       return false;
     }
   }
-  for (const OptionRule& rule : syntax.options) {
-    if (rule.whenMissing != nullptr && !Given(parsed, rule.name)) {
-      error = rule.whenMissing;
-      return false;
-    }
+  for (std::size_t i = 0; i < syntax.options.size(); ++i) {
+    const OptionRule& rule = syntax.options[i];
+    if (rule.whenMissing == nullptr || Given(parsed, rule.name)) continue;
+    // A required option's alternative stands in for it.
+    bool alternative = false;
+    for (std::size_t j = i + 1; j < syntax.options.size() && syntax.options[j].orPrevious; ++j)
+      alternative = alternative || Given(parsed, syntax.options[j].name);
+    if (alternative) continue;
+    error = rule.whenMissing;
+    return false;
   }
   if (*syntax.operands == '\0' && !parsed.operands.empty()) {
     error = "Unexpected argument " + parsed.operands.front() + ".";

@@ -14,6 +14,8 @@ int RunFindCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibra
 
 // find writes only with --write, and backs up only what it writes over.
 constexpr const char* BACKUP_WITHIN_WRITE_WHY = "the backup is of the table it replaces";
+// The exposure of use and the temperatures scale what the series measured.
+constexpr const char* PREDICTION_WHY = "the prediction needs dark frames at stated exposures";
 
 const std::vector<CtlCommand>& CtlCommands() {
   static const std::vector<CtlCommand> commands = {
@@ -23,7 +25,9 @@ const std::vector<CtlCommand>& CtlCommands() {
       {"erase", {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION, YES_OPTION}},
        &RunEraseCommand},
       {"find",
-       {{DARK_OPTION, FLAT_OPTION, LIMITS_OPTION, KEEP_OPTION, RAW_OPTION, CFA_OPTION, SIGMA_OPTION, OUTPUT_OPTION,
+       {{DARK_OPTION, DARK_AT_OPTION, Within(USE_EXPOSURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
+         Within(TEMPERATURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
+         Within(DOUBLING_OPTION, TEMPERATURE_OPTION, "it scales the dark current between the temperatures"), FLAT_OPTION, LIMITS_OPTION, KEEP_OPTION, RAW_OPTION, CFA_OPTION, SIGMA_OPTION, OUTPUT_OPTION,
          MAP_OPTION, REPORT_OPTION, PROGRESS_OPTION, CAMERA_OPTION, WRITE_OPTION,
          Within(BACKUP_FOLDER_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
          Within(NO_BACKUP_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),

@@ -9,6 +9,7 @@
 #include "ctl/FramePatterns.h"
 #include "defects/DefectTable.h"
 #include "finder/io/ColourFilter.h"
+#include "finder/io/ExposureTime.h"
 #include "finder/io/RawReader.h"
 #include "output/OutputFiles.h"
 
@@ -70,6 +71,62 @@ bool ReadColourFilter(const std::string& text, std::optional<ColourFilter>& cfa,
   return false;
 }
 
+// "--dark-at TIME FILE..." as often as given: each occurrence's words up to
+// the next option, from the words as given (the parsed values run together).
+bool ReadDarkGroups(const ParsedArguments& parsed, std::vector<DarkGroup>& groups, std::string& error) {
+  const std::vector<std::string>& words = parsed.words;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--") break;
+    if (words[i] != DARK_AT_OPTION.name) continue;
+    DarkGroup group;
+    const std::string time = i + 1 < words.size() ? words[i + 1] : "";
+    if (!ParseExposureTime(time, group.exposure)) {
+      error = "The option --dark-at needs " + std::string(EXPOSURE_TIME_FORM) + " before its files, not \"" + time +
+              "\".";
+      return false;
+    }
+    std::size_t j = i + 2;
+    for (; j < words.size() && (words[j] == "-" || words[j].empty() || words[j][0] != '-'); ++j)
+      group.paths.push_back(words[j]);
+    if (group.paths.empty()) {
+      error = "The option --dark-at " + time + " names no frame file.";
+      return false;
+    }
+    if (!ExpandFramePatterns(DARK_AT_OPTION.name, group.paths, error)) return false;
+    groups.push_back(std::move(group));
+    i = j - 1;
+  }
+  return true;
+}
+
+bool ReadUse(const ParsedArguments& parsed, UseConditions& use, std::string& error) {
+  if (const auto text = parsed.Value(USE_EXPOSURE_OPTION)) {
+    if (!ParseExposureTime(*text, use.exposure)) {
+      error = "The option --use-exposure needs " + std::string(EXPOSURE_TIME_FORM) + ", not \"" + *text + "\".";
+      return false;
+    }
+  }
+  if (const auto text = parsed.Value(TEMPERATURE_OPTION)) {
+    const std::size_t comma = text->find(',');
+    if (comma == std::string::npos || !ParseNumber(std::string_view(*text).substr(0, comma), use.framesTemperature) ||
+        !ParseNumber(std::string_view(*text).substr(comma + 1), use.useTemperature) ||
+        std::fabs(use.framesTemperature) > 200 || std::fabs(use.useTemperature) > 200) {
+      error = "The option --temperature needs FRAMES_C,USE_C, two temperatures in C such as 25,45, not \"" + *text +
+              "\".";
+      return false;
+    }
+    use.temperatureGiven = true;
+  }
+  if (const auto text = parsed.Value(DOUBLING_OPTION)) {
+    if (!ParseNumber(std::string_view(*text), use.doubling) || !(use.doubling >= 1 && use.doubling <= 50)) {
+      error = "The option --doubling needs the degrees C for the dark current to double, from 1 to 50, not \"" +
+              *text + "\".";
+      return false;
+    }
+  }
+  return true;
+}
+
 // The combinations refused that the option table cannot state: each says why.
 bool CheckCombination(const ParsedArguments& parsed, std::string& error) {
   const auto refuse = [&](const OptionRule& option, const char* why) {
@@ -94,6 +151,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
       !ExpandFramePatterns(FLAT_OPTION.name, request.flatPaths, error)) {
     return false;
   }
+  if (!ReadDarkGroups(parsed, request.darkGroups, error) || !ReadUse(parsed, request.use, error)) return false;
   if (const auto text = parsed.Value(LIMITS_OPTION)) {
     FindLimits limits;
     if (!ReadLimits(*text, limits, error)) return false;

@@ -5,6 +5,8 @@
 
 #include "finder/DefectMap.h"
 #include "defects/CapacityText.h"
+#include "finder/ExposureCurvePlot.h"
+#include "finder/io/ExposureTime.h"
 #include "finder/FindSummary.h"
 #include "finder/Plausibility.h"
 #include "plot/BarChart.h"
@@ -78,7 +80,8 @@ int Bits(std::uint32_t maxValue) {
 std::string RunSection(const ReportRun& run, const AnalysisReport& r, const FindPlan& plan, const std::string& keepName) {
   const FindRequest& q = *run.request;
   std::string s = "<section id=\"run\"><h2>The run</h2><table>\n";
-  s += Row("dark frames", FileList(q.darkPaths));
+  if (q.darkPaths.size() || q.darkGroups.empty()) s += Row("dark frames", FileList(q.darkPaths));
+  for (const DarkGroup& g : q.darkGroups) s += Row("dark frames at " + FormatExposureTime(g.exposure), FileList(g.paths));
   s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
   s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
                              std::to_string(r.maxValue) + " DN (" + std::to_string(Bits(r.maxValue)) + " bits)");
@@ -301,6 +304,7 @@ std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
   s += DistributionSection(report);
   s += LineSection(report);
   s += TableSection(plan, report.shadows);
+  s += ExposureSection(result);
   s += NoiseSection(report);
   return s + "</body>\n</html>\n";
 }

@@ -11,6 +11,7 @@
 #include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
 #include "finder/AvailableMemory.h"
+#include "finder/ExposureSeries.h"
 #include "finder/io/FrameReader.h"
 
 // Six robust spreads of the noise. On clean sensors finder_bench counted
@@ -29,8 +30,16 @@ struct FindLimits {
   std::uint32_t capacity = 0;  // entries, as a camera counts its capacity
 };
 
+// Dark frames taken at one stated exposure.
+struct DarkGroup {
+  double exposure = 0;  // s
+  std::vector<std::string> paths;
+};
+
 struct FindRequest {
-  std::vector<std::string> darkPaths;  // at least one
+  std::vector<std::string> darkPaths;  // at least one, or darkGroups
+  std::vector<DarkGroup> darkGroups;   // instead of darkPaths: dark frames by exposure
+  UseConditions use;                   // with darkGroups
   std::vector<std::string> flatPaths;
   std::optional<FindLimits> limits;     // none: the frames' size, and no budget
   std::optional<std::string> keepText;  // a table in the text form, to keep

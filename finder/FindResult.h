@@ -11,6 +11,7 @@
 
 #include "defects/DefectTable.h"
 #include "finder/DustShadow.h"
+#include "finder/ExposureSeries.h"
 #include "finder/Finds.h"
 #include "finder/NoiseFigures.h"
 
@@ -40,6 +41,7 @@ struct AnalysisReport {
   ColourDecision colour;
   std::vector<DustShadow> shadows;  // divided out of the flats: no entries
   std::vector<FoundDefect> finds;  // in key order
+  std::optional<ExposureReport> exposure;  // dark frames at two exposures or more
 };
 
 struct DroppedFind {

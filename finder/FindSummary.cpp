@@ -6,6 +6,7 @@
 #include "defects/CapacityText.h"
 #include "defects/DefectTable.h"
 #include "finder/Plausibility.h"
+#include "finder/ExposureSummary.h"
 
 namespace {
 
@@ -109,5 +110,6 @@ std::string FormatFindSummary(const FindResult& result) {
     s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + ThreeDigits(d.find.severity) +
          " (" + d.reason + ")\n";
   }
+  s += ExposureSummaryLines(result);
   return s;
 }

@@ -1,5 +1,6 @@
 #include "finder/FindTool.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -7,6 +8,8 @@
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
 #include "finder/DefectMap.h"
+#include "finder/ExposureCurve.h"
+#include "finder/io/ExposureTime.h"
 #include "finder/FindPlan.h"
 #include "finder/FindReport.h"
 #include "finder/FindResult.h"
@@ -48,6 +51,63 @@ bool ParseTableText(const std::string& text, const std::string& name, const Defe
   return false;
 }
 
+// The request's dark groups by exposure, one group for each exposure; a
+// one-line error for a group without frames or a use the frames cannot reach.
+bool SortDarkGroups(const FindRequest& request, std::vector<DarkGroup>& groups, std::string& error) {
+  for (const DarkGroup& g : request.darkGroups) {
+    if (g.paths.empty()) {
+      error = "The dark frames at " + FormatExposureTime(g.exposure) + " name no file.";
+      return false;
+    }
+    if (!(g.exposure >= MIN_EXPOSURE_SECONDS && g.exposure <= MAX_EXPOSURE_SECONDS)) {
+      error = "A dark group's exposure is not from 1 us to a day.";
+      return false;
+    }
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const DarkGroup& o) { return o.exposure == g.exposure; });
+    if (same == groups.end()) {
+      groups.push_back(g);
+    } else {
+      same->paths.insert(same->paths.end(), g.paths.begin(), g.paths.end());
+    }
+  }
+  if (!groups.empty() && !request.darkPaths.empty()) {
+    error = "Dark frames at stated exposures and at an unstated one cannot be mixed.";
+    return false;
+  }
+  std::sort(groups.begin(), groups.end(), [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
+  const double use = request.use.exposure;
+  if ((use > 0 || request.use.temperatureGiven) && groups.size() < 2) {
+    error = std::string(use > 0 ? "An exposure of use" : "A temperature of use") +
+            " needs dark frames at two exposures or more, to tell each pixel's dark current.";
+    return false;
+  }
+  if (use > 0 && use > groups.back().exposure * PREDICTION_REACH * (1 + 1e-9)) {
+    error = "The exposure of use " + FormatExposureTime(use) + " is beyond " +
+            std::to_string(static_cast<int>(PREDICTION_REACH)) + " x the longest exposure given (" +
+            FormatExposureTime(groups.back().exposure) + "): the prediction does not reach that far.";
+    return false;
+  }
+  if (request.use.temperatureGiven && !(request.use.doubling > 0)) {
+    error = "The doubling figure must be above 0 C.";
+    return false;
+  }
+  return true;
+}
+
+// The entries that exist only because of the prediction, and the units the
+// curve starts from: the kept entries and the finds no prediction made.
+void JudgePrediction(FindResult& result) {
+  ExposureReport& x = *result.analysis.exposure;
+  const std::uint32_t width = result.analysis.width;
+  std::vector<DefectEntry> added;
+  for (const FoundDefect& f : result.plan.added) added.push_back(f.rect);
+  x.predictionOnlyEntries = CountPredictionOnly(x, added, width);
+  std::uint64_t base = result.plan.keptUnits;
+  for (const FoundDefect& f : result.analysis.finds)
+    if (!HoldsPredicted(x, f.rect, width)) base += CapacityCost(f.rect.width, f.rect.height);
+  CoverBudget(base, result.plan.budget, x);
+}
+
 std::string UtcNow() { return FormatUtc(std::time(nullptr), "%Y-%m-%d %H:%M:%S UTC"); }
 
 class FindRun {
@@ -62,6 +122,7 @@ class FindRun {
   const FrameOpener& open_;
   FindProgress* progress_;
   std::size_t framesRead_ = 0, framesTotal_ = 0;
+  std::size_t seriesGroups_ = 0;  // distinct exposures of the dark frames
   bool stopped_ = false;
   std::unique_ptr<FrameAnalysis> analysis_;
   FrameListChecks listChecks_;
@@ -94,7 +155,8 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   }
   // Decided from the size alone, before the stacks are made: a frame that
   // claims more than the machine has is refused, not left to the system.
-  const std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
+  if (seriesGroups_ >= 2) need += FrameAnalysis::SeriesMemoryNeed(format.width, format.height, seriesGroups_);
   const std::optional<std::uint64_t> available =
       request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
   if (available && need > *available) {
@@ -141,7 +203,9 @@ void FindRun::Tell(FindPhase phase) {
 }
 
 void FindRun::CountFrames() {
-  for (const auto* paths : {&request_.darkPaths, &request_.flatPaths}) {
+  std::vector<const std::vector<std::string>*> lists{&request_.darkPaths, &request_.flatPaths};
+  for (const DarkGroup& g : request_.darkGroups) lists.push_back(&g.paths);
+  for (const auto* paths : lists) {
     for (const std::string& path : *paths) {
       std::string fault;
       const std::unique_ptr<FrameReader> reader = open_(path, request_.raw ? &*request_.raw : nullptr, fault);
@@ -213,7 +277,14 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 
 int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
   // The command line is checked before; a caller of its own is held to the same.
-  if (request_.darkPaths.empty()) {
+  std::vector<DarkGroup> groups;
+  if (!SortDarkGroups(request_, groups, error_)) {
+    err << error_ << "\n";
+    return FIND_WRONG_USAGE;
+  }
+  const bool series = groups.size() >= 2;
+  seriesGroups_ = groups.size();
+  if (request_.darkPaths.empty() && groups.empty()) {
     err << "No dark frame is named.\n";
     return FIND_WRONG_USAGE;
   }
@@ -236,14 +307,25 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   };
   if (progress_ != nullptr) CountFrames();
   Tell(FindPhase::DarkFrames);
-  for (const std::string& path : request_.darkPaths) {
+  // One exposure alone is judged as plain dark frames are.
+  const std::vector<std::string>& darkPaths = groups.size() == 1 ? groups.front().paths : request_.darkPaths;
+  for (const std::string& path : darkPaths) {
     if (!ReadFrame(path, true)) return refuse();
   }
   if (!listChecks_.CheckLevels(true, error_)) return refuse();
+  for (std::size_t g = 0; series && g < groups.size(); ++g) {
+    listChecks_.StartDarkGroup();
+    for (const std::string& path : groups[g].paths) {
+      if (!ReadFrame(path, true)) return refuse();
+    }
+    if (!listChecks_.CheckLevels(true, error_)) return refuse();
+    if (g == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
+    analysis_->EndDarkGroup(groups[g].exposure, g + 1 == groups.size());
+  }
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->FinishDark(error_)) {
-    error_ = request_.darkPaths.front() + ": " + error_;
+    error_ = (series ? groups.back().paths : darkPaths).front() + ": " + error_;
     return refuse();
   }
   if (!request_.flatPaths.empty()) Tell(FindPhase::FlatFrames);
@@ -254,7 +336,8 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->Finish(error_)) {
-    error_ = (request_.flatPaths.empty() ? request_.darkPaths : request_.flatPaths).front() + ": " + error_;
+    error_ = (request_.flatPaths.empty() ? (series ? groups.back().paths : darkPaths) : request_.flatPaths).front() +
+             ": " + error_;
     return refuse();
   }
 
@@ -272,6 +355,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   if (request_.limits) budget = CapacityUnits(request_.limits->capacity);
   result.plan = PlanTable(result.analysis.finds, keep_, budget);
   result.keepName = keepName_;
+  if (result.analysis.exposure) JudgePrediction(result);
 
   // The table as Read would list it, and checked as Overwrite would check it.
   const std::string text = FormatDefectList(result.plan.table);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "finder/DefectGrouping.h"
+#include "finder/ExposureCurve.h"
 #include "finder/RobustStats.h"
 
 namespace {
@@ -25,6 +27,25 @@ std::size_t MaxDetections(std::uint64_t pixels) {
   return static_cast<std::size_t>(std::max<std::uint64_t>(65536, pixels / 32));
 }
 
+// A typical pixel's level: the median of a sample.
+double TypicalLevel(const std::vector<float>& image, std::uint32_t width) {
+  std::vector<float> sample;
+  const std::size_t stride = SampleStride(image.size(), width, 1u << 16);
+  for (std::size_t i = 0; i < image.size(); i += stride) sample.push_back(image[i]);
+  return MedianOf(sample);
+}
+
+// Ordinary pixels' spread about their local level: that of the differences
+// of vertical neighbours (which share the column and the shading), over root 2.
+double NeighbourSpread(const std::vector<float>& image, std::uint32_t width, std::uint32_t height) {
+  if (height < 2) return 0;
+  std::vector<float> sample;
+  const std::size_t count = static_cast<std::size_t>(width) * (height - 1);
+  const std::size_t stride = SampleStride(count, width, 1u << 16);
+  for (std::size_t i = 0; i < count; i += stride) sample.push_back(image[i + width] - image[i]);
+  return RobustSpread(sample) / std::sqrt(2.0);
+}
+
 }  // namespace
 
 std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
@@ -37,6 +58,11 @@ std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t heigh
   const std::uint64_t lines = 256 * (std::uint64_t{width} + height);
   const std::uint64_t samples = DarkStack::SAMPLE_BYTES;
   return pixels * perPixel + detections + lines + samples;
+}
+
+std::uint64_t FrameAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  return pixels * (sizeof(float) * (groups - 1) + 3 * sizeof(float) + sizeof(PixelMarks::value_type));
 }
 
 FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
@@ -55,18 +81,117 @@ bool FrameAnalysis::TooMany(std::string& error) const {
   return false;
 }
 
+void FrameAnalysis::EndDarkGroup(double exposure, bool last) {
+  if (last) {
+    lastExposure_ = exposure;
+    return;
+  }
+  // Only the mean and the typical noise of a shorter group are kept.
+  PixelMarks marks(marks_.size(), 0);
+  std::vector<PixelDetection> detections;
+  std::vector<PixelVariance> noisy;
+  TemporalNoise noise;
+  DarkGroupMean group;
+  group.figures.exposure = exposure;
+  group.figures.frames = dark_->Frames();
+  dark_->Finish(report_.sigma, SIZE_MAX, marks, detections, noisy, noise, group.mean);
+  group.figures.temporal = noise.typical;
+  group.figures.level = TypicalLevel(group.mean, report_.width);
+  groups_.push_back(std::move(group));
+  dark_ = std::make_unique<DarkStack>(report_.width, report_.height);
+}
+
 bool FrameAnalysis::FinishDark(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
   report_.darkFrames = dark_->Frames();
   if (!dark_->Finish(report_.sigma, maxDetections_, marks_, pixels_, noisy_, report_.temporal, darkMean_)) {
     return TooMany(error);
   }
+  if (series_) return JudgeAtUse(error);
   std::vector<float> work = darkMean_;
   const UncertainPixels uncertain{&noisy_, 1.0 / static_cast<double>(report_.darkFrames)};
   if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
                     pixels_, lines_, report_.dark)) {
     return TooMany(error);
   }
+  return true;
+}
+
+bool FrameAnalysis::JudgeAtUse(std::string& error) {
+  const std::uint32_t w = report_.width, h = report_.height;
+  DarkGroupMean last;
+  last.figures = {lastExposure_, report_.darkFrames, TypicalLevel(darkMean_, w), report_.temporal.typical, false};
+  last.mean = std::move(darkMean_);
+  groups_.push_back(std::move(last));
+  DarkCurrentFit fit;
+  const bool fitted = fit.Fit(groups_, error);
+  darkMean_ = std::move(groups_.back().mean);  // the flats' dark level
+  ExposureReport& x = report_.exposure.emplace();
+  for (DarkGroupMean& g : groups_) {
+    x.groups.push_back(g.figures);
+    std::vector<float>().swap(g.mean);
+  }
+  groups_.clear();
+  if (!fitted) return false;
+  x.use = use_;
+  double longestUsed = 0;
+  for (const DarkGroupFigures& g : x.groups)
+    if (!g.told) longestUsed = std::max(longestUsed, g.exposure);
+  x.useExposure = use_.exposure > 0 ? use_.exposure : x.groups.back().exposure;
+  const double factor = use_.TemperatureFactor();
+  const double at = x.useExposure * factor;  // the exposure at the frames' temperature with the same dark signal
+
+  std::vector<float> offset = fit.TakeOffset();
+  std::vector<float> rate = fit.TakeRate();
+  {
+    std::vector<float> sample;
+    const std::size_t stride = SampleStride(rate.size(), w, 1u << 16);
+    for (std::size_t i = 0; i < rate.size(); i += stride) sample.push_back(rate[i]);
+    x.rate = MedianOf(sample);
+  }
+  x.ordinarySpread = NeighbourSpread(darkMean_, w, h);
+  x.predictionSpread = std::sqrt(fit.PredictionVariance(at));
+  x.temporalAtUse = std::sqrt(fit.TemporalVarianceAt(at));
+  x.trustedTo = fit.TrustedTo(x.ordinarySpread * x.ordinarySpread) / factor;
+
+  // Each pixel's dark signal at the conditions of use, judged as a dark mean is.
+  std::vector<float> predicted(offset.size());
+  for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = offset[i] + static_cast<float>(at) * rate[i];
+  double scale = 0;
+  {
+    const std::vector<double> weights = fit.Weights(at);
+    std::size_t g = 0;
+    for (const DarkGroupFigures& figures : x.groups) {
+      if (figures.told) continue;
+      scale += weights[g] * weights[g] / static_cast<double>(std::max<std::size_t>(figures.frames, 1));
+      ++g;
+    }
+  }
+  const std::size_t before = pixels_.size();
+  const UncertainPixels uncertain{&noisy_, scale};
+  if (!AnalyzeImage(predicted, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
+                    pixels_, lines_, report_.dark)) {
+    return TooMany(error);
+  }
+  for (std::size_t i = before; i < pixels_.size(); ++i) x.predicted.push_back(pixels_[i].index);
+  for (std::size_t i = 0; i < before; ++i) x.otherwise.push_back(pixels_[i].index);
+  std::sort(x.predicted.begin(), x.predicted.end());
+
+  // The offset's residuals, and the rate's from the difference: the curve
+  // and the pixels the longest exposure shows on its own come from them.
+  {
+    PixelMarks marks(marks_.size(), 0);
+    std::vector<PixelDetection> pixels;
+    std::vector<LineDetection> lines;
+    ImageNoise noise;
+    AnalyzeImage(offset, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, {}, SIZE_MAX, marks, pixels, lines, noise);
+  }
+  for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
+  std::vector<float>().swap(predicted);
+  const DarkResiduals residuals{&offset, &rate, w, h, report_.sigma, DARK_FLOOR};
+  const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, longestUsed);
+  x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
+  if (curve_) MeasureExposureCurve(residuals, x);
   return true;
 }
 
@@ -174,6 +299,15 @@ bool FrameAnalysis::Finish(std::string& error) {
   dark_.reset();
   if (report_.stuckMeasured) FindStuck();
   if (pixels_.size() > maxDetections_) return TooMany(error);
+  if (report_.exposure) {
+    // What else was found (the flats, stuck pixels) is no prediction's.
+    std::vector<std::uint32_t>& otherwise = report_.exposure->otherwise;
+    const std::vector<std::uint32_t>& predicted = report_.exposure->predicted;
+    for (const PixelDetection& p : pixels_)
+      if (!std::binary_search(predicted.begin(), predicted.end(), p.index)) otherwise.push_back(p.index);
+    std::sort(otherwise.begin(), otherwise.end());
+    otherwise.erase(std::unique(otherwise.begin(), otherwise.end()), otherwise.end());
+  }
   report_.finds = GroupDetections(marks_, w, h, pixels_, lines_);
   return true;
 }

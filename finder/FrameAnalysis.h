@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/DarkCurrentFit.h"
 #include "finder/FindResult.h"
 #include "finder/Finds.h"
 #include "finder/io/ColourFilter.h"
@@ -30,11 +31,27 @@ class FrameAnalysis {
   // The most heap the analysis of frames of this size holds at once, known
   // before anything is allocated.
   static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
+  // What an exposure series of `groups` exposures holds beyond that: each
+  // shorter group's mean, and the offsets, rates and prediction of the fit.
+  static std::uint64_t SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups);
 
   void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
   void EndDarkFrame() { dark_->EndFrame(); }
   // After the last dark frame. False with error (what is wrong with the frames).
   bool FinishDark(std::string& error);
+
+  // Dark frames at several exposures come in groups, by exposure, after
+  // StateExposureSeries; each group but the last ends with EndDarkGroup
+  // (its mean is kept, its sums released), the last with FinishDark, which
+  // fits each pixel's dark current and judges the dark pixels at the
+  // conditions of use. The noisy and stuck pixels are the last group's.
+  // curve: measure the entries needed against exposure (for a budget or the report).
+  void StateExposureSeries(const UseConditions& use, bool curve) {
+    use_ = use;
+    series_ = true;
+    curve_ = curve;
+  }
+  void EndDarkGroup(double exposure, bool last);
 
   void AddFlatRow(std::uint32_t y, const std::uint16_t* row);
   void EndFlatFrame() { flat_->EndFrame(); }
@@ -59,6 +76,12 @@ class FrameAnalysis {
   std::vector<LineDetection> lines_;
 
   std::optional<ColourFilter> stated_;
+
+  bool series_ = false, curve_ = true;
+  UseConditions use_;
+  double lastExposure_ = 0;
+  std::vector<DarkGroupMean> groups_;
+  bool JudgeAtUse(std::string& error);
 
   bool TooMany(std::string& error) const;
   void DecideColour(const std::vector<float>& response);

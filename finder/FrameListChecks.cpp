@@ -37,7 +37,7 @@ void FrameListChecks::AddRow(const std::uint16_t* row, std::uint32_t width) {
 }
 
 bool FrameListChecks::EndFrame(const std::string& name, bool dark, std::uint32_t maxValue, std::string& error) {
-  Seen frame{name, dark, hashA_, hashB_, samples_ > 0 ? sum_ / static_cast<double>(samples_) : 0.0};
+  Seen frame{name, dark, darkGroup_, hashA_, hashB_, samples_ > 0 ? sum_ / static_cast<double>(samples_) : 0.0};
   hashA_ = FNV_OFFSET;
   hashB_ = 0;
   sum_ = 0;
@@ -64,7 +64,7 @@ double FrameListChecks::MedianLevel(const std::vector<const Seen*>& list) {
 bool FrameListChecks::CheckLevels(bool dark, std::string& error) const {
   std::vector<const Seen*> list, darks;
   for (const Seen& frame : frames_) {
-    if (frame.dark == dark) list.push_back(&frame);
+    if (frame.dark == dark && (!dark || frame.darkGroup == darkGroup_)) list.push_back(&frame);
     if (frame.dark) darks.push_back(&frame);
   }
   if (list.size() < 2) return true;

@@ -27,11 +27,15 @@ class FrameListChecks {
   // After a list is read: false, with error, naming the frame whose level is
   // far from the rest of its list.
   bool CheckLevels(bool dark, std::string& error) const;
+  // Dark frames read from here on are a list of their own: another exposure
+  // of a series, whose level differs from the last group's by design.
+  void StartDarkGroup() { ++darkGroup_; }
 
  private:
   struct Seen {
     std::string name;
     bool dark;
+    int darkGroup;  // of a dark frame: the exposure group it was read in
     std::uint64_t hashA, hashB;
     double level;
   };
@@ -40,6 +44,7 @@ class FrameListChecks {
 
   std::vector<Seen> frames_;
   std::uint32_t maxValue_ = 0;
+  int darkGroup_ = 0;
   // The frame being read.
   std::uint64_t hashA_ = 14695981039346656037ull;
   std::uint64_t hashB_ = 0;

@@ -52,6 +52,16 @@ Scale Scale::Counts(double hi, double from, double to) {
   return s;
 }
 
+Scale Scale::Powers(double lo, double hi, double from, double to) {
+  if (!(lo > 0) || !std::isfinite(lo)) lo = 1;
+  if (!(hi > lo) || !std::isfinite(hi)) hi = lo * 10;
+  const int first = static_cast<int>(std::floor(std::log10(lo) + 1e-9));
+  const int last = std::max(first + 1, static_cast<int>(std::ceil(std::log10(hi) - 1e-9)));
+  Scale s(std::pow(10.0, first), std::pow(10.0, last), from, to, true);
+  for (int p = first; p <= last; ++p) s.ticks_.push_back(std::pow(10.0, p));
+  return s;
+}
+
 double Scale::operator()(double value) const {
   double t;
   if (log_) {

@@ -15,6 +15,9 @@ class Scale {
   // Counts on a logarithmic axis: from one half (so that a count of 1
   // still shows) to the power of ten at or above hi, a tick at each power.
   static Scale Counts(double hi, double from, double to);
+  // Positive values on a logarithmic axis: from the power of ten at or below
+  // lo to the one at or above hi, a tick at each power.
+  static Scale Powers(double lo, double hi, double from, double to);
 
   double operator()(double value) const;  // clamped to the axis
   double Low() const { return lo_; }

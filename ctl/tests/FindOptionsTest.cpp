@@ -113,7 +113,7 @@ TEST_P(FindOptionsMisuse, IsRefusedWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Finder, FindOptionsMisuse,
     ::testing::Values(
-        Misuse{"noDark", {"--flat", "f.pgm"}, "The option --dark needs at least one frame file."},
+        Misuse{"noDark", {"--flat", "f.pgm"}, "The option --dark (or --dark-at) needs at least one frame file."},
         Misuse{"darkWithoutFiles", {"--dark", "--flat", "f.pgm"}, "The option --dark needs a value."},
         Misuse{"unknown", {"--dark", "d.pgm", "--fast"}, "Unknown option --fast."},
         Misuse{"operand", {"--dark", "d.pgm", "--", "e.pgm"}, "Unexpected argument e.pgm."},
@@ -160,5 +160,59 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{"bothBackupChoices", {"--dark", "d.pgm", "--camera", "1", "--write", "--backup-dir", "b", "--no-backup"},
                "The options --backup-dir and --no-backup cannot be used together."}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Dark frames by exposure: each --dark-at its own group, in the order given.
+TEST(FindOptions, ReadsDarkGroupsAndTheConditionsOfUse) {
+  FindOptions o;
+  std::string error;
+  ASSERT_TRUE(ReadFind({"--dark-at", "100ms", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--dark-at", "2000us", "b.pgm",
+                        "--use-exposure", "0.5s", "--temperature", "25,-5", "--doubling", "6.5", "--dark-at", "1s",
+                        "c.pgm"},
+                       o, error))
+      << error;
+  const FindRequest& r = o.request;
+  ASSERT_EQ(r.darkGroups.size(), 3u);
+  EXPECT_DOUBLE_EQ(r.darkGroups[0].exposure, 0.1);
+  EXPECT_EQ(r.darkGroups[0].paths, (Args{"a1.pgm", "a2.pgm"}));
+  EXPECT_DOUBLE_EQ(r.darkGroups[1].exposure, 0.002);
+  EXPECT_EQ(r.darkGroups[1].paths, (Args{"b.pgm"}));
+  EXPECT_DOUBLE_EQ(r.darkGroups[2].exposure, 1.0);
+  EXPECT_EQ(r.darkGroups[2].paths, (Args{"c.pgm"}));
+  EXPECT_TRUE(r.darkPaths.empty());
+  EXPECT_EQ(r.flatPaths, (Args{"f.pgm"}));
+  EXPECT_DOUBLE_EQ(r.use.exposure, 0.5);
+  EXPECT_TRUE(r.use.temperatureGiven);
+  EXPECT_DOUBLE_EQ(r.use.framesTemperature, 25);
+  EXPECT_DOUBLE_EQ(r.use.useTemperature, -5);
+  EXPECT_DOUBLE_EQ(r.use.doubling, 6.5);
+}
+
+TEST(FindOptions, RefusesBadExposures) {
+  const struct {
+    Args args;
+    const char* says;
+  } cases[] = {
+      {{"--dark-at", "10", "d.pgm"}, "--dark-at needs a time above 0 with its unit"},
+      {{"--dark-at", "0ms", "d.pgm"}, "not \"0ms\""},
+      {{"--dark-at", "-5ms", "d.pgm"}, "--dark-at"},
+      {{"--dark-at", "10ms", "--flat", "f.pgm"}, "--dark-at 10ms names no frame file"},
+      {{"--dark-at", "10ms", "d.pgm", "--use-exposure", "4"}, "--use-exposure needs a time"},
+      {{"--dark", "d.pgm", "--dark-at", "10ms", "e.pgm"}, "cannot be used together"},
+      {{"--dark", "d.pgm", "--use-exposure", "4s"}, "--use-exposure needs --dark-at"},
+      {{"--dark-at", "1s", "d.pgm", "--temperature", "25"}, "FRAMES_C,USE_C"},
+      {{"--dark-at", "1s", "d.pgm", "--temperature", "25,40", "--doubling", "0"}, "--doubling needs"},
+      {{"--flat", "f.pgm"}, "--dark (or --dark-at)"},
+  };
+  for (const auto& c : cases) {
+    FindOptions o;
+    std::string error;
+    EXPECT_FALSE(ReadFind(c.args, o, error)) << c.args[1];
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
+#include "finder/io/ExposureTime.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/DescriptionFile.h"
 
@@ -14,7 +16,7 @@ const char kUsage[] =
     "       camsim [--file F] fail <operation> <n> [every] [status=<s>|silently] [camera=<id>] [register=<a>]\n"
     "                         [address=<a>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
-    "       camsim [--file F] frames <id> [--dark N] [--flat N] --out DIR\n"
+    "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] --out DIR\n"
     "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -81,7 +83,9 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
 
 constexpr std::uint32_t kMaxFrames = 10000;
 
-// frames <id> [--dark N] [--flat N] --out DIR: the camera's sensor frames and truth.txt.
+// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] --out DIR:
+// the camera's sensor frames at that exposure and truth.txt at the other
+// (by default the frames' own).
 int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
   std::string error;
   std::uint32_t id = 0;
@@ -91,15 +95,29 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
   }
   std::uint32_t counts[2] = {0, 0};
   std::string folder;
+  double exposure = kSimReferenceExposure;
+  std::optional<double> truthAt;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const std::string& option = words[i];
-    if ((option != "--dark" && option != "--flat" && option != "--out") || i + 1 >= words.size()) {
+    if ((option != "--dark" && option != "--flat" && option != "--out" && option != "--exposure" &&
+         option != "--truth-at") ||
+        i + 1 >= words.size()) {
       err << kUsage;
       return 1;
     }
     const std::string& value = words[i + 1];
     if (option == "--out") {
       folder = value;
+      continue;
+    }
+    if (option == "--exposure" || option == "--truth-at") {
+      double seconds = 0;
+      if (!ParseExposureTime(value, seconds)) {
+        err << "camsim: " << option << " needs " << EXPOSURE_TIME_FORM << ", not \"" << value << "\"\n";
+        return 1;
+      }
+      if (option == "--exposure") exposure = seconds;
+      else truthAt = seconds;
       continue;
     }
     const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
@@ -129,7 +147,8 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     err << "camsim: camera " << id << ": " << error << "\n";
     return 1;
   }
-  if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error)) {
+  sensor.SetExposure(exposure);
+  if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error, truthAt.value_or(exposure))) {
     err << "camsim: " << error << "\n";
     return 1;
   }

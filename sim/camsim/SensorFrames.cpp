@@ -29,7 +29,7 @@ bool WriteFrame(const SimSensor& sensor, SimFrameKind kind, std::uint32_t frame,
 }  // namespace
 
 bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::uint32_t flatFrames,
-                       const std::string& folder, std::string& error) {
+                       const std::string& folder, std::string& error, double truthAt) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -51,7 +51,7 @@ bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::u
                             0xFFFFFFFFu};
   DefectTable truth;
   DefectListParser parser(limits, truth);
-  for (const auto& keyed : sensor.Truth()) {
+  for (const auto& keyed : sensor.TruthAt(truthAt, darkFrames)) {
     std::string line = FormatDefectLine(keyed.second);
     line.resize(line.size() - 2);  // the line break
     parser.ParseLine(line);

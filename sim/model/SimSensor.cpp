@@ -13,7 +13,7 @@ constexpr std::int64_t kMargin = 2;  // clear pixels around each defect, so none
 constexpr int kPlacementAttempts = 20000;
 
 // Purposes of the random streams.
-enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames, kDust };
+enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames, kDust, kTail, kDarkCurrent };
 
 // A white light's share on red, green and blue pixels.
 constexpr double kColourShares[3] = {0.55, 1.0, 0.45};
@@ -68,7 +68,8 @@ bool operator==(const SimSensorSettings& a, const SimSensorSettings& b) {
          a.flatPercent == b.flatPercent && a.falloffPercent == b.falloffPercent &&
          std::equal(std::begin(a.counts), std::end(a.counts), std::begin(b.counts)) &&
          a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh && a.filter == b.filter &&
-         a.dust == b.dust;
+         a.dust == b.dust && a.darkSpreadPercent == b.darkSpreadPercent && a.hotTail == b.hotTail &&
+         a.temperature == b.temperature && a.doubling == b.doubling;
 }
 
 bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height,
@@ -79,6 +80,8 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
   pixels_.clear();
   lines_.clear();
   planted_.clear();
+  tail_.clear();
+  darkScale_ = DarkScale(kSimReferenceExposure);
   if (width == 0 || height == 0 || width > 65535 || height > 65535) {
     error = "the sensor is " + std::to_string(width) + " x " + std::to_string(height) +
             "; frames need 1 to 65535 on each side";
@@ -114,6 +117,10 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
     for (std::uint32_t i = 0; i < settings.Count(kind); ++i)
       if (!Place(random, kind, error)) return false;
   }
+  // The tail has a stream of its own too, so that adding it moves no defect.
+  SimRandom tail(settings.seed, kTail, 0, 0);
+  for (std::uint32_t i = 0; i < settings.hotTail; ++i)
+    if (!PlaceTail(tail, error)) return false;
   std::sort(pixels_.begin(), pixels_.end());
   // Dust has a stream of its own, so that adding it moves no defect.
   SimRandom dust(settings.seed, kDust, 0, 0);
@@ -123,6 +130,65 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
     shadows_.push_back({dust.Uniform() * width, dust.Uniform() * height, diameter, depth});
   }
   return true;
+}
+
+bool SimSensor::PlaceTail(SimRandom& random, std::string& error) {
+  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+    const std::uint32_t x = random.Below(width_), y = random.Below(height_);
+    // Log-uniform from 0.3 to 1000 times the mean dark current.
+    const double times = 0.3 * std::pow(10.0, 3.52 * random.Uniform());
+    if (PlantDarkCurrent(x, y, times * settings_.dark / kSimReferenceExposure)) return true;
+  }
+  error = "cannot place " + std::to_string(settings_.hotTail) + " tail pixels apart from the defects on a " +
+          std::to_string(width_) + " x " + std::to_string(height_) + " sensor";
+  return false;
+}
+
+bool SimSensor::PlantDarkCurrent(std::uint32_t x, std::uint32_t y, double extraPerSecond) {
+  if (x >= width_ || y >= height_ || !(extraPerSecond >= 0)) return false;
+  const DefectEntry entry{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 1, 1};
+  if (!Fits(entry, false)) return false;
+  for (const SimDarkCurrentPixel& other : tail_) {
+    if (Overlap(entry, DefectEntry{static_cast<std::int32_t>(other.x), static_cast<std::int32_t>(other.y), 1, 1},
+                kMargin))
+      return false;
+  }
+  tail_.push_back({x, y, extraPerSecond});
+  PixelEffect effect;
+  effect.x = x;
+  effect.y = y;
+  effect.darkExtra = extraPerSecond * kSimReferenceExposure;  // at the reference, as darkExtra is
+  pixels_.insert(std::upper_bound(pixels_.begin(), pixels_.end(), effect), effect);
+  return true;
+}
+
+double SimSensor::DarkScale(double seconds) const {
+  return seconds / kSimReferenceExposure *
+         std::pow(2.0, (settings_.temperature - kSimReferenceTemperature) / settings_.doubling);
+}
+
+void SimSensor::SetExposure(double seconds) { darkScale_ = DarkScale(seconds); }
+
+double SimSensor::OrdinarySpreadAt(double seconds, std::uint32_t frames) const {
+  const SimSensorSettings& s = settings_;
+  const double dark = s.dark * DarkScale(seconds);
+  const double spread = s.darkSpreadPercent / 100 * dark;
+  const double temporal = s.readNoise * s.readNoise + dark * s.gain;
+  return std::sqrt(s.dsnu * s.dsnu + spread * spread + temporal / std::max<std::uint32_t>(frames, 1));
+}
+
+double SimSensor::TailExcessAt(const SimDarkCurrentPixel& pixel, double seconds) const {
+  return pixel.extraPerSecond * kSimReferenceExposure * DarkScale(seconds);
+}
+
+DefectTable SimSensor::TruthAt(double seconds, std::uint32_t frames) const {
+  DefectTable table = Truth();
+  const double least = kSimTruthSpreads * OrdinarySpreadAt(seconds, frames);
+  for (const SimDarkCurrentPixel& p : tail_) {
+    if (TailExcessAt(p, seconds) >= least)
+      table.Store(DefectEntry{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), 1, 1});
+  }
+  return table;
 }
 
 double SimSensor::DustShade(std::uint32_t x, std::uint32_t y) const {
@@ -292,8 +358,11 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
   first.x = 0;
   auto effect = std::lower_bound(pixels_.begin(), pixels_.end(), first);
 
-  const double darkElectrons = s.dark / s.gain;
+  const double darkElectrons = s.dark * darkScale_ / s.gain;
   const double darkExp = SimExpNegative(std::min(darkElectrons, 30.0));
+  // Drawn only when the dark current spreads, so that today's frames stay as they were.
+  const bool spreads = s.darkSpreadPercent > 0;
+  SimRandom current(s.seed, kDarkCurrent, y, 0);
   const double cx = width_ / 2.0, cy = height_ / 2.0;
   const double corner2 = cx * cx + cy * cy;
   const double dy = y + 0.5 - cy;
@@ -304,8 +373,14 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
     const PixelEffect* e = effect != pixels_.end() && effect->y == y && effect->x == x ? &*effect++ : nullptr;
 
     double value = level[x] + dsnu + temporal.Normal() * s.readNoise;
-    if (e && e->darkExtra > 0) value += SimPoisson(temporal, (s.dark + e->darkExtra) / s.gain) * s.gain;
-    else value += SimPoisson(temporal, darkElectrons, darkExp) * s.gain;
+    const double own = spreads ? std::max(0.0, 1 + current.Normal() * s.darkSpreadPercent / 100) : 1.0;
+    if (e && e->darkExtra > 0) {
+      value += SimPoisson(temporal, (s.dark * own + e->darkExtra) * darkScale_ / s.gain) * s.gain;
+    } else if (spreads) {
+      value += SimPoisson(temporal, darkElectrons * own) * s.gain;
+    } else {
+      value += SimPoisson(temporal, darkElectrons, darkExp) * s.gain;
+    }
     if (e && e->extraNoise > 0) value += temporal.Normal() * e->extraNoise;
     if (flat) {
       const double dx = x + 0.5 - cx;

@@ -25,6 +25,17 @@
 // its colour's share (green 1, red 0.55, blue 0.45: a white light), and the
 // flat unit of dead and bright pixels is that of the pixel's own colour.
 //
+// Exposure and temperature: `dark` is the mean dark signal at the reference
+// exposure (100 ms) and temperature (20 C), today's frames. Each pixel's dark
+// current is its own: ordinary pixels spread around the mean by
+// darkSpreadPercent, and hotTail pixels form a long tail, each with an extra
+// dark current drawn log-uniformly from 0.3 to 1000 times the mean (placed
+// apart from the defects, on a random stream of their own). Every dark
+// signal (a planted hot pixel's too) scales with the exposure and doubles
+// for every `doubling` degrees above 20 C; offsets, DSNU and the light of the
+// flats do not change. Tail pixels are in the truth only at an exposure
+// where they stand out (TruthAt).
+//
 // Dust shadows (none by default) dim the flat's light softly: each 20 to 80
 // pixels across and 3 to 15 % deep at its centre, falling smoothly to
 // nothing at its rim. They are not defects and are not in the truth.
@@ -60,6 +71,10 @@ struct SimSensorSettings {
   double strengthHigh = 40;
   ColourFilter filter = ColourFilter::None;
   std::uint32_t dust = 0;  // dust shadows on the flats
+  double darkSpreadPercent = 0;  // per-pixel spread of the dark current, of its mean
+  std::uint32_t hotTail = 0;     // pixels of the dark current's long tail
+  double temperature = 20;       // C, of the sensor while it takes frames
+  double doubling = 7;           // C for the dark current to double
 
   std::uint32_t& Count(SimDefectKind kind) { return counts[static_cast<int>(kind)]; }
   std::uint32_t Count(SimDefectKind kind) const { return counts[static_cast<int>(kind)]; }
@@ -75,6 +90,20 @@ struct SimPlantedDefect {
 };
 
 enum class SimFrameKind { Dark, Flat };
+
+// The conditions `dark` is stated at.
+constexpr double kSimReferenceExposure = 0.1;    // s
+constexpr double kSimReferenceTemperature = 20;  // C
+// A tail pixel is in TruthAt's table from this many ordinary spreads (the
+// finder's default threshold).
+constexpr double kSimTruthSpreads = 6;
+
+// A pixel of the dark current's tail: its extra dark current, DN a second at
+// the reference temperature.
+struct SimDarkCurrentPixel {
+  std::uint32_t x = 0, y = 0;
+  double extraPerSecond = 0;
+};
 
 struct SimClusterShape;  // the touching pixels of a cluster
 
@@ -93,6 +122,25 @@ class SimSensor {
   const std::vector<DustShadow>& Shadows() const { return shadows_; }
   // The planted defects as a table: their entries by position.
   DefectTable Truth() const;
+
+  // Frames from now on are taken at this exposure (seconds); the reference
+  // exposure until then.
+  void SetExposure(double seconds);
+  // The factor on every dark signal at this exposure and the settings' temperature.
+  double DarkScale(double seconds) const;
+  const std::vector<SimDarkCurrentPixel>& Tail() const { return tail_; }
+  // Plants a tail pixel of the given extra dark current where nothing else
+  // is; false when the place is taken or off the sensor.
+  bool PlantDarkCurrent(std::uint32_t x, std::uint32_t y, double extraPerSecond);
+  // The spread of ordinary pixels in the mean of `frames` dark frames at this
+  // exposure, about their local level: DSNU, the dark current's spread and
+  // the temporal noise left in the mean.
+  double OrdinarySpreadAt(double seconds, std::uint32_t frames) const;
+  // A tail pixel's dark signal above an ordinary one's at this exposure, DN.
+  double TailExcessAt(const SimDarkCurrentPixel& pixel, double seconds) const;
+  // The planted defects, and the tail pixels at least kSimTruthSpreads
+  // ordinary spreads above the rest at this exposure (means of `frames`).
+  DefectTable TruthAt(double seconds, std::uint32_t frames) const;
 
   double DarkUnit() const { return darkUnit_; }
   double FlatUnit() const { return flatUnit_; }
@@ -140,6 +188,10 @@ class SimSensor {
   std::vector<LineEffect> lines_;
   std::vector<SimPlantedDefect> planted_;
   std::vector<DustShadow> shadows_;
+  std::vector<SimDarkCurrentPixel> tail_;
+  double darkScale_ = 1;
+
+  bool PlaceTail(SimRandom& random, std::string& error);
 
   // The share of the light left by the dust at (x, y).
   double DustShade(std::uint32_t x, std::uint32_t y) const;

@@ -24,6 +24,9 @@ const Figure kFigures[] = {
     {"prnu", &SimSensorSettings::prnuPercent, 0, 100, true},
     {"flat", &SimSensorSettings::flatPercent, 0, 100, false},
     {"falloff", &SimSensorSettings::falloffPercent, 0, 100, true},
+    {"dark-spread", &SimSensorSettings::darkSpreadPercent, 0, 1000, true},
+    {"temperature", &SimSensorSettings::temperature, 0, 150, true},
+    {"doubling", &SimSensorSettings::doubling, 0, 100, false},
 };
 
 // Digits with an optional point and at most 6 decimals; no sign or exponent.
@@ -123,6 +126,15 @@ bool ParseSensorStatement(const std::vector<std::string>& words, SimSensorSettin
     settings.dust = static_cast<std::uint32_t>(count);
     return true;
   }
+  if (name == "hot-tail") {
+    std::uint64_t count;
+    if (!ParseWhole(word, kMaxDefectCount, count)) {
+      error = "bad " + statement + " \"" + word + "\" (a count from 0 to " + std::to_string(kMaxDefectCount) + ")";
+      return false;
+    }
+    settings.hotTail = static_cast<std::uint32_t>(count);
+    return true;
+  }
   if (name == "seed") {
     std::uint64_t seed;
     if (!ParseWhole(word, ~std::uint64_t{0}, seed)) {
@@ -174,6 +186,7 @@ std::string FormatSensorStatements(const SimSensorSettings& settings, const std:
       out += indent + "sensor " + SimDefectKindName(static_cast<SimDefectKind>(kind)) + " " +
              std::to_string(settings.counts[kind]) + "\n";
   }
+  if (settings.hotTail != defaults.hotTail) out += indent + "sensor hot-tail " + std::to_string(settings.hotTail) + "\n";
   if (settings.dust != defaults.dust) out += indent + "sensor dust " + std::to_string(settings.dust) + "\n";
   if (settings.filter != defaults.filter)
     out += indent + "sensor cfa " + ColourFilterName(settings.filter) + "\n";

@@ -122,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommand{"fail Open 1", "unknown operation"}, BadCommand{"fail OpenCamera 0", "at least 1"},
                     BadCommand{"fail OpenCamera 1 status=0", "other than 0"},
                     BadCommand{"drop 2 0", "at least 1"}, BadCommand{"delay soon", "bad delay"},
-                    BadCommand{"show 9", "no camera 9"}),
+                    BadCommand{"show 9", "no camera 9"},
+                    BadCommand{"frames 2 --dark 1 --exposure 10 --out x", "--exposure needs a time above 0 with its unit"},
+                    BadCommand{"frames 2 --dark 1 --truth-at 0s --out x", "--truth-at needs"}),
     [](const testing::TestParamInfo<BadCommand>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(Camsim, MalformedDescriptionIsNamedWithFileAndLine) {

@@ -124,6 +124,48 @@ TEST(SimSensor, FramesAreTheSameOnEveryPlatform) {
   EXPECT_EQ(sum, 1611299427081026754u);
 }
 
+// Dark signal scales with the exposure and doubles every `doubling` degrees;
+// the offset and the dark current's spread stay each pixel's own; a tail
+// pixel's excess grows with the exposure, and enters the truth where it
+// stands out. Measured plainly from the frames.
+TEST(SimSensor, DarkSignalFollowsExposureAndTemperature) {
+  SimSensorSettings settings = NoDefects();
+  settings.dark = 40;
+  settings.darkSpreadPercent = 20;
+  settings.temperature = 34;  // two doublings above 20 C
+  SimSensor sensor;
+  std::string error;
+  ASSERT_TRUE(sensor.Build(settings, 96, 64, error)) << error;
+  ASSERT_TRUE(sensor.PlantDarkCurrent(40, 30, 2000));  // DN a second at 20 C
+  const std::size_t tail = 30 * 96 + 40;
+  std::vector<double> level;
+  std::vector<Stack> stacks;
+  for (const double exposure : {0.1, 0.5}) {
+    sensor.SetExposure(exposure);
+    stacks.push_back(Average(sensor, SimFrameKind::Dark, 24));
+    level.push_back(Median(stacks.back().mean));
+  }
+  // 40 DN at 100 ms, x 4 for the temperature: 160 DN more for each 100 ms.
+  EXPECT_NEAR(level[1] - level[0], 4 * 160.0, 15.0);
+  // The pixels' own dark currents: their growth spreads by 20 %.
+  std::vector<double> growth;
+  for (std::size_t i = 0; i < stacks[0].mean.size(); ++i)
+    if (i != tail) growth.push_back(stacks[1].mean[i] - stacks[0].mean[i]);
+  std::vector<double> deviation;
+  const double typical = Median(growth);
+  for (double g : growth) deviation.push_back(std::fabs(g - typical));
+  EXPECT_NEAR(1.4826 * Median(deviation) / typical, 0.20, 0.04);
+  // The tail pixel: 2000 DN a second x 4, over 400 ms, beside its own
+  // ordinary part (3 spreads of it: 3 x 20 % of 640 DN, and its shot noise).
+  EXPECT_NEAR((stacks[1].mean[tail] - stacks[0].mean[tail]) - (level[1] - level[0]), 2000 * 4 * 0.4, 450.0);
+  // In the truth at 1 s, not at 1 ms.
+  EXPECT_EQ(sensor.TruthAt(0.001, 16).Count(), 0u);
+  EXPECT_EQ(sensor.TruthAt(1.0, 16).Count(), 1u);
+  // Taken place: nothing else goes where a defect or another tail pixel is.
+  EXPECT_FALSE(sensor.PlantDarkCurrent(41, 30, 100));
+  EXPECT_FALSE(sensor.PlantDarkCurrent(96, 0, 100));
+}
+
 TEST(SimSensor, NoiseFiguresComeOutAsDescribed) {
   SimSensorSettings settings = NoDefects();
   settings.columnNoise = 0;  // measured on its own below
