@@ -6,8 +6,8 @@
 #include "camera/CameraTable.h"
 
 bool SameCamera(const FindCamera& a, const FindCamera& b) {
-  return a.cameraId == b.cameraId && a.label == b.label && a.limits.width == b.limits.width &&
-         a.limits.height == b.limits.height && a.limits.capacity == b.limits.capacity;
+  return a.cameraId == b.cameraId && a.label == b.label && a.limits.sensorWidth == b.limits.sensorWidth &&
+         a.limits.sensorHeight == b.limits.sensorHeight && a.limits.capacityUnits == b.limits.capacityUnits;
 }
 
 const CameraLibrary* DetectedCamera::StartLibrary(std::string& why) {
@@ -54,8 +54,7 @@ std::optional<FindCamera> DetectedCamera::UsableCamera() const {
   FindCamera camera;
   camera.cameraId = camera_.cameraId;
   camera.label = CameraLabel(camera_);
-  camera.limits =
-      FindLimits{limits_.sensorWidth, limits_.sensorHeight, limits_.capacityUnits / UNITS_PER_CAPACITY_ENTRY};
+  camera.limits = limits_;
   return camera;
 }
 

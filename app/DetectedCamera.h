@@ -20,7 +20,7 @@
 struct FindCamera {
   std::uint32_t cameraId = 0;
   std::string label;
-  FindLimits limits;
+  DefectLimits limits;
 };
 
 // Whether two descriptions are of the same camera, with the same limits.

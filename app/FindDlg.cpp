@@ -91,8 +91,8 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
-std::string SensorText(const FindLimits& limits) {
-  return std::to_string(limits.width) + " x " + std::to_string(limits.height) + " pixels";
+std::string SensorText(const DefectLimits& limits) {
+  return std::to_string(limits.sensorWidth) + " x " + std::to_string(limits.sensorHeight) + " pixels";
 }
 
 }  // namespace
@@ -144,8 +144,8 @@ std::optional<FindCamera> CFindDlg::ShowLimits() {
   CString text;
   if (camera) {
     text.Format("Camera %s gives the limits: %d x %d pixels, room for %s entries. Its current table is kept.",
-                camera->label.c_str(), camera->limits.width, camera->limits.height,
-                CapacityShapesText(CapacityUnits(camera->limits.capacity)).c_str());
+                camera->label.c_str(), camera->limits.sensorWidth, camera->limits.sensorHeight,
+                CapacityShapesText(camera->limits.capacityUnits).c_str());
   } else {
     text = "No usable camera: the frames' size is the sensor, and there is no budget.";
   }
@@ -459,7 +459,8 @@ void CFindDlg::OnUseTable() {
     if (!now || !SameCamera(*now, foundFor)) {
       const std::string was = "This table was found for camera " + foundFor.label + " (" +
                               SensorText(foundFor.limits) + ") and keeps that camera's table.";
-      if (now && (now->limits.width != foundFor.limits.width || now->limits.height != foundFor.limits.height)) {
+      if (now && (now->limits.sensorWidth != foundFor.limits.sensorWidth ||
+                  now->limits.sensorHeight != foundFor.limits.sensorHeight)) {
         ShowError(was + " Camera " + now->label + " has a sensor of " + SensorText(now->limits) +
                   ": find its defects in its own frames.");
         return;
