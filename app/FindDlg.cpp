@@ -91,18 +91,13 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
-std::string SensorText(const FindLimits& limits) {
-  return std::to_string(limits.width) + " x " + std::to_string(limits.height) + " pixels";
+std::string SensorText(const DefectLimits& limits) {
+  return std::to_string(limits.sensorWidth) + " x " + std::to_string(limits.sensorHeight) + " pixels";
 }
 
 }  // namespace
 
-bool SameCamera(const FindCamera& a, const FindCamera& b) {
-  return a.cameraId == b.cameraId && a.label == b.label && a.limits.width == b.limits.width &&
-         a.limits.height == b.limits.height && a.limits.capacity == b.limits.capacity;
-}
-
-CFindDlg::CFindDlg(CWnd* owner, FindCameraSource& cameras, FindSettings& settings)
+CFindDlg::CFindDlg(CWnd* owner, const DetectedCamera& cameras, FindSettings& settings)
     : CDialog(IDD_FIND, owner), m_cameras(cameras), m_settings(settings), m_worker(WM_FIND_PROGRESS, WM_FIND_DONE) {}
 
 void CFindDlg::DoDataExchange(CDataExchange* pDX) {
@@ -149,8 +144,8 @@ std::optional<FindCamera> CFindDlg::ShowLimits() {
   CString text;
   if (camera) {
     text.Format("Camera %s gives the limits: %d x %d pixels, room for %s entries. Its current table is kept.",
-                camera->label.c_str(), camera->limits.width, camera->limits.height,
-                CapacityShapesText(CapacityUnits(camera->limits.capacity)).c_str());
+                camera->label.c_str(), camera->limits.sensorWidth, camera->limits.sensorHeight,
+                CapacityShapesText(camera->limits.capacityUnits).c_str());
   } else {
     text = "No usable camera: the frames' size is the sensor, and there is no budget.";
   }
@@ -374,7 +369,6 @@ void CFindDlg::OnFind() {
 
   m_resultCamera = camera;
   m_resultInputs = CurrentInputs();
-  m_progress.SetRange32(0, static_cast<int>(request.darkPaths.size() + request.flatPaths.size()));
   m_progress.SetPos(0);
   SetRunning(true);
   m_worker.Start(m_hWnd, std::move(request), camera ? m_cameras.CameraTableReader(*camera) : FindWorker::TableRead());
@@ -393,12 +387,16 @@ void CFindDlg::OnStop() {
 LRESULT CFindDlg::OnFindProgress(WPARAM, LPARAM) {
   if (!m_worker.Running() || m_closeWhenDone || m_endingSession) return 0;
   const FindWorker::Progress progress = m_worker.CurrentProgress();
-  m_progress.SetPos(static_cast<int>(progress.framesRead));
-  CString text;
   if (progress.readingKeptTable) {
     m_phase.SetWindowText("Reading the camera's table...");
     return 0;
   }
+  // The bar and the phase line go by the run's one count of frames (a
+  // stack's pages each), known once the run has opened the files.
+  if (progress.framesTotal == 0) return 0;
+  m_progress.SetRange32(0, static_cast<int>(progress.framesTotal));
+  m_progress.SetPos(static_cast<int>(progress.framesRead));
+  CString text;
   switch (progress.phase) {
     case FindPhase::DarkFrames:
       text.Format("Reading dark frames: %u of %u frames read", static_cast<unsigned>(progress.framesRead),
@@ -461,7 +459,8 @@ void CFindDlg::OnUseTable() {
     if (!now || !SameCamera(*now, foundFor)) {
       const std::string was = "This table was found for camera " + foundFor.label + " (" +
                               SensorText(foundFor.limits) + ") and keeps that camera's table.";
-      if (now && (now->limits.width != foundFor.limits.width || now->limits.height != foundFor.limits.height)) {
+      if (now && (now->limits.sensorWidth != foundFor.limits.sensorWidth ||
+                  now->limits.sensorHeight != foundFor.limits.sensorHeight)) {
         ShowError(was + " Camera " + now->label + " has a sensor of " + SensorText(now->limits) +
                   ": find its defects in its own frames.");
         return;

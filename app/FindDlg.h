@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/DetectedCamera.h"
 #include "app/FindWorker.h"
 #include "app/TempFolder.h"
 #include "defects/DefectTable.h"
 #include "framework/AfxControls.h"
 #include "framework/AfxDialog.h"
-
-// The main dialog's detected, usable camera, as far as finding needs it.
-struct FindCamera {
-  std::uint32_t cameraId = 0;
-  std::string label;
-  FindLimits limits;
-};
 
 // The find dialog's lists and settings, kept by the main dialog from one
 // opening to the next while Norrith runs.
@@ -29,27 +23,14 @@ struct FindSettings {
   std::string sigmaText;  // empty: the default
 };
 
-// What the find dialog asks of the main dialog.
-class FindCameraSource {
- public:
-  virtual ~FindCameraSource() = default;
-  virtual std::optional<FindCamera> UsableCamera() const = 0;
-  // What reads the camera's current table on the find run's thread; it
-  // raises no box: the find dialog tells the user what went wrong.
-  virtual FindWorker::TableRead CameraTableReader(const FindCamera& camera) = 0;
-};
-
-// Whether two descriptions are of the same camera, with the same limits.
-bool SameCamera(const FindCamera& a, const FindCamera& b);
-
 class CFindDlg : public CDialog {
  public:
-  CFindDlg(CWnd* owner, FindCameraSource& cameras, FindSettings& settings);
+  CFindDlg(CWnd* owner, const DetectedCamera& cameras, FindSettings& settings);
 
   // After DoModal gave IDOK: the table the user chose to use.
   const std::string& ChosenTable() const { return m_chosenTable; }
 
-  // The main dialog's detection ran after a link event: the limits line
+  // The camera was detected again after a link event: the limits line
   // follows it, and a result found for another camera is marked.
   void CameraChanged();
 
@@ -105,7 +86,7 @@ class CFindDlg : public CDialog {
   // found for is no longer the one connected.
   void ShowResultPhase();
 
-  FindCameraSource& m_cameras;
+  const DetectedCamera& m_cameras;
   FindSettings& m_settings;
   FindSettings m_resultInputs;  // what the shown result was found from
   FindWorker m_worker;

@@ -34,7 +34,7 @@ bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
   stop_ = false;
   phase_ = static_cast<int>(FindPhase::DarkFrames);
   framesRead_ = 0;
-  framesTotal_ = request.darkPaths.size() + request.flatPaths.size();
+  framesTotal_ = 0;  // until the run has counted its frames, a stack's pages each
   outcome_ = FindOutcome{};
   readingKeptTable_ = static_cast<bool>(readKept);
   thread_ = std::thread([this, request = std::move(request), readKept = std::move(readKept)]() mutable {

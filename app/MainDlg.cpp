@@ -41,30 +41,27 @@ BOOL CMainDlg::OnInitDialog() {
   m_defectEdit.SetLimitText(0);
 
   std::string why;
-  m_cameraLibrary.emplace(CameraLibraryDll::OnFirstUse(m_cameraDll));
-  if (const CameraLibrary* library = m_cameraLibrary->Start(why)) {
+  if (const CameraLibrary* library = m_detected.StartLibrary(why)) {
     library->AddCameraEventCallback(&CameraEventProc, CAMERA_EVENT_REACHABLE, this);
     library->AddCameraEventCallback(&CameraEventProc, CAMERA_EVENT_LEFT, this);
-  } else {
-    m_cameraLibrary.reset();
   }
 
   m_readButton.EnableWindow(FALSE);
   m_overwriteButton.EnableWindow(FALSE);
   m_eraseButton.EnableWindow(FALSE);
 
-  m_status.SetWindowText(m_cameraLibrary ? "Searching for a camera..." : why.c_str());
+  m_status.SetWindowText(m_detected.Library() != nullptr ? "Searching for a camera..." : why.c_str());
 
   return TRUE;
 }
 
 void CMainDlg::OnDestroy() {
   CDialog::OnDestroy();
-  if (!m_cameraLibrary) return;
-  const CameraLibrary& library = m_cameraLibrary->Library();
-  library.RemoveCameraEventCallback(&CameraEventProc, CAMERA_EVENT_REACHABLE);
-  library.RemoveCameraEventCallback(&CameraEventProc, CAMERA_EVENT_LEFT);
-  m_cameraLibrary.reset();  // shuts the library down
+  const CameraLibrary* library = m_detected.Library();
+  if (library == nullptr) return;
+  library->RemoveCameraEventCallback(&CameraEventProc, CAMERA_EVENT_REACHABLE);
+  library->RemoveCameraEventCallback(&CameraEventProc, CAMERA_EVENT_LEFT);
+  m_detected.StopLibrary();
 }
 
 void CMainDlg::OnPaint() {

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "camera/CameraAbi.h"
+#include "app/DetectedCamera.h"
 #include "app/FindDlg.h"
-#include "camera/CameraLibraryLoader.h"
+#include "camera/CameraAbi.h"
 #include "defects/DefectTable.h"
 #include "framework/AfxControls.h"
 #include "framework/AfxDialog.h"
 
-class CMainDlg : public CDialog, private FindCameraSource {
+class CMainDlg : public CDialog {
  public:
   CMainDlg();
   ~CMainDlg() override = default;
@@ -43,14 +43,12 @@ class CMainDlg : public CDialog, private FindCameraSource {
   void DoErase();
   void DoFindDefects();
   void AddFindToSystemMenu();
-  std::optional<FindCamera> UsableCamera() const override;
-  FindWorker::TableRead CameraTableReader(const FindCamera& camera) override;
   bool ParseDefectList(DefectTable& table);
   void ReportLineError(int line, int length, const char* message, const char* caption);
   void ShowCommunicationFailure();
   // Opens the camera for a command's step; tells the user when it cannot.
   bool OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera);
-  // False, told to the user, when m_camera no longer holds that camera.
+  // False, told to the user, when the detected camera is no longer that one.
   bool StillTheCameraOf(std::uint32_t cameraId);
 
   CStatic m_status;
@@ -60,23 +58,13 @@ class CMainDlg : public CDialog, private FindCameraSource {
   CButton m_readButton;
   CButton m_eraseButton;
   HICON m_hIcon;
-  // Zero until a detection fills them: a command forced through while the
-  // buttons are off must not read indeterminate values.
-  CameraInfoRecord m_camera{};
-  std::int32_t m_sensorWidth = 0;
-  std::int32_t m_sensorHeight = 0;
-  std::uint32_t m_capacityUnits = 0;
+  // The library, and the camera the commands and the find dialog use.
+  DetectedCamera m_detected;
   // The find dialog while it is open: the main dialog stays disabled and
   // runs no command meanwhile.
   CFindDlg* m_findDlg = nullptr;
   // Its lists and settings, from one opening to the next.
   FindSettings m_findSettings;
-  // The library's DLL; declared before the session, which shuts the library
-  // down before the DLL is unloaded.
-  std::optional<CameraLibraryDll> m_cameraDll;
-  // Held only while the library is started: empty when it could not be
-  // loaded or started, and then the buttons stay off.
-  std::optional<CameraLibrarySession> m_cameraLibrary;
 
   friend void TAVLIN_CALL CameraEventProc(void* context, std::uint32_t eventKind, std::uint32_t cameraId,
                                           void* reserved);

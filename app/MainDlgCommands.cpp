@@ -44,23 +44,23 @@ void CMainDlg::ShowCommunicationFailure() {
 }
 
 bool CMainDlg::OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera) {
-  if (m_cameraLibrary->Library().OpenCamera(cameraId, accessMode, camera) == STATUS_OK) return true;
+  if (m_detected.Library()->OpenCamera(cameraId, accessMode, camera) == STATUS_OK) return true;
   ShowCommunicationFailure();
   return false;
 }
 
 bool CMainDlg::StillTheCameraOf(std::uint32_t cameraId) {
-  if (m_camera.cameraId == cameraId) return true;
+  if (m_detected.Camera().cameraId == cameraId) return true;
   ShowCommunicationFailure();
   return false;
 }
 
 void CMainDlg::DoRead() {
-  if (!m_cameraLibrary) return;
-  const CameraLibrary& library = m_cameraLibrary->Library();
+  if (m_detected.Library() == nullptr) return;
+  const CameraLibrary& library = *m_detected.Library();
 
   UniqueCameraHandle camera;
-  if (!OpenCameraForCommand(m_camera.cameraId, AccessObserve, camera)) return;
+  if (!OpenCameraForCommand(m_detected.Camera().cameraId, AccessObserve, camera)) return;
   DefectTable table;
   if (!ReadDefectTable(library, camera.Get(), table)) {
     ShowCommunicationFailure();
@@ -76,15 +76,15 @@ void CMainDlg::DoRead() {
 }
 
 void CMainDlg::DoOverwrite() {
-  if (!m_cameraLibrary) return;
-  const CameraLibrary& library = m_cameraLibrary->Library();
+  if (m_detected.Library() == nullptr) return;
+  const CameraLibrary& library = *m_detected.Library();
 
   DefectTable table;
   if (!ParseDefectList(table)) return;
   if (table.Empty()) return;
 
   // The lines were checked against this camera's limits: write no other.
-  const std::uint32_t cameraId = m_camera.cameraId;
+  const std::uint32_t cameraId = m_detected.Camera().cameraId;
   std::uint32_t storedCount = 0;
   {
     UniqueCameraHandle camera;
@@ -100,21 +100,21 @@ void CMainDlg::DoOverwrite() {
     return;
   }
 
-  // A detection while the question was up may have put another camera (or
-  // none) in m_camera.
+  // A detection while the question was up may have found another camera (or
+  // none).
   if (!StillTheCameraOf(cameraId)) return;
   UniqueCameraHandle camera;
-  if (!OpenCameraForCommand(m_camera.cameraId, AccessControl, camera)) return;
+  if (!OpenCameraForCommand(m_detected.Camera().cameraId, AccessControl, camera)) return;
   const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
   if (status != STATUS_OK) MessageBox(WriteFailureText(status), kCameraErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 void CMainDlg::DoErase() {
-  if (!m_cameraLibrary) return;
-  const CameraLibrary& library = m_cameraLibrary->Library();
+  if (m_detected.Library() == nullptr) return;
+  const CameraLibrary& library = *m_detected.Library();
 
   // The camera the user confirmed erasing: no other is erased.
-  const std::uint32_t cameraId = m_camera.cameraId;
+  const std::uint32_t cameraId = m_detected.Camera().cameraId;
   if (MessageBox("Confirm erase operation.", "Erase defect table", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
       IDYES) {
     return;
@@ -123,7 +123,7 @@ void CMainDlg::DoErase() {
 
   {
     UniqueCameraHandle camera;
-    if (!OpenCameraForCommand(m_camera.cameraId, AccessControl, camera)) return;
+    if (!OpenCameraForCommand(m_detected.Camera().cameraId, AccessControl, camera)) return;
     if (!EraseDefectTable(library, camera.Get())) ShowCommunicationFailure();
   }
   m_defectEdit.Clear();

@@ -9,7 +9,7 @@ bool CMainDlg::ParseDefectList(DefectTable& table) {
   const int lineCount = m_defectEdit.GetLineCount();
   if (lineCount <= 0) return true;
 
-  const DefectLimits limits{m_sensorWidth, m_sensorHeight, m_capacityUnits};
+  const DefectLimits limits = m_detected.Limits();
   DefectListParser parser(limits, table);
   for (int line = 0; line < lineCount; ++line) {
     // Only a line's first 100 characters are ever looked at.

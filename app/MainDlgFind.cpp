@@ -4,9 +4,6 @@
 #include "app/MainDlg.h"
 
 #include "app/resource.h"
-#include "camera/CameraListing.h"
-#include "camera/CameraMessages.h"
-#include "camera/CameraTable.h"
 
 namespace {
 // F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
@@ -45,7 +42,7 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM) {
 
 void CMainDlg::DoFindDefects() {
   if (m_findDlg != nullptr) return;  // one find dialog at a time
-  CFindDlg dialog(this, *this, m_findSettings);
+  CFindDlg dialog(this, m_detected, m_findSettings);
   m_findDlg = &dialog;
   const INT_PTR result = dialog.DoModal();
   m_findDlg = nullptr;
@@ -54,32 +51,6 @@ void CMainDlg::DoFindDefects() {
   m_defectEdit.SetSel(0, -1);
   m_defectEdit.ReplaceSel(dialog.ChosenTable().c_str(), FALSE);
   m_defectEdit.SetSel(0, 0);
-}
-
-std::optional<FindCamera> CMainDlg::UsableCamera() const {
-  // Detection fills m_camera only for a camera the commands may use.
-  if (!m_cameraLibrary || m_camera.cameraId == 0) return std::nullopt;
-  FindCamera camera;
-  camera.cameraId = m_camera.cameraId;
-  camera.label = CameraLabel(m_camera);
-  camera.limits = FindLimits{m_sensorWidth, m_sensorHeight, m_capacityUnits / UNITS_PER_CAPACITY_ENTRY};
-  return camera;
-}
-
-FindWorker::TableRead CMainDlg::CameraTableReader(const FindCamera& camera) {
-  // The library outlives the find dialog, whose run is over before it closes;
-  // the reader holds nothing of this dialog's, which detection changes.
-  const CameraLibrary* library =
-      m_cameraLibrary && m_camera.cameraId == camera.cameraId ? &m_cameraLibrary->Library() : nullptr;
-  const std::uint32_t cameraId = camera.cameraId;
-  return [library, cameraId](DefectTable& table, std::string& error) {
-    error = COMMUNICATION_FAILURE_TEXT;
-    if (library == nullptr) return false;
-    UniqueCameraHandle handle;
-    if (!ReadCameraTable(*library, cameraId, handle, table)) return false;
-    error.clear();
-    return true;
-  };
 }
 
 LRESULT CMainDlg::OnLinkEvent(WPARAM wParam, LPARAM lParam) {

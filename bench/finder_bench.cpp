@@ -474,7 +474,8 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   std::string todaySummary, seriesSummary;
   const DefectTable measured = run(today, todaySeconds, todayPeak, todaySummary);
   const DefectTable predicted = run(series, seriesSeconds, seriesPeak, seriesSummary);
-  series.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), CAPACITY};
+  series.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
+                                static_cast<std::uint32_t>(CapacityUnits(CAPACITY))};
   double budgetSeconds = 0;
   std::size_t budgetPeak = 0;
   std::string budgetSummary;

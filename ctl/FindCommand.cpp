@@ -84,8 +84,7 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   if (options.cameraId) {
     if (const int status = StartAndChooseCamera(session, options.cameraId, io.err, library, camera)) return status;
     if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
-    request.limits = FindLimits{camera.limits.sensorWidth, camera.limits.sensorHeight,
-                                camera.limits.capacityUnits / UNITS_PER_CAPACITY_ENTRY};
+    request.limits = camera.limits;
     KeepCameraTable(request, camera.cameraId, current);
   }
 

@@ -36,7 +36,7 @@ bool ParseThree(const std::string& text, std::uint64_t (&values)[3]) {
   return true;
 }
 
-bool ReadLimits(const std::string& text, FindLimits& limits, std::string& error) {
+bool ReadLimits(const std::string& text, DefectLimits& limits, std::string& error) {
   constexpr std::uint64_t maxSide = std::numeric_limits<std::int32_t>::max();
   std::uint64_t v[3] = {};
   if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > maxSide || v[1] > maxSide ||
@@ -46,8 +46,8 @@ bool ReadLimits(const std::string& text, FindLimits& limits, std::string& error)
             std::to_string(MAX_CAPACITY_ENTRIES) + " entries), not \"" + text + "\".";
     return false;
   }
-  limits = FindLimits{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
-                      static_cast<std::uint32_t>(v[2])};
+  limits = DefectLimits{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
+                        static_cast<std::uint32_t>(CapacityUnits(static_cast<std::uint32_t>(v[2])))};
   return true;
 }
 
@@ -153,7 +153,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   }
   if (!ReadDarkGroups(parsed, request.darkGroups, error) || !ReadUse(parsed, request.use, error)) return false;
   if (const auto text = parsed.Value(LIMITS_OPTION)) {
-    FindLimits limits;
+    DefectLimits limits{};
     if (!ReadLimits(*text, limits, error)) return false;
     request.limits = limits;
   }

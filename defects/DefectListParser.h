@@ -10,13 +10,6 @@
 
 constexpr std::size_t DEFECT_LINE_READ_CHARS = 100;  // a box line is read through a 100-character buffer
 
-// The camera's cached limits: sensor columns and rows (compared as signed),
-// and the table budget in capacity units (compared as unsigned).
-struct DefectLimits {
-  std::int32_t sensorWidth;
-  std::int32_t sensorHeight;
-  std::uint32_t capacityUnits;
-};
 
 enum class LineVerdict {
   Skipped,

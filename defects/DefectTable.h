@@ -55,6 +55,16 @@ constexpr std::uint64_t CapacityUnits(std::uint32_t capacityEntries) {
   return std::uint64_t{capacityEntries} * UNITS_PER_CAPACITY_ENTRY;
 }
 
+// A camera's limits, the one form every part holds them in: sensor columns
+// and rows (compared as signed), and the table budget in capacity units
+// (compared as unsigned). A capacity counted in entries, as a camera or a
+// user gives it, becomes units once, where it is read.
+struct DefectLimits {
+  std::int32_t sensorWidth;
+  std::int32_t sensorHeight;
+  std::uint32_t capacityUnits;
+};
+
 class DefectTable {
  public:
   using Map = std::map<DefectKey, DefectEntry>;

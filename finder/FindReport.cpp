@@ -88,8 +88,8 @@ std::string RunSection(const ReportRun& run, const AnalysisReport& r, const Find
   s += Row("colour filter", Html(ColourDecisionText(r)));
   s += Row("threshold", Number(r.sigma) + " spreads of the noise");
   if (q.limits) {
-    s += Row("sensor limits", std::to_string(q.limits->width) + " &times; " + std::to_string(q.limits->height) +
-                                  ", room for " + CapacityShapesText(CapacityUnits(q.limits->capacity)) + " entries");
+    s += Row("sensor limits", std::to_string(q.limits->sensorWidth) + " &times; " + std::to_string(q.limits->sensorHeight) +
+                                  ", room for " + CapacityShapesText(q.limits->capacityUnits) + " entries");
   }
   s += Row("budget", plan.budget ? PixelEntries(*plan.budget) + " pixel entries (" + PIXEL_ENTRY_SHARES + ")" : "none given");
   if (!keepName.empty()) s += Row("kept entries from", Html(keepName));

@@ -24,12 +24,6 @@ constexpr double MAX_FIND_SIGMA = 1000.0;
 
 inline bool FindSigmaInRange(double sigma) { return sigma >= MIN_FIND_SIGMA && sigma <= MAX_FIND_SIGMA; }
 
-struct FindLimits {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint32_t capacity = 0;  // entries, as a camera counts its capacity
-};
-
 // Dark frames taken at one stated exposure.
 struct DarkGroup {
   double exposure = 0;  // s
@@ -41,7 +35,7 @@ struct FindRequest {
   std::vector<DarkGroup> darkGroups;   // instead of darkPaths: dark frames by exposure
   UseConditions use;                   // with darkGroups
   std::vector<std::string> flatPaths;
-  std::optional<FindLimits> limits;     // none: the frames' size, and no budget
+  std::optional<DefectLimits> limits;     // none: the frames' size, and no budget
   std::optional<std::string> keepText;  // a table in the text form, to keep
   std::string keepName;                 // how messages name keepText
   std::optional<RawFrameLayout> raw;

@@ -165,14 +165,14 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
     return false;
   }
   if (request_.limits) {
-    const FindLimits& l = *request_.limits;
-    if (static_cast<std::int64_t>(format.width) != l.width || static_cast<std::int64_t>(format.height) != l.height) {
+    const DefectLimits& l = *request_.limits;
+    if (static_cast<std::int64_t>(format.width) != l.sensorWidth ||
+        static_cast<std::int64_t>(format.height) != l.sensorHeight) {
       error_ = path + ": the frame is " + Size(format.width, format.height) + ", but the sensor is " +
-               Size(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height));
+               Size(static_cast<std::uint32_t>(l.sensorWidth), static_cast<std::uint32_t>(l.sensorHeight));
       return false;
     }
-    limits_ = {l.width, l.height,
-               static_cast<std::uint32_t>(std::min<std::uint64_t>(CapacityUnits(l.capacity), UINT32_MAX))};
+    limits_ = l;
   } else {
     limits_ = {static_cast<std::int32_t>(format.width), static_cast<std::int32_t>(format.height),
                std::numeric_limits<std::uint32_t>::max()};
@@ -352,7 +352,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   FindResult result;
   result.analysis = analysis_->Report();
   std::optional<std::uint64_t> budget;
-  if (request_.limits) budget = CapacityUnits(request_.limits->capacity);
+  if (request_.limits) budget = request_.limits->capacityUnits;
   result.plan = PlanTable(result.analysis.finds, keep_, budget);
   result.keepName = keepName_;
   if (result.analysis.exposure) JudgePrediction(result);

@@ -59,9 +59,9 @@ TEST(FindOptions, DefaultsLimitsAndKeep) {
       << error;
   const FindRequest& r = o.request;
   ASSERT_TRUE(r.limits.has_value());
-  EXPECT_EQ(r.limits->width, 2048);
-  EXPECT_EQ(r.limits->height, 1536);
-  EXPECT_EQ(r.limits->capacity, 256u);
+  EXPECT_EQ(r.limits->sensorWidth, 2048);
+  EXPECT_EQ(r.limits->sensorHeight, 1536);
+  EXPECT_EQ(r.limits->capacityUnits, 1024u) << "256 pixel entries of 4 units";
   EXPECT_EQ(o.keepPath, std::optional<std::string>("kept.txt"));
   EXPECT_EQ(r.sigma, DEFAULT_FIND_SIGMA);
   EXPECT_TRUE(r.flatPaths.empty());
@@ -73,7 +73,7 @@ TEST(FindOptions, DefaultsLimitsAndKeep) {
   EXPECT_FALSE(r.cfa.has_value()) << "auto: the flats decide";
   // The largest capacity whose budget still fits.
   ASSERT_TRUE(ReadFind({"--dark", "d.pgm", "--limits", "1,1,1073741823"}, o, error)) << error;
-  EXPECT_EQ(o.request.limits->capacity, 1073741823u);
+  EXPECT_EQ(o.request.limits->capacityUnits, 4294967292u);
 }
 
 TEST(FindOptions, ColourFilterIsStatedOrLeftToTheFlats) {

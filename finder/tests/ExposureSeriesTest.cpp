@@ -213,7 +213,8 @@ TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
   request.flatPaths = flats;
   for (const std::uint32_t capacity : {600u, 750u}) {
     SCOPED_TRACE(capacity);
-    request.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), capacity};
+    request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
+                                static_cast<std::uint32_t>(CapacityUnits(capacity))};
     const double truth = TruthLongest(series.sensor, CapacityUnits(capacity));
     const FindOutcome run = Find(request, frames);
     ASSERT_EQ(run.status, FIND_OK) << run.summary;
@@ -240,7 +241,8 @@ TEST(ExposureSeries, TheReportsCurveCrossesTheBudgetAtTheFigure) {
   FindRequest request;
   request.darkGroups = {{0.1, a}, {1.0, b}};
   request.use.exposure = 2.0;
-  request.limits = FindLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), 600};
+  request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
+                                static_cast<std::uint32_t>(CapacityUnits(600))};
   const std::string path = (std::filesystem::temp_directory_path() / "exposure-series-report.html").string();
   request.reportPath = path;
   const FindOutcome run = Find(request, frames);

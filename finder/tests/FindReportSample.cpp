@@ -40,7 +40,7 @@ int TableRun(const std::string& folder, bool unwritable) {
   FindRequest request;
   AddFrames(request, 4);
   // Room for 6 entries: the kept two, and four of the finds.
-  request.limits = FindLimits{160, 120, 6};
+  request.limits = DefectLimits{160, 120, 6 * UNITS_PER_CAPACITY_ENTRY};
   const std::string keep = "20, 30, 1, 1\r\n150, 110, 1, 1\r\n";
   std::ofstream(folder + "keep.txt", std::ios::binary) << keep;
   request.keepText = keep;

@@ -138,7 +138,7 @@ TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
 
 TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
   Plant({{{10, 10, 1, 1}, PlantKind::Hot, 15}, {{40, 30, 1, 1}, PlantKind::Hot, 60}, {{50, 12, 1, 1}, PlantKind::Hot, 30}});
-  request_.limits = FindLimits{64, 48, 3};
+  request_.limits = DefectLimits{64, 48, 3 * UNITS_PER_CAPACITY_ENTRY};
   request_.keepName = Path("keep.txt");
   request_.keepText = "2, 2, 1, 1\r\n";
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
@@ -171,7 +171,7 @@ std::vector<const XmlElement*> Marks(const XmlElement& svg) {
 }
 
 TEST_F(FindTool, MapDrawsEveryEntryAndTheDropped) {
-  request_.limits = FindLimits{64, 48, 2};
+  request_.limits = DefectLimits{64, 48, 2 * UNITS_PER_CAPACITY_ENTRY};
   request_.mapPath = Path("map.svg");
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   const XmlElement svg = ReadMap(request_.mapPath);
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "f1.pgm: full scale 255, but d0.pgm's is 65535"},
         Refusal{"truncated", [](FindRequest&, MemoryFrames& f, const std::string&) { f["d3.pgm"].failAtRow = 10; },
                 "d3.pgm: the file ends in row 10"},
-        Refusal{"limitsOtherSize", [](FindRequest& r, MemoryFrames&, const std::string&) { r.limits = FindLimits{2048, 1536, 256}; },
+        Refusal{"limitsOtherSize", [](FindRequest& r, MemoryFrames&, const std::string&) { r.limits = DefectLimits{2048, 1536, 256 * UNITS_PER_CAPACITY_ENTRY}; },
                 "d0.pgm: the frame is 64 x 48, but the sensor is 2048 x 1536"},
         Refusal{"flatInTheDark",
                 [](FindRequest& r, MemoryFrames& f, const std::string&) {
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"keptOverCapacity",
                 [](FindRequest& r, MemoryFrames&, const std::string& keep) {
                   r.keepName = keep;
-                  r.limits = FindLimits{64, 48, 2};
+                  r.limits = DefectLimits{64, 48, 2 * UNITS_PER_CAPACITY_ENTRY};
                   r.keepText = "1, 1, 1, 1\n5, 5, 1, 1\n9, 9, 1, 1\n";
                 },
                 "keep.txt:3: Input data exceeds maximum capacity of the defect table."}),

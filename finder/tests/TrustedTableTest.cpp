@@ -212,7 +212,7 @@ TEST(Plausibility, ABudgetThatDropsMostFindsIsTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);
     FindRequest request = Frames(4, 4);
-    request.limits = FindLimits{128, 96, c.capacity};
+    request.limits = DefectLimits{128, 96, static_cast<std::uint32_t>(CapacityUnits(c.capacity))};
     const Outcome run = Find(sensor, request);
     ASSERT_EQ(run.status, FIND_OK) << run.err;
     EXPECT_EQ(LinesStartingWith(run.err, "warning: the budget dropped "), c.told ? 1u : 0u) << run.err;

@@ -302,18 +302,21 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"SwappedForALargerSensor",
                  {"detach 1", "attach 3 label=Brimlet-BX-640 width=640 height=480 capacity=64 support=4"},
                  "Brimlet-BX-640 found.\n",
-                 "Camera Brimlet-BX-640 gives the limits: 640 x 480 pixels, 64 table entries",
+                 "Camera Brimlet-BX-640 gives the limits: 640 x 480 pixels, "
+                 "room for 64 pixel / 42 column / 32 cluster entries",
                  AtUse::Refused},
         LinkCase{"SwappedForTheSameSensor",
                  {"detach 1", "attach 4 label=Brimlet-BX-320b width=320 height=240 capacity=64 support=4"},
                  "Brimlet-BX-320b found.\n",
-                 "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, 64 table entries",
+                 "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, "
+                 "room for 64 pixel / 42 column / 32 cluster entries",
                  AtUse::Asked},
         LinkCase{"Detached", {"detach 1"}, "0 cameras found.", "No usable camera", AtUse::Asked},
         LinkCase{"Locked", {"lock 1"}, "Brimlet BX-320 found.\nAnother program has locked this camera.",
                  "No usable camera", AtUse::Asked},
         LinkCase{"DetachedAndBack", {"detach 1", "attach 1"}, "Brimlet BX-320 found.\n",
-                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, 64 table entries", AtUse::Used}),
+                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, "
+                 "room for 64 pixel / 42 column / 32 cluster entries", AtUse::Used}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,8 @@
 // prints for the same frames and limits.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,8 +14,11 @@
 
 #include "app/FrameRows.h"
 #include "app/resource.h"
+#include "finder/io/FrameFile.h"
+#include "finder/io/tests/FrameFileTestSupport.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/FindDialogDriver.h"
+#include "tests/find/GreyImageFiles.h"
 #include "tests/ui/SimCameras.h"
 
 namespace {
@@ -180,6 +185,38 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
   ASSERT_TRUE(session_->Settle());
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), expected.out);
+}
+
+TEST_F(FindDialogTest, TheProgressBarCountsFramesAsThePagesOfAStackCount) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera()));
+  // The dark frames as the pages of one TIFF stack; the flats stay a file each.
+  std::vector<std::vector<std::uint16_t>> pages;
+  std::uint32_t width = 0, height = 0;
+  for (const std::string& path : darks_) {
+    std::string error;
+    ReadFrame frame = ReadWhole(OpenFrameFile(path, nullptr, error), error);
+    ASSERT_EQ(frame.error, "");
+    width = frame.format.width;
+    height = frame.format.height;
+    pages.push_back(std::move(frame.samples));
+  }
+  const std::string stack = folder_->File("frames\\darks.tif");
+  ASSERT_TRUE(WriteGrey16TiffStack(stack, width, height, pages));
+  const std::size_t files = 1 + flats_.size();
+  const std::size_t frames = pages.size() + flats_.size();
+  ASSERT_LT(files, frames);
+
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  find.Add(IDC_FIND_DARK_LIST, {stack});
+  find.Add(IDC_FIND_FLAT_LIST, flats_);
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
+  // Every frame read, and the bar full only then: its end is the frames, not the files.
+  const HWND bar = find.Item(IDC_FIND_PROGRESS);
+  EXPECT_EQ(::SendMessageA(bar, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(frames));
+  EXPECT_EQ(::SendMessageA(bar, PBM_GETPOS, 0, 0), static_cast<LRESULT>(frames));
 }
 
 TEST_F(FindDialogTest, AFrameOfAnotherSizeIsToldInABoxAndTheBoxStaysAsItWas) {

@@ -1,0 +1,74 @@
+#include "app/DetectedCamera.h"
+
+#include "camera/CameraCheck.h"
+#include "camera/CameraListing.h"
+#include "camera/CameraMessages.h"
+#include "camera/CameraTable.h"
+
+bool SameCamera(const FindCamera& a, const FindCamera& b) {
+  return a.cameraId == b.cameraId && a.label == b.label && a.limits.sensorWidth == b.limits.sensorWidth &&
+         a.limits.sensorHeight == b.limits.sensorHeight && a.limits.capacityUnits == b.limits.capacityUnits;
+}
+
+const CameraLibrary* DetectedCamera::StartLibrary(std::string& why) {
+  if (!session_) session_.emplace(CameraLibraryDll::OnFirstUse(dll_));
+  const CameraLibrary* library = session_->Start(why);
+  if (library == nullptr) session_.reset();
+  return library;
+}
+
+void DetectedCamera::StopLibrary() {
+  camera_ = CameraInfoRecord{};
+  session_.reset();  // shuts the library down
+}
+
+bool DetectedCamera::Redetect(std::string& status) {
+  camera_ = CameraInfoRecord{};
+  status.clear();
+  const CameraLibrary* library = Library();
+  if (library == nullptr) return false;
+
+  CameraInfoRecord listed[1] = {};
+  std::uint32_t count = 0;
+  library->ListCameras(listed, 1, count);
+  if (count != 1) {
+    status = CameraCountText(count);
+    return false;
+  }
+
+  status = CameraFoundText(CameraLabel(listed[0]));
+  DefectLimits limits{0, 0, 0};
+  const CameraCheck check = CheckCamera(*library, listed[0], limits);
+  if (check != CameraCheck::Ready) {
+    status += CameraCheckText(check);
+    return false;
+  }
+  camera_ = listed[0];
+  limits_ = limits;
+  return true;
+}
+
+std::optional<FindCamera> DetectedCamera::UsableCamera() const {
+  // Detection fills camera_ only for a camera the commands may use.
+  if (Library() == nullptr || camera_.cameraId == 0) return std::nullopt;
+  FindCamera camera;
+  camera.cameraId = camera_.cameraId;
+  camera.label = CameraLabel(camera_);
+  camera.limits = limits_;
+  return camera;
+}
+
+FindWorker::TableRead DetectedCamera::CameraTableReader(const FindCamera& camera) const {
+  // The library outlives the find dialog, whose run is over before it closes;
+  // the reader holds nothing of this object's, which detection changes.
+  const CameraLibrary* library = camera_.cameraId == camera.cameraId ? Library() : nullptr;
+  const std::uint32_t cameraId = camera.cameraId;
+  return [library, cameraId](DefectTable& table, std::string& error) {
+    error = COMMUNICATION_FAILURE_TEXT;
+    if (library == nullptr) return false;
+    UniqueCameraHandle handle;
+    if (!ReadCameraTable(*library, cameraId, handle, table)) return false;
+    error.clear();
+    return true;
+  };
+}
