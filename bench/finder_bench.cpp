@@ -15,9 +15,10 @@
 //
 // Then the dust table (bench/FinderDustTable.cpp).
 //
-//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust]
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20]
 //     --small     the default camera only
 //     --dust      the dust table only
+//     --dust20    only the dust kinds with defects and a faint column at 20 megapixels
 //     --strength  one run, at K noise units, instead of all strengths
 //     --verbose   list the planted defects missed and the false entries
 //     --folder    where the frames are written (default: the system's temp folder)
@@ -394,7 +395,7 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when printed to a file
-  bool small = false, verbose = false, dustOnly = false;
+  bool small = false, verbose = false, dustOnly = false, dust20 = false;
   std::vector<double> strengths(std::begin(STRENGTHS), std::end(STRENGTHS));
   std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
@@ -402,12 +403,17 @@ int main(int argc, char** argv) {
     if (arg == "--small") small = true;
     else if (arg == "--verbose") verbose = true;
     else if (arg == "--dust") dustOnly = true;
+    else if (arg == "--dust20") dust20 = true;
     else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
     else {
-      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust]\n");
+      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20]\n");
       return 1;
     }
+  }
+  if (dust20) {
+    PrintLargeDustRun(verbose);
+    return 0;
   }
   if (!dustOnly) {
     Measure("default camera", 2048, 1536, base, strengths, verbose);

@@ -55,7 +55,8 @@ void TakeFrames(const CtlFolder& folder) {
 
 // A 24-bit BMP written byte by byte: bottom-up rows of blue, green, red,
 // each row padded to 4 bytes.
-std::string Bmp24(std::uint32_t width, std::uint32_t height, bool grey) {
+// shift moves the pattern: frames of one series must differ, as real ones do.
+std::string Bmp24(std::uint32_t width, std::uint32_t height, bool grey, unsigned shift = 0) {
   const std::uint32_t stride = (3 * width + 3) / 4 * 4, size = 54 + stride * height;
   std::string b(54, '\0');
   const auto put32 = [&](std::size_t at, std::uint32_t v) {
@@ -68,7 +69,7 @@ std::string Bmp24(std::uint32_t width, std::uint32_t height, bool grey) {
   for (std::uint32_t y = 0; y < height; ++y) {
     std::string row(stride, '\0');
     for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned v = (x * 7 + y * 13) % 200 + 20;
+      const unsigned v = (x * 7 + y * 13 + shift) % 200 + 20;
       row[3 * x] = static_cast<char>(v);                      // blue
       row[3 * x + 1] = static_cast<char>(v);                  // green
       row[3 * x + 2] = static_cast<char>(grey ? v : 255 - v);  // red
@@ -84,6 +85,7 @@ TEST(NorrithCtlFindTrust, PicturesThatAreNoRawDataAreRefusedByName) {
   const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
   std::ofstream(folder.File("colour.bmp"), std::ios::binary) << Bmp24(32, 24, false);
   std::ofstream(folder.File("grey.bmp"), std::ios::binary) << Bmp24(32, 24, true);
+  std::ofstream(folder.File("grey2.bmp"), std::ios::binary) << Bmp24(32, 24, true, 1);
   std::ofstream(folder.File("photo.jpg"), std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\1\1", 13);
   struct Case {
     const char* file;
@@ -101,7 +103,7 @@ TEST(NorrithCtlFindTrust, PicturesThatAreNoRawDataAreRefusedByName) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_FALSE(folder.Exists("found.txt"));
   }
-  const CtlResult grey = folder.Run("find --dark grey.bmp grey.bmp");
+  const CtlResult grey = folder.Run("find --dark grey.bmp grey2.bmp");
   EXPECT_EQ(grey.status, 0) << grey.err;
   EXPECT_THAT(grey.err, HasSubstr("frames: 2 dark, 0 flat, 32 x 24, full scale 255\n"));
 }
