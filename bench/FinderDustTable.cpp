@@ -189,6 +189,7 @@ void PrintLargeDustRun(bool verbose) {
       bool on = false;
       for (const DustShadowModel& d : model.shadows) on = on || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
       found += on ? 1 : 0;
+      if (verbose && !on) std::printf("    shadow on no planted one: %s\n", DustShadowText(s).c_str());
     }
     bool column = false, column30 = false;
     for (const FoundDefect& f : run.report.finds) {
