@@ -125,8 +125,10 @@ class ShadowFinder {
   // diagonally) that differ by more than the noise allows: on a rim's slope,
   // not a pixel standing out of its neighbours as a defect does.
   // A neighbour that stands out is passed over for the next pixel beyond
-  // it: a line beside a rim must not hide the rim's slope.
+  // it: a line beside a rim must not hide the rim's slope. A pixel that
+  // stands out itself is a defect, whatever lies beyond its neighbours.
   bool OnASlope(std::int64_t x, std::int64_t y) const {
+    if (StandsOut(x, y)) return false;
     const double p = At(x, y), margin = pixelSpread_, step = SLOPE_SPREADS * pixelSpread_;
     for (const auto& d : DIRECTIONS) {
       const std::int64_t na = StandsOut(x - d[0], y - d[1]) ? 2 : 1, nb = StandsOut(x + d[0], y + d[1]) ? 2 : 1;
@@ -136,21 +138,22 @@ class ShadowFinder {
     return false;
   }
 
-  // Whether (x, y) lies above or below both its opposite neighbours (across,
-  // down or diagonally) by more than the noise and the rim's curvature
-  // allow: a pixel or a line, never a shadow, whose rim falls one way across
-  // it. Along a small speck's curved rim both neighbours lie farther out, by
-  // less than half the slope across the rim.
+  // Whether (x, y) lies above or below both its neighbours across or both
+  // down by more than the noise and the rim's curvature allow: a pixel, a
+  // column or a row, never a shadow, whose rim falls one way across it.
+  // Along a small speck's curved rim both neighbours lie farther out, by
+  // less than half the slope across the rim. Diagonals are left out: at the
+  // corner between a line and a rim, a shadow's pixel lies above both.
   bool StandsOut(std::int64_t x, std::int64_t y) const {
-    double lows[4], highs[4], slope = 0;
-    for (int k = 0; k < 4; ++k) {
+    double lows[2], highs[2], slope = 0;
+    for (int k = 0; k < 2; ++k) {
       const double a = At(x - DIRECTIONS[k][0], y - DIRECTIONS[k][1]), b = At(x + DIRECTIONS[k][0], y + DIRECTIONS[k][1]);
       lows[k] = std::min(a, b);
       highs[k] = std::max(a, b);
       slope = std::max(slope, highs[k] - lows[k]);
     }
     const double p = At(x, y), step = SLOPE_SPREADS * pixelSpread_ + slope / 2;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 2; ++k)
       if (p < lows[k] - step || p > highs[k] + step) return true;
     return false;
   }
