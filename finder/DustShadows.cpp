@@ -126,12 +126,16 @@ class ShadowFinder {
   // not a pixel standing out of its neighbours as a defect does.
   // A neighbour that stands out is passed over for the next pixel beyond
   // it: a line beside a rim must not hide the rim's slope. A pixel that
-  // stands out itself is a defect, whatever lies beyond its neighbours.
+  // stands out itself is on a slope only between its own neighbours across
+  // or down (at the corner of a line and a rim); reaching past them, or
+  // diagonally, would take a line's pixel inside a shadow for the rim.
   bool OnASlope(std::int64_t x, std::int64_t y) const {
-    if (StandsOut(x, y)) return false;
+    const bool out = StandsOut(x, y);
     const double p = At(x, y), margin = pixelSpread_, step = SLOPE_SPREADS * pixelSpread_;
-    for (const auto& d : DIRECTIONS) {
-      const std::int64_t na = StandsOut(x - d[0], y - d[1]) ? 2 : 1, nb = StandsOut(x + d[0], y + d[1]) ? 2 : 1;
+    for (int k = 0; k < (out ? 2 : 4); ++k) {
+      const auto& d = DIRECTIONS[k];
+      const std::int64_t na = !out && StandsOut(x - d[0], y - d[1]) ? 2 : 1;
+      const std::int64_t nb = !out && StandsOut(x + d[0], y + d[1]) ? 2 : 1;
       const double a = At(x - na * d[0], y - na * d[1]), b = At(x + nb * d[0], y + nb * d[1]);
       if (std::fabs(a - b) > step && p >= std::min(a, b) - margin && p <= std::max(a, b) + margin) return true;
     }

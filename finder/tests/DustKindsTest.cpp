@@ -46,6 +46,7 @@ const DustCase CASES[] = {
     {"soft", {Disc(100, 90, 60, 0.10, 0), Disc(230, 160, 40, 0.05, 0)}, 2},
     {"columnAlongRingRim", {Disc(100, 120, 64, 0.10, 3, true), Disc(230, 160, 80, 0.06, 3, true)}, 2, true, -30.5},
     {"columnAlongDiscRim", {Disc(100, 120, 60, 0.12, 3), Disc(230, 160, 50, 0.08, 2)}, 2, true, 28.5},
+    {"columnAlongSpeckRim", {Disc(100, 90, 11.5, 0.29, 1.5), Disc(200, 60, 12, 0.20, 1.5)}, 2, false, -5},
 };
 
 class DustKinds : public testing::TestWithParam<std::tuple<DustCase, ColourFilter>> {};
