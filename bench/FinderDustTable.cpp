@@ -8,6 +8,7 @@
 #include "bench/FinderDustTable.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -123,6 +124,91 @@ Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed, bool 
 }
 
 }  // namespace
+
+// The 20-megapixel case: a 5472 x 3648 sensor with strong fall-off (half
+// the light lost in the corners), 16 dark and 16 flat frames, 12 shadows
+// (sharp discs, the smallest 50 pixels across and 6 % deep with a 3-pixel
+// rim; rings; specks) with a dead pixel in each, random defects of 8 noise
+// units, and faint full-height columns offset by 15 and 30 DN.
+// The synthetic sensor has no glow and no row noise.
+void PrintLargeDustRun(bool verbose) {
+  std::printf("dust at 20 megapixels: 5472 x 3648, 16 dark + 16 flat frames, fall-off 50 %%, 12 shadows\n");
+  for (ColourFilter filter : {ColourFilter::None, ColourFilter::RGGB}) {
+    SensorModel model = SmallSensor(77);
+    model.width = 5472;
+    model.height = 3648;
+    model.prnu = 0.01;
+    model.falloff = 0.5;
+    model.filter = filter;
+    std::uint64_t state = 4242;
+    std::vector<PlantedDefect> planted;
+    for (int i = 0; i < 12; ++i) {
+      DustShadowModel d;
+      d.x = 5472.0 / 4 * (i % 4 + 0.3 + 0.4 * Uniform(state));
+      d.y = 3648.0 / 3 * (i / 4 + 0.3 + 0.4 * Uniform(state));
+      d.rim = 2 + Uniform(state);
+      if (i == 0) {
+        d.diameter = 50, d.depth = 0.06, d.rim = 3;
+      } else if (i % 3 == 1) {
+        d.diameter = 50 + 40 * Uniform(state), d.depth = 0.05 + 0.07 * Uniform(state), d.ring = true;
+      } else if (i % 3 == 2) {
+        d.diameter = 8 + 7 * Uniform(state), d.depth = 0.1 + 0.2 * Uniform(state), d.rim = 1.5;
+      } else {
+        d.diameter = 40 + 60 * Uniform(state), d.depth = 0.05 + 0.1 * Uniform(state);
+      }
+      model.shadows.push_back(d);
+      planted.push_back({{static_cast<std::int32_t>(std::lround(d.x + 1)), static_cast<std::int32_t>(std::lround(d.y)), 1, 1},
+                         PlantKind::Dead, 0});
+    }
+    // Faint columns of 15 and 30 DN (0.75 and 1.5 read noise), one on each
+    // of a mosaic's column phases.
+    const std::int32_t faint = 2000, fainter = 3001;
+    planted.push_back({{faint, 0, 1, 3648}, PlantKind::Offset, 0.75});
+    planted.push_back({{fainter, 0, 1, 3648}, PlantKind::Offset, 1.5});
+    for (const PlantedDefect& p : PlaceDefects(model, {{PlantKind::Hot, 8, 1, 1, 40}, {PlantKind::Weak, 8, 1, 1, 20},
+                                                       {PlantKind::Bright, 8, 1, 1, 10}}, 99)) {
+      bool apart = std::abs(p.rect.x - faint) > 2 && std::abs(p.rect.x - fainter) > 2;
+      for (const DustShadowModel& d : model.shadows) apart = apart && std::hypot(p.rect.x - d.x, p.rect.y - d.y) > 4;
+      if (apart) planted.push_back(p);
+    }
+    const SyntheticSensor sensor(model, planted);
+    const Analysed run = AnalyzeSensor(sensor, 16, 16);
+    if (!run.ok) {
+      std::printf("  refused: %s\n", run.error.c_str());
+      continue;
+    }
+    int exact = 0, falseEntries = 0, found = 0;
+    for (const FoundDefect& f : run.report.finds) {
+      bool hit = false;
+      for (const PlantedDefect& p : planted) hit = hit || p.rect == f.rect;
+      exact += hit ? 1 : 0;
+      falseEntries += hit ? 0 : 1;
+      if (verbose && !hit) std::printf("    false: %s %s\n", EntryText(f.rect).c_str(), FindKindName(f.kind));
+    }
+    for (const DustShadow& s : run.report.shadows) {
+      bool on = false;
+      for (const DustShadowModel& d : model.shadows) on = on || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
+      found += on ? 1 : 0;
+      if (verbose && !on) std::printf("    shadow on no planted one: %s\n", DustShadowText(s).c_str());
+    }
+    bool column = false, column30 = false;
+    for (const FoundDefect& f : run.report.finds) {
+      column = column || f.rect == planted[12].rect;
+      column30 = column30 || f.rect == planted[13].rect;
+    }
+    if (verbose) {
+      for (const PlantedDefect& p : planted) {
+        bool hit = false;
+        for (const FoundDefect& f : run.report.finds) hit = hit || p.rect == f.rect;
+        if (!hit) std::printf("    missed: %s\n", EntryText(p.rect).c_str());
+      }
+    }
+    std::printf("  %-11s planted %zu, found exactly %d, false %d, shadows reported %zu (%d on a planted one), faint columns: 15 DN %s, 30 DN %s\n",
+                filter == ColourFilter::None ? "monochrome" : "RGGB", planted.size(), exact, falseEntries,
+                run.report.shadows.size(), found, column ? "found" : "not found", column30 ? "found" : "not found");
+  }
+  std::printf("\n");
+}
 
 void PrintDustTable(bool verbose) {
   std::printf("dust: %u x %u, 8 dark + 8 flat frames, %d shadows a kind (pairs: %d regions of 2)\n", WIDTH, HEIGHT,

@@ -4,3 +4,7 @@
 
 // verbose: each false entry and each planted defect not found exactly.
 void PrintDustTable(bool verbose);
+
+// The same kinds with defects of 8 noise units and a faint full-height
+// column on a 20-megapixel sensor (finder_bench --dust20).
+void PrintLargeDustRun(bool verbose);

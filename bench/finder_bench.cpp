@@ -23,9 +23,10 @@
 // pixels made entries, the longest exposure covered against the sensor's
 // own figure, the time against reading the frames, and the peak heap.
 //
-//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--exposure]
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]
 //     --small     the default camera only
 //     --dust      the dust table only
+//     --dust20    only the dust kinds with defects and a faint column at 20 megapixels
 //     --exposure  the exposure series only
 //     --strength  one run, at K noise units, instead of all strengths
 //     --verbose   list the planted defects missed and the false entries
@@ -542,7 +543,7 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows when printed to a file
-  bool small = false, verbose = false, dustOnly = false;
+  bool small = false, verbose = false, dustOnly = false, dust20 = false;
   std::vector<double> strengths(std::begin(STRENGTHS), std::end(STRENGTHS));
   std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
@@ -550,6 +551,7 @@ int main(int argc, char** argv) {
     if (arg == "--small") small = true;
     else if (arg == "--verbose") verbose = true;
     else if (arg == "--dust") dustOnly = true;
+    else if (arg == "--dust20") dust20 = true;
     else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
     else if (arg == "--exposure") {
@@ -557,9 +559,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     else {
-      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--exposure]\n");
+      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]\n");
       return 1;
     }
+  }
+  if (dust20) {
+    PrintLargeDustRun(verbose);
+    return 0;
   }
   if (!dustOnly) {
     Measure("default camera", 2048, 1536, base, strengths, verbose);

@@ -22,6 +22,8 @@ constexpr double SHADE_LIMIT = 1.15;
 // Opposite neighbours this many pixel spreads apart make a slope.
 constexpr double SLOPE_SPREADS = 4;
 
+constexpr int DIRECTIONS[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+
 struct Box {
   std::int64_t x0, y0, x1, y1;  // pixels, x1 and y1 past the end
 };
@@ -122,14 +124,55 @@ class ShadowFinder {
   // Whether (x, y) lies between two opposite neighbours (across, down or
   // diagonally) that differ by more than the noise allows: on a rim's slope,
   // not a pixel standing out of its neighbours as a defect does.
+  // A neighbour that stands out is passed over for the next pixel beyond
+  // it: a line beside a rim must not hide the rim's slope. A pixel that
+  // stands out itself is on a slope only between its own neighbours across
+  // or down (at the corner of a line and a rim); reaching past them, or
+  // diagonally, would take a line's pixel inside a shadow for the rim.
   bool OnASlope(std::int64_t x, std::int64_t y) const {
+    const bool out = StandsOut(x, y);
     const double p = At(x, y), margin = pixelSpread_, step = SLOPE_SPREADS * pixelSpread_;
-    static const int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& d : directions) {
-      const double a = At(x - d[0], y - d[1]), b = At(x + d[0], y + d[1]);
+    for (int k = 0; k < (out ? 2 : 4); ++k) {
+      const auto& d = DIRECTIONS[k];
+      const std::int64_t na = !out && StandsOut(x - d[0], y - d[1]) ? 2 : 1;
+      const std::int64_t nb = !out && StandsOut(x + d[0], y + d[1]) ? 2 : 1;
+      const double a = At(x - na * d[0], y - na * d[1]), b = At(x + nb * d[0], y + nb * d[1]);
       if (std::fabs(a - b) > step && p >= std::min(a, b) - margin && p <= std::max(a, b) + margin) return true;
     }
     return false;
+  }
+
+  // Whether (x, y) lies above or below both its neighbours across or both
+  // down by more than the noise and the rim's curvature allow: a pixel, a
+  // column or a row, never a shadow, whose rim falls one way across it.
+  // Along a small speck's curved rim both neighbours lie farther out, by
+  // less than half the slope across the rim. Diagonals are left out: at the
+  // corner between a line and a rim, a shadow's pixel lies above both.
+  bool StandsOut(std::int64_t x, std::int64_t y) const {
+    double lows[2], highs[2], slope = 0;
+    for (int k = 0; k < 2; ++k) {
+      const double a = At(x - DIRECTIONS[k][0], y - DIRECTIONS[k][1]), b = At(x + DIRECTIONS[k][0], y + DIRECTIONS[k][1]);
+      lows[k] = std::min(a, b);
+      highs[k] = std::max(a, b);
+      slope = std::max(slope, highs[k] - lows[k]);
+    }
+    const double p = At(x, y), step = SLOPE_SPREADS * pixelSpread_ + slope / 2;
+    for (int k = 0; k < 2; ++k)
+      if (p < lows[k] - step || p > highs[k] + step) return true;
+    return false;
+  }
+
+  // Below the level: a pixel's shade, the median of its 3 x 3 window but for
+  // the pixels that stand out. A line beside a rim's pixel fills a third of
+  // its window with values the shadow does not have, and would move the
+  // median by a whole step of the rim.
+  double ShadeBelow(std::int64_t x, std::int64_t y, std::vector<float>& values) const {
+    values.clear();
+    for (std::int64_t v = y - SHADE_RADIUS; v <= y + SHADE_RADIUS; ++v)
+      for (std::int64_t u = x - SHADE_RADIUS; u <= x + SHADE_RADIUS; ++u)
+        if (!StandsOut(u, v)) values.push_back(At(u, v));
+    if (values.size() < 3) return Below(x, y, SHADE_RADIUS, values);
+    return MedianOf(values) - level_;
   }
 
   // A pixel's own spread, from the differences of neighbours across a sample of rows.
@@ -172,7 +215,7 @@ class ShadowFinder {
     double weight = 0, sx = 0, sy = 0;
     for (std::int64_t y = box.y0; y < box.y1; ++y)
       for (std::int64_t x = box.x0; x < box.x1; ++x) {
-        const double s = std::clamp(Below(x, y, SHADE_RADIUS, values), limit, 0.0);
+        const double s = std::clamp(ShadeBelow(x, y, values), limit, 0.0);
         shade[static_cast<std::size_t>((y - box.y0) * w + (x - box.x0))] = static_cast<float>(s);
       }
     // The part deeper than half the depth, but for pixels whose window's

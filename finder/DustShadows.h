@@ -18,7 +18,8 @@
 // ring (a lit centre inside a dark annulus), a shadow cut by the sensor's
 // edge, or several overlapping: each pixel's shade is the median of its
 // 3 x 3 window, which follows a sharp rim, never deeper than the shadow's
-// own depth. A dead pixel, a dead cluster or a line inside or on a shadow is
+// own depth; pixels that stand out of both their opposite neighbours (a
+// defect, or a line running along a rim) are left out of those windows. A dead pixel, a dead cluster or a line inside or on a shadow is
 // therefore still found against the shadowed light, with its own rectangle.
 #pragma once
 

@@ -18,6 +18,10 @@ struct DustCase {
   std::vector<DustShadowModel> shadows;
   std::size_t reported;        // overlapping shadows are one region
   bool defectsInside = true;   // a 3 x 3 cluster and a pixel inside the first shadow
+  // Where the weak column runs, from the first shadow's centre: across it,
+  // or along its rim's slope, where the column lies in every 3 x 3 window
+  // of the rim's pixels beside it.
+  double columnOffset = 3;
 };
 
 std::string Describe(const std::vector<FoundDefect>& finds) {
@@ -40,6 +44,9 @@ const DustCase CASES[] = {
     {"overlapping", {Disc(100, 90, 50, 0.10, 2), Disc(125, 100, 40, 0.08, 2)}, 1},
     {"specks", {Disc(100, 90, 8, 0.30, 1.5), Disc(200, 60, 12, 0.20, 1.5), Disc(250, 170, 15, 0.30, 2)}, 3, false},
     {"soft", {Disc(100, 90, 60, 0.10, 0), Disc(230, 160, 40, 0.05, 0)}, 2},
+    {"columnAlongRingRim", {Disc(100, 120, 64, 0.10, 3, true), Disc(230, 160, 80, 0.06, 3, true)}, 2, true, -30.5},
+    {"columnAlongDiscRim", {Disc(100, 120, 60, 0.12, 3), Disc(230, 160, 50, 0.08, 2)}, 2, true, 28.5},
+    {"columnAlongSpeckRim", {Disc(100, 90, 11.5, 0.29, 1.5), Disc(200, 60, 12, 0.20, 1.5)}, 2, false, -5},
 };
 
 class DustKinds : public testing::TestWithParam<std::tuple<DustCase, ColourFilter>> {};
@@ -57,7 +64,7 @@ TEST_P(DustKinds, GiveNoEntryAreReportedAndLeaveDefectsInsideThemExact) {
   std::vector<PlantedDefect> planted;
   std::vector<std::pair<DefectEntry, FindKind>> expected;
   // A weak column from top to bottom crosses the first shadow.
-  const DefectEntry column{at(first.x) + 3, 0, 1, 240};
+  const DefectEntry column{at(first.x + c.columnOffset), 0, 1, 240};
   planted.push_back({column, PlantKind::Weak, 12});
   expected.push_back({column, FindKind::Column});
   if (c.defectsInside) {

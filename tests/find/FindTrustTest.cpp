@@ -55,7 +55,7 @@ void TakeFrames(const CtlFolder& folder) {
 
 // A 24-bit BMP written byte by byte: bottom-up rows of blue, green, red,
 // each row padded to 4 bytes.
-// shift: another frame of the same scene, as real frames differ.
+// shift moves the pattern: frames of one series must differ, as real ones do.
 std::string Bmp24(std::uint32_t width, std::uint32_t height, bool grey, unsigned shift = 0) {
   const std::uint32_t stride = (3 * width + 3) / 4 * 4, size = 54 + stride * height;
   std::string b(54, '\0');
