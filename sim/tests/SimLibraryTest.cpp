@@ -619,8 +619,9 @@ TEST_F(TavlinSim, WriteLostSilentlyLeavesTheCameraWithoutItsBytes) {
 
 TEST_F(TavlinSim, DropDuringMultiTransferWriteKeepsPreviousTable) {
   StartWith(std::string("drop 1 1\n") + "camera 1\n  defect 3, 3, 1, 1\nend\n");
-  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
+  // Arrivals first: the cameras present are announced once, as soon as any callback is registered.
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
+  ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
   ASSERT_GE(events_.WaitFor({1, 1}).count(), 0);
   CameraHandle camera = Open(1, AccessControl);
   const auto transfers = WriteTransfers(PixelRecords(67));
