@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/find/CamsimFrameFiles.h"
 #include "sim/model/SimDescription.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/GreyImageFiles.h"
@@ -25,13 +26,6 @@ constexpr int kMutantsPerFormat = 100;
 // sample of the same seeded series (its first mutants) is run there.
 constexpr int kMutantsPerFormatEmulated = 12;
 constexpr std::uint64_t kMemoryLimit = 512ull << 20;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

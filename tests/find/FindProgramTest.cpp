@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/find/CamsimFrameFiles.h"
 #include "app/resource.h"
 #include "finder/io/FrameFile.h"
 #include "finder/io/tests/FrameFileTestSupport.h"
@@ -33,13 +34,6 @@ std::string SensorCamera(const std::string& extra = "") {
                          extra);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // "X, Y, W, H" lines as records, whatever their line ends.
 std::vector<DefectRecord> Records(const std::string& text) {
   std::vector<DefectRecord> records;
@@ -54,20 +48,8 @@ std::vector<DefectRecord> Records(const std::string& text) {
   return records;
 }
 
-std::string FrameName(const char* kind, int number, const char* extension) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frames\\%s-%03d.%s", kind, number, extension);
-  return name;
-}
-
 // The find arguments naming every frame with this extension.
-std::string FrameArguments(const char* extension) {
-  std::string arguments = "--dark";
-  for (int i = 1; i <= kFrames; ++i) arguments += " " + FrameName("dark", i, extension);
-  arguments += " --flat";
-  for (int i = 1; i <= kFrames; ++i) arguments += " " + FrameName("flat", i, extension);
-  return arguments;
-}
+std::string FrameArguments(const char* extension) { return FrameListArguments(kFrames, extension); }
 
 // camsim.exe frames for camera 1; truth.txt as it wrote it.
 std::string TakeFrames(const CtlFolder& folder) {

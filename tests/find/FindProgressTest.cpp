@@ -11,6 +11,7 @@
 #include <utility>
 #include <sstream>
 
+#include "tests/find/CamsimFrameFiles.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/ui/SimCameras.h"
 
@@ -25,18 +26,7 @@ std::string SensorCamera() {
 }
 
 // The find arguments naming every frame camsim wrote.
-std::string FrameArguments() {
-  std::string arguments = "find";
-  for (const char* kind : {"dark", "flat"}) {
-    arguments += std::string(" --") + kind;
-    for (int i = 1; i <= kFrames; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, " frames\\%s-%03d.pgm", kind, i);
-      arguments += name;
-    }
-  }
-  return arguments;
-}
+std::string FrameArguments() { return "find " + FrameListArguments(kFrames); }
 
 class Frames : public testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/find/CamsimFrameFiles.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/ui/SimCameras.h"
 
@@ -27,25 +28,7 @@ std::string SensorCamera(const std::string& extra = "") {
                          extra);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string FrameArguments() {
-  std::string arguments;
-  for (const char* kind : {"dark", "flat"}) {
-    arguments += std::string(" --") + kind;
-    for (int i = 1; i <= kFrames; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, " frames\\%s-%03d.pgm", kind, i);
-      arguments += name;
-    }
-  }
-  return arguments;
-}
+std::string FrameArguments() { return " " + FrameListArguments(kFrames); }
 
 void TakeFrames(const CtlFolder& folder) {
   const CtlResult taken = folder.RunCamsim("frames 1 --dark " + std::to_string(kFrames) + " --flat " +
