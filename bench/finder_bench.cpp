@@ -52,6 +52,7 @@
 #include "finder/io/FrameFile.h"
 #include "bench/FinderDustTable.h"
 #include "finder/tests/HeapPeak.h"
+#include "finder/tests/SensorTruth.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/SimSensor.h"
 
@@ -402,22 +403,6 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
 
 }  // namespace
 
-// The sensor's own longest exposure whose table fits the units.
-double TruthLongest(const SimSensor& sensor, std::uint64_t units, std::uint32_t frames) {
-  const auto need = [&](double t) {
-    std::uint64_t u = 0;
-    for (const auto& keyed : sensor.TruthAt(t, frames)) u += CapacityCost(keyed.second.width, keyed.second.height);
-    return u;
-  };
-  double low = 0.1, high = 100.0;
-  if (need(high) <= units) return high;
-  for (int i = 0; i < 60; ++i) {
-    const double middle = std::sqrt(low * high);
-    (need(middle) <= units ? low : high) = middle;
-  }
-  return low;
-}
-
 std::vector<std::string> Paths(const std::filesystem::path& folder, const char* kind, std::uint32_t count) {
   std::vector<std::string> paths;
   for (std::uint32_t i = 1; i <= count; ++i) {
@@ -520,7 +505,7 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
     plantedToday += has(measured, at);
     plantedSeries += has(predicted, at);
   }
-  const double truth = TruthLongest(sensor, CapacityUnits(CAPACITY), FRAMES);
+  const double truth = TruthLongestExposure(sensor, CapacityUnits(CAPACITY), FRAMES);
   const std::size_t at = budgetSummary.find("longest exposure covered: ");
   const std::string figure =
       at == std::string::npos ? "?" : budgetSummary.substr(at + 26, budgetSummary.find('\n', at) - at - 26);

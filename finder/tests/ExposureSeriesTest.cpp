@@ -20,6 +20,7 @@
 #include "defects/DefectListParser.h"
 #include "finder/FindTool.h"
 #include "finder/Finds.h"
+#include "finder/tests/SensorTruth.h"
 #include "sim/model/SimSensor.h"
 
 namespace {
@@ -183,23 +184,6 @@ TEST(ExposureSeries, AGroupAtAWrongStatedExposureIsToldAndLeftOut) {
   EXPECT_EQ(right.summary.find("told:"), std::string::npos) << right.summary;
 }
 
-// The sensor's truth: the longest exposure whose planted defects and tail
-// pixels beyond 6 spreads fit the budget, found by bisection on its model.
-double TruthLongest(const SimSensor& sensor, std::uint64_t budget) {
-  const auto units = [&](double t) {
-    std::uint64_t u = 0;
-    for (const auto& keyed : sensor.TruthAt(t, FRAMES)) u += CapacityCost(keyed.second.width, keyed.second.height);
-    return u;
-  };
-  double low = 0.1, high = 100.0;
-  if (units(high) <= budget) return high;
-  for (int i = 0; i < 60; ++i) {
-    const double middle = std::sqrt(low * high);
-    (units(middle) <= budget ? low : high) = middle;
-  }
-  return low;
-}
-
 TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
   Series series;
   Build(series, 1000);
@@ -215,7 +199,7 @@ TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
     SCOPED_TRACE(capacity);
     request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
                                 static_cast<std::uint32_t>(CapacityUnits(capacity))};
-    const double truth = TruthLongest(series.sensor, CapacityUnits(capacity));
+    const double truth = TruthLongestExposure(series.sensor, CapacityUnits(capacity), FRAMES);
     const FindOutcome run = Find(request, frames);
     ASSERT_EQ(run.status, FIND_OK) << run.summary;
     const std::size_t at = run.summary.find("longest exposure covered: ");
