@@ -1,5 +1,7 @@
 #include "finder/AvailableMemory.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -16,7 +18,9 @@ std::optional<std::uint64_t> AvailableMemoryBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
-  return status.ullAvailPhys;
+  // A 32-bit process can hold no more than its address space leaves free,
+  // whatever memory the machine has.
+  return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
 }
 
 #else
