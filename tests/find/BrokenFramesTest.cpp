@@ -12,9 +12,9 @@
 #include <random>
 #include <sstream>
 
-#include "tests/find/CamsimFrameFiles.h"
 #include "sim/model/SimDescription.h"
 #include "tests/ctl/CtlFolder.h"
+#include "tests/find/CamsimFrameFiles.h"
 #include "tests/find/GreyImageFiles.h"
 #include "tests/ui/SimCameras.h"
 

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/find/CamsimFrameFiles.h"
 #include "app/resource.h"
 #include "finder/io/FrameFile.h"
 #include "finder/io/tests/FrameFileTestSupport.h"
 #include "sim/model/DescriptionFile.h"
 #include "tests/ctl/CtlFolder.h"
+#include "tests/find/CamsimFrameFiles.h"
 #include "tests/find/GreyImageFiles.h"
 #include "tests/ui/SimCameras.h"
 
@@ -317,6 +317,27 @@ TEST(NorrithCtlFind, RefusedFramesAndLimitsAreToldInOneLineAndLeaveTheOutput) {
     EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), "old\r\n");
   }
   EXPECT_TRUE(folder.SavedTable(2).empty());
+}
+
+// A 32-bit norrithctl holds its stacks in its own address space, whatever
+// memory the machine has: a frame too large for it is refused with both
+// figures before anything is held, not left to run out of memory.
+TEST(NorrithCtlFind, AFrameTooLargeForA32BitAddressSpaceIsRefusedWithBothFigures) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit program's address space holds what the machine does";
+  const CtlFolder folder(SensorCamera());
+  {
+    // 20000 x 20000 16-bit samples after the header: 800,000,000 bytes, left sparse.
+    std::ofstream pgm(folder.File("huge.pgm"), std::ios::binary);
+    pgm << "P5\n20000 20000\n65535\n";
+    pgm.seekp(800000000 - 1, std::ios::cur);
+    pgm.put('\0');
+    ASSERT_TRUE(pgm.good());
+  }
+  const CtlResult result = folder.Run("find --dark huge.pgm -o found.txt");
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_THAT(result.err, testing::StartsWith("huge.pgm: the frame is 20000 x 20000: finding its defects needs "));
+  EXPECT_THAT(result.err, testing::EndsWith(" GB are free\n"));
+  EXPECT_FALSE(folder.Exists("found.txt"));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <utility>
 #include <sstream>
 
-#include "tests/find/CamsimFrameFiles.h"
 #include "tests/ctl/CtlFolder.h"
+#include "tests/find/CamsimFrameFiles.h"
 #include "tests/ui/SimCameras.h"
 
 namespace {
