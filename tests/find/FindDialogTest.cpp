@@ -52,6 +52,18 @@ std::string Arguments(const std::vector<std::string>& darks, const std::vector<s
   return arguments;
 }
 
+// Find on the lists shown is refused in a box of the find dialog's own, in
+// norrithctl's words (`err`), and leaves no result to use.
+void ExpectFindRefusedWith(FindDialog& find, const std::string& err) {
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  MessageBoxInfo box;
+  ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
+  EXPECT_EQ(box.text + "\n", err);
+  NorrithSession::Answer(box, IDOK);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
+  EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+}
+
 class FindDialogTest : public ::testing::Test {
  protected:
   // Frames of camera 1 of `description`, taken in a norrithctl folder.
@@ -234,13 +246,7 @@ TEST_F(FindDialogTest, AFrameOfAnotherSizeIsToldInABoxAndTheBoxStaysAsItWas) {
   ASSERT_NE(find.Hwnd(), nullptr);
   find.Add(IDC_FIND_DARK_LIST, mixed);
   find.Add(IDC_FIND_FLAT_LIST, flats_);
-  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
-  MessageBoxInfo box;
-  ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
-  EXPECT_EQ(box.text + "\n", expected.err);
-  NorrithSession::Answer(box, IDOK);
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
-  EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+  ASSERT_NO_FATAL_FAILURE(ExpectFindRefusedWith(find, expected.err));
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
@@ -275,13 +281,7 @@ TEST_F(FindDialogTest, ARepeatedFrameAndAFrameOfAnotherKindAreRefusedAsNorrithct
     ASSERT_TRUE(session_->Settle());
     find.Add(IDC_FIND_DARK_LIST, c.darks);
     find.Add(IDC_FIND_FLAT_LIST, c.flats);
-    ASSERT_TRUE(find.Click(IDC_FIND_RUN));
-    MessageBoxInfo box;
-    ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
-    EXPECT_EQ(box.text + "\n", expected.err);
-    NorrithSession::Answer(box, IDOK);
-    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
-    EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+    ASSERT_NO_FATAL_FAILURE(ExpectFindRefusedWith(find, expected.err));
   }
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
