@@ -45,10 +45,10 @@
 #include <vector>
 
 #include "defects/DefectListParser.h"
-#include "finder/FindPlan.h"
+#include "finder/PlanTable.h"
 #include "finder/FindReport.h"
 #include "finder/FindTool.h"
-#include "finder/FrameAnalysis.h"
+#include "finder/RunAnalysis.h"
 #include "finder/io/FrameFile.h"
 #include "bench/FinderDustTable.h"
 #include "finder/tests/HeapPeak.h"
@@ -154,7 +154,7 @@ ReportDrawing DrawReportAlone(const FrameFolder& folder, const AnalysisReport& r
 }
 
 double AnalysisAlone(const FrameFolder& folder, std::uint32_t width, std::uint32_t height, ReportDrawing& drawing) {
-  FrameAnalysis analysis(width, height, 65535, DEFAULT_FIND_SIGMA);
+  RunAnalysis analysis(width, height, 65535, DEFAULT_FIND_SIGMA);
   std::vector<std::uint16_t> row(width);
   double seconds = 0;
   std::string error;

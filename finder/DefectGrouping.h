@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 #include "finder/PixelMarks.h"
 
 // Kinds: a single pixel takes the gravest kind found on it (stuck, dark/dead,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 #include "plot/Scale.h"
 #include "plot/SvgText.h"
 

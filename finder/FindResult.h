@@ -12,7 +12,7 @@
 #include "defects/DefectTable.h"
 #include "finder/DustShadow.h"
 #include "finder/ExposureSeries.h"
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 #include "finder/NoiseFigures.h"
 
 // Whether each colour of a colour filter was judged on its own, and why.
@@ -28,7 +28,7 @@ struct ColourDecision {
 };
 
 
-// What the frames showed; filled by FrameAnalysis.
+// What the frames showed; filled by RunAnalysis.
 struct AnalysisReport {
   std::uint32_t width = 0, height = 0, maxValue = 0;
   std::size_t darkFrames = 0, flatFrames = 0;

@@ -10,11 +10,11 @@
 #include "finder/DefectMap.h"
 #include "finder/ExposureCurve.h"
 #include "finder/io/ExposureTime.h"
-#include "finder/FindPlan.h"
+#include "finder/PlanTable.h"
 #include "finder/FindReport.h"
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
-#include "finder/FrameAnalysis.h"
+#include "finder/RunAnalysis.h"
 #include "finder/FrameListChecks.h"
 #include "finder/LayoutCheck.h"
 #include "finder/Plausibility.h"
@@ -124,7 +124,7 @@ class FindRun {
   std::size_t framesRead_ = 0, framesTotal_ = 0;
   std::size_t seriesGroups_ = 0;  // distinct exposures of the dark frames
   bool stopped_ = false;
-  std::unique_ptr<FrameAnalysis> analysis_;
+  std::unique_ptr<RunAnalysis> analysis_;
   FrameListChecks listChecks_;
   FrameFormat format_;
   std::string firstPath_;
@@ -155,8 +155,8 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   }
   // Decided from the size alone, before the stacks are made: a frame that
   // claims more than the machine has is refused, not left to the system.
-  std::uint64_t need = FrameAnalysis::MemoryNeed(format.width, format.height);
-  if (seriesGroups_ >= 2) need += FrameAnalysis::SeriesMemoryNeed(format.width, format.height, seriesGroups_);
+  std::uint64_t need = RunAnalysis::MemoryNeed(format.width, format.height);
+  if (seriesGroups_ >= 2) need += RunAnalysis::SeriesMemoryNeed(format.width, format.height, seriesGroups_);
   const std::optional<std::uint64_t> available =
       request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
   if (available && need > *available) {
@@ -185,7 +185,7 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
 
   format_ = format;
   firstPath_ = path;
-  analysis_ = std::make_unique<FrameAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
+  analysis_ = std::make_unique<RunAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
   if (request_.cfa) {
     analysis_->StateColourFilter(*request_.cfa, "--cfa");
   } else if (request_.raw && !request_.raw->name.empty()) {

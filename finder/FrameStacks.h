@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "finder/Distributions.h"
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 #include "finder/NoiseFigures.h"
 #include "finder/PixelMarks.h"
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 #include "finder/NoiseFigures.h"
 #include "finder/PixelMarks.h"
 

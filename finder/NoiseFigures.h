@@ -7,7 +7,7 @@
 
 #include "finder/ColourPhases.h"
 #include "finder/Distributions.h"
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 
 struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "finder/FindTool.h"
-#include "finder/FrameAnalysis.h"
+#include "finder/RunAnalysis.h"
 #include "finder/tests/HeapPeak.h"
 #include "finder/tests/SyntheticSensor.h"
 
@@ -66,7 +66,7 @@ TEST(FindMemory, ACleanRunStaysWithinTheNeed) {
     ASSERT_EQ(peak.status, FIND_OK) << peak.err;
     const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
     EXPECT_GE(peak.bytes, 15 * pixels) << size.width << " x " << size.height;
-    EXPECT_LE(peak.bytes, FrameAnalysis::MemoryNeed(size.width, size.height)) << size.width << " x " << size.height;
+    EXPECT_LE(peak.bytes, RunAnalysis::MemoryNeed(size.width, size.height)) << size.width << " x " << size.height;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(FindMemory, DetectionsUpToTheirLimitStayWithinTheNeed) {
   ASSERT_EQ(peak.status, FIND_REFUSED_INPUT) << peak.err;
   EXPECT_NE(peak.err.find("pixels stand out"), std::string::npos) << peak.err;
   EXPECT_GE(peak.bytes, 15ull * WIDTH * HEIGHT);
-  EXPECT_LE(peak.bytes, FrameAnalysis::MemoryNeed(WIDTH, HEIGHT));
+  EXPECT_LE(peak.bytes, RunAnalysis::MemoryNeed(WIDTH, HEIGHT));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "MemoryFrames.h"
 #include "StrictXml.h"
 #include "defects/DefectListText.h"
-#include "finder/FrameAnalysis.h"
+#include "finder/RunAnalysis.h"
 
 namespace {
 
@@ -348,7 +348,7 @@ TEST_F(FindTool, ANeedTheMachineCannotMeetIsRefusedWithBothFigures) {
 }
 
 TEST_F(FindTool, ANeedJustMetRunsAndOneByteShortIsRefused) {
-  const std::uint64_t need = FrameAnalysis::MemoryNeed(64, 48);
+  const std::uint64_t need = RunAnalysis::MemoryNeed(64, 48);
   request_.availableMemory = [need] { return std::optional<std::uint64_t>(need); };
   EXPECT_EQ(Run(), FIND_OK) << err_.str();
   request_.availableMemory = [need] { return std::optional<std::uint64_t>(need - 1); };

@@ -3,7 +3,7 @@
 Analysed AnalyzeSensor(const SyntheticSensor& sensor, int darkFrames, int flatFrames, double sigma,
                        std::optional<ColourFilter> stated) {
   const SensorModel& m = sensor.Model();
-  FrameAnalysis analysis(m.width, m.height, m.maxValue, sigma);
+  RunAnalysis analysis(m.width, m.height, m.maxValue, sigma);
   if (stated) analysis.StateColourFilter(*stated, "--cfa");
   std::vector<std::uint16_t> row(m.width);
   auto feed = [&](bool flat, int frames) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "finder/FrameAnalysis.h"
+#include "finder/RunAnalysis.h"
 #include "finder/tests/SyntheticSensor.h"
 
 struct Analysed {

@@ -228,7 +228,7 @@ TEST(Finder, StrongLinesOfTheSimulatedSensorAreFoundExactly) {
     SimSensor sensor;
     std::string error;
     ASSERT_TRUE(sensor.Build(settings, 2048, 96, error)) << error;
-    FrameAnalysis analysis(sensor.Width(), sensor.Height(), 65535, 6.0);
+    RunAnalysis analysis(sensor.Width(), sensor.Height(), 65535, 6.0);
     std::vector<std::uint16_t> row(sensor.Width());
     for (const SimFrameKind kind : {SimFrameKind::Dark, SimFrameKind::Flat}) {
       for (std::uint32_t frame = 0; frame < 16; ++frame) {

@@ -13,8 +13,8 @@
 
 #include "finder/ColourPhases.h"
 #include "finder/Distributions.h"
-#include "finder/DustShadows.h"
-#include "finder/Finds.h"
+#include "finder/DustShadowRemoval.h"
+#include "finder/Detections.h"
 #include "finder/FrameStacks.h"
 #include "finder/LineFinder.h"
 #include "finder/NoiseFigures.h"

@@ -1,4 +1,4 @@
-#include "finder/ImageAnalysis.h"
+#include "finder/MeanImageAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

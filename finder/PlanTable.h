@@ -10,7 +10,7 @@
 
 #include "defects/DefectTable.h"
 #include "finder/FindResult.h"
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 
 // finds: in any order, disjoint components. budget: the table's capacity
 // in units, which the kept entries must fit.

@@ -1,4 +1,4 @@
-#include "finder/FrameAnalysis.h"
+#include "finder/RunAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ double NeighbourSpread(const std::vector<float>& image, std::uint32_t width, std
 
 }  // namespace
 
-std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
+std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
   const std::uint64_t pixels = std::uint64_t{width} * height;
   // The peak is at the end of the dark stack: its sums, the marks, and the
   // noisy pixels found, in vectors that may have doubled on their last push.
@@ -60,12 +60,12 @@ std::uint64_t FrameAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t heigh
   return pixels * perPixel + detections + lines + samples;
 }
 
-std::uint64_t FrameAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
+std::uint64_t RunAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
   const std::uint64_t pixels = std::uint64_t{width} * height;
   return pixels * (sizeof(float) * (groups - 1) + 3 * sizeof(float) + sizeof(PixelMarks::value_type));
 }
 
-FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
+RunAnalysis::RunAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
     : marks_(static_cast<std::size_t>(width) * height, 0),
       dark_(std::make_unique<DarkStack>(width, height)) {
   report_.width = width;
@@ -75,13 +75,13 @@ FrameAnalysis::FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uin
   maxDetections_ = MaxDetections(marks_.size());
 }
 
-bool FrameAnalysis::TooMany(std::string& error) const {
+bool RunAnalysis::TooMany(std::string& error) const {
   error = "more than " + std::to_string(maxDetections_) +
           " pixels stand out: are these dark and flat frames of one exposure?";
   return false;
 }
 
-void FrameAnalysis::EndDarkGroup(double exposure, bool last) {
+void RunAnalysis::EndDarkGroup(double exposure, bool last) {
   if (last) {
     lastExposure_ = exposure;
     return;
@@ -101,7 +101,7 @@ void FrameAnalysis::EndDarkGroup(double exposure, bool last) {
   dark_ = std::make_unique<DarkStack>(report_.width, report_.height);
 }
 
-bool FrameAnalysis::FinishDark(std::string& error) {
+bool RunAnalysis::FinishDark(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
   report_.darkFrames = dark_->Frames();
   if (!dark_->Finish(report_.sigma, maxDetections_, marks_, pixels_, noisy_, report_.temporal, darkMean_)) {
@@ -117,7 +117,7 @@ bool FrameAnalysis::FinishDark(std::string& error) {
   return true;
 }
 
-bool FrameAnalysis::JudgeAtUse(std::string& error) {
+bool RunAnalysis::JudgeAtUse(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
   DarkGroupMean last;
   last.figures = {lastExposure_, report_.darkFrames, TypicalLevel(darkMean_, w), report_.temporal.typical, false};
@@ -195,14 +195,14 @@ bool FrameAnalysis::JudgeAtUse(std::string& error) {
   return true;
 }
 
-void FrameAnalysis::StateColourFilter(ColourFilter filter, const std::string& source) {
+void RunAnalysis::StateColourFilter(ColourFilter filter, const std::string& source) {
   stated_ = filter;
   report_.colour.perColour = filter != ColourFilter::None;
   report_.colour.pattern = ColourFilterName(filter);
   report_.colour.source = source;
 }
 
-void FrameAnalysis::DecideColour(const std::vector<float>& response) {
+void RunAnalysis::DecideColour(const std::vector<float>& response) {
   const std::uint32_t w = report_.width, h = report_.height;
   if (w < 2 || h < 2) return;
   ColourDecision& c = report_.colour;
@@ -242,12 +242,12 @@ void FrameAnalysis::DecideColour(const std::vector<float>& response) {
   else c.pattern = "not a Bayer pattern";
 }
 
-void FrameAnalysis::AddFlatRow(std::uint32_t y, const std::uint16_t* row) {
+void RunAnalysis::AddFlatRow(std::uint32_t y, const std::uint16_t* row) {
   if (!flat_) flat_ = std::make_unique<FlatStack>(report_.width, report_.height);
   flat_->AddRow(y, row, dark_->FirstValues().data(), marks_);
 }
 
-bool FrameAnalysis::Finish(std::string& error) {
+bool RunAnalysis::Finish(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
   const double pixels = static_cast<double>(marks_.size());
   if (flat_) {
@@ -312,7 +312,7 @@ bool FrameAnalysis::Finish(std::string& error) {
   return true;
 }
 
-void FrameAnalysis::FindStuck() {
+void RunAnalysis::FindStuck() {
   const std::uint8_t stuck = report_.flatFrames > 0 ? (mark::DARK_CONSTANT | mark::FLAT_EQUAL) : mark::DARK_CONSTANT;
   for (std::size_t i = 0; i < marks_.size(); ++i) {
     if ((marks_[i] & stuck) != stuck) continue;

@@ -1,4 +1,4 @@
-#include "finder/FindPlan.h"
+#include "finder/PlanTable.h"
 
 #include <algorithm>
 #include <cmath>

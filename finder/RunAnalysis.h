@@ -13,10 +13,10 @@
 
 #include "finder/DarkCurrentFit.h"
 #include "finder/FindResult.h"
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 #include "finder/io/ColourFilter.h"
 #include "finder/FrameStacks.h"
-#include "finder/ImageAnalysis.h"
+#include "finder/MeanImageAnalysis.h"
 #include "finder/PixelMarks.h"
 
 // Thresholds are never below these: 2 frame units in the dark mean, 1 % of
@@ -24,9 +24,9 @@
 constexpr double DARK_FLOOR = 2.0;
 constexpr double FLAT_FLOOR = 0.01;
 
-class FrameAnalysis {
+class RunAnalysis {
  public:
-  FrameAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma);
+  RunAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma);
 
   // The most heap the analysis of frames of this size holds at once, known
   // before anything is allocated.

@@ -1,4 +1,4 @@
-#include "finder/DustShadows.h"
+#include "finder/DustShadowRemoval.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "finder/Finds.h"
+#include "finder/Detections.h"
 
 #include "defects/DefectListText.h"
 
