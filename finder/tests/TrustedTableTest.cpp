@@ -146,7 +146,9 @@ TEST(StatedLayout, AFilterTheFlatsCannotConfirmGoesOnWithOneWarning) {
     request.cfa = c.stated;
     const Outcome run = Find(sensor, request);
     ASSERT_EQ(run.status, FIND_OK) << run.err;
-    if (c.flats) EXPECT_EQ(run.out, PlantedTable());
+    if (c.flats) {
+      EXPECT_EQ(run.out, PlantedTable());
+    }
     const std::string warning = std::string("warning: the flats' 2 x 2 phases answer ");
     EXPECT_EQ(LinesStartingWith(run.err, warning), c.warned ? 1u : 0u) << run.err;
     if (c.warned) {
@@ -216,7 +218,9 @@ TEST(Plausibility, ABudgetThatDropsMostFindsIsTold) {
     const Outcome run = Find(sensor, request);
     ASSERT_EQ(run.status, FIND_OK) << run.err;
     EXPECT_EQ(LinesStartingWith(run.err, "warning: the budget dropped "), c.told ? 1u : 0u) << run.err;
-    if (c.told) EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    if (c.told) {
+      EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    }
     EXPECT_EQ(run.implausible, "");
   }
 }
