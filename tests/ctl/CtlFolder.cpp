@@ -24,13 +24,6 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteWholeFile(const std::string& path, const std::string& text) {
   std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << text;
 }

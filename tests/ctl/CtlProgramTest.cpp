@@ -34,14 +34,6 @@ std::string Defects(const std::string& table) {
   return lines;
 }
 
-// A file's bytes as they are on disk, with no line-end translation.
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // What one WriteMemory carried: its address, size and bytes, not its handle.
 std::vector<std::string> Transfers(const std::vector<LoggedCall>& writes) {
   std::vector<std::string> transfers;
@@ -122,7 +114,7 @@ TEST(NorrithCtl, EachCommandsMainPath) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(FileBytes(folder.File("saved.txt")), "40000, 1, 1, 1\r\n5, 49, 1, 1\r\n");
+  EXPECT_EQ(ReadWholeFile(folder.File("saved.txt")), "40000, 1, 1, 1\r\n5, 49, 1, 1\r\n");
 
   // What was read goes back as it is, from a file and from standard input.
   folder.WriteTextFile("table.txt", "7, 7, 4, 4\r\n\r\n5, 49, 1, 1\r\n");

@@ -19,9 +19,3 @@ std::string FrameListArguments(int frames, const char* extension) {
   return arguments;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}

@@ -8,5 +8,3 @@
 std::string FrameName(const char* kind, int number, const char* extension = "pgm");
 // "--dark frames\dark-001.pgm ... --flat frames\flat-001.pgm ...": `frames` of each kind.
 std::string FrameListArguments(int frames, const char* extension = "pgm");
-// The file's bytes; empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path);

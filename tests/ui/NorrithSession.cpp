@@ -69,16 +69,16 @@ std::string WindowText(HWND hwnd) {
   return text;
 }
 
+int g_sessionNumber = 0;
+
+}  // namespace
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
-
-int g_sessionNumber = 0;
-
-}  // namespace
 
 std::string ProgramFolder() {
   char path[MAX_PATH] = {};

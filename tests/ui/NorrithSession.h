@@ -146,3 +146,6 @@ class NorrithSession {
 
 // The folder holding this test program, Norrith.exe, Tavlin.dll and camsim.exe.
 std::string ProgramFolder();
+
+// A file's bytes as they are on disk (UTF-8 path); empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
