@@ -10,10 +10,7 @@ END_MESSAGE_MAP()
 
 CApp::CApp() { m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART; }
 
-// Built in this order during static initialisation: the application, then
-// the message that its dialog listens for.
 CApp theApp;
-const UINT WM_DETECT_CAMERA = ::RegisterWindowMessageA("Kelvane/Brimlet/DetectCamera");
 
 BOOL CApp::InitInstance() {
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};

@@ -14,6 +14,3 @@ class CApp : public CWinApp {
 };
 
 extern CApp theApp;
-
-// Tells the dialog to detect the camera anew; carries nothing.
-extern const UINT WM_DETECT_CAMERA;

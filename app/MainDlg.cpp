@@ -1,7 +1,7 @@
 #include "app/MainDlg.h"
 
-#include "app/App.h"
 #include "app/IconPosition.h"
+#include "app/LinkEventMessage.h"
 #include "app/resource.h"
 #include "framework/AfxPaintDC.h"
 

@@ -1,7 +1,7 @@
 // Camera detection: run from scratch on every link event.
 #include <string>
 
-#include "app/App.h"
+#include "app/LinkEventMessage.h"
 #include "app/MainDlg.h"
 #include "camera/CameraListing.h"
 #include "defects/CapacityText.h"

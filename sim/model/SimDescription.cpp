@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "sim/model/SimSensorDescription.h"
-#include "sim/model/TableFile.h"
 
 namespace {
 
@@ -293,6 +292,10 @@ SimCameraDescription* SimDescription::FindCamera(std::uint32_t id) {
 
 const SimCameraDescription* SimDescription::FindCamera(std::uint32_t id) const {
   return const_cast<SimDescription*>(this)->FindCamera(id);
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
 SimDescription DefaultSimDescription() {

@@ -92,6 +92,9 @@ struct SimParseError {
   std::string message;
 };
 
+// A name with no folder in it: table files stay beside their description.
+bool IsPlainFileName(const std::string& name);
+
 // The one camera the library has when no description file is named.
 SimDescription DefaultSimDescription();
 

@@ -141,6 +141,3 @@ std::string TableFilePath(const std::string& descriptionPath, const std::string&
   return descriptionPath.substr(0, FileNameStart(descriptionPath)) + tableFile;
 }
 
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
-}

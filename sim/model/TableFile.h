@@ -27,5 +27,3 @@ std::string FreeTableFileName(const std::string& descriptionPath, std::uint32_t 
                               const SimDescription& description);
 // A table file the description names, in the description's folder.
 std::string TableFilePath(const std::string& descriptionPath, const std::string& tableFile);
-// A name with no folder in it: table files stay beside their description.
-bool IsPlainFileName(const std::string& name);
