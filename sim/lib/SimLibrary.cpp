@@ -10,6 +10,7 @@
 #include "sim/lib/Environment.h"
 #include "sim/model/DescriptionFile.h"
 #include "sim/model/TableFile.h"
+#include "sim/model/TableText.h"
 
 namespace {
 

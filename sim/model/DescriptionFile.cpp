@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sim/model/TableFile.h"
+#include "sim/model/TableText.h"
 
 #if defined(_WIN32)
 #include <windows.h>

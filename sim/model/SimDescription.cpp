@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/model/SimSensorDescription.h"
+#include "sim/model/TableText.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "sim/model/SimCamera.h"
+#include "sim/model/SimParseError.h"
 #include "sim/model/SimSensor.h"
 
 // The ten library operations faults can name.
@@ -85,11 +86,6 @@ struct SimDescription {
 
   SimCameraDescription* FindCamera(std::uint32_t id);
   const SimCameraDescription* FindCamera(std::uint32_t id) const;
-};
-
-struct SimParseError {
-  std::size_t line = 0;  // 1-based; 0 when the fault is not tied to a line
-  std::string message;
 };
 
 // A name with no folder in it: table files stay beside their description.

@@ -1,8 +1,10 @@
 // A camera's table file: its text, read and written, and where it lives.
-#include "sim/model/TableFile.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "sim/model/SimDescription.h"
+#include "sim/model/TableFile.h"
+#include "sim/model/TableText.h"
 
 namespace {
 
