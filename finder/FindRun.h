@@ -1,0 +1,25 @@
+// One find run, `norrithctl find` and the dialog's Find: reads the dark and
+// flat frames, finds the defects, fits them to the table's budget around the
+// kept entries, and writes the table in the dialog's text form (standard
+// output or -o), the map (--map) and the report (--report), and the summary
+// to err. Portable: frames are opened through the given opener, and a caller
+// may supply the limits and the kept table itself.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "defects/DefectTable.h"
+#include "finder/FindProgress.h"
+#include "finder/FindRequest.h"
+#include "finder/FindStatus.h"
+#include "finder/io/FrameReader.h"
+
+// Errors go to err as one line naming the file and the fault; then nothing
+// is written to -o or --map. On success table (when given) receives the
+// table written.
+// progress, when given, hears of each frame and may stop the run.
+// implausible, when given, receives on success the summary's one line
+// saying the finds are more than a sensor plausibly has, or is emptied.
+int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& out, std::ostream& err,
+            DefectTable* table = nullptr, FindProgress* progress = nullptr, std::string* implausible = nullptr);
