@@ -6,12 +6,11 @@
 
 #include "finder/DefectMap.h"
 #include "finder/FindReport.h"
-#include "finder/FindStatus.h"
 #include "finder/FindSummary.h"
 #include "output/UtcTime.h"
 
-int WriteFindOutputs(const FindResult& result, const FindRequest& request, const OutputFile& table, std::ostream& out,
-                     std::ostream& err) {
+bool WriteFindOutputs(const FindResult& result, const FindRequest& request, const OutputFile& table, std::ostream& out,
+                      std::ostream& err) {
   std::vector<OutputFile> files{table};
   const bool mapped = !request.mapPath.empty() || !request.reportPath.empty();
   const std::string map = mapped ? DrawDefectMap(result) : std::string();
@@ -23,8 +22,8 @@ int WriteFindOutputs(const FindResult& result, const FindRequest& request, const
   std::string error;
   if (!WriteOutputs(files, out, error)) {
     err << error << "\n";
-    return FIND_OUTPUT_FAILED;
+    return false;
   }
   err << FormatFindSummary(result);
-  return FIND_OK;
+  return true;
 }

@@ -10,7 +10,7 @@
 #include "finder/FindResult.h"
 #include "output/OutputFiles.h"
 
-// table: the table's text and where it goes. FIND_OK with the summary on
-// err, or FIND_OUTPUT_FAILED with the failure's one line and nothing written.
-int WriteFindOutputs(const FindResult& result, const FindRequest& request, const OutputFile& table, std::ostream& out,
-                     std::ostream& err);
+// table: the table's text and where it goes. True with the summary on err;
+// false with the failure's one line on err and nothing written.
+bool WriteFindOutputs(const FindResult& result, const FindRequest& request, const OutputFile& table, std::ostream& out,
+                      std::ostream& err);

@@ -381,9 +381,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   FindResult result;
   std::string text;
   if (!ReadDarkFrames() || !ReadFlatFrames() || !PlanResult(result, text)) return Refusal(err);
-  if (const int status = WriteFindOutputs(result, request_, {TablePath(), text}, out, err); status != FIND_OK) {
-    return status;
-  }
+  if (!WriteFindOutputs(result, request_, {TablePath(), text}, out, err)) return FIND_OUTPUT_FAILED;
   if (table != nullptr) *table = result.plan.table;
   if (implausible != nullptr) *implausible = ImplausibleFindsText(result);
   return FIND_OK;

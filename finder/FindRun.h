@@ -1,8 +1,8 @@
 // One find run, `norrithctl find` and the dialog's Find: reads the dark and
 // flat frames, finds the defects, fits them to the table's budget around the
 // kept entries, and writes the table in the dialog's text form (standard
-// output or -o), the map (--map) and the report (--report), and the summary
-// to err. Portable: frames are opened through the given opener, and a caller
+// output or -o), the map (--map), the report (--report) and the summary (to
+// err). Portable: frames are opened through the given opener, and a caller
 // may supply the limits and the kept table itself.
 #pragma once
 
@@ -12,8 +12,17 @@
 #include "defects/DefectTable.h"
 #include "finder/FindProgress.h"
 #include "finder/FindRequest.h"
-#include "finder/FindStatus.h"
 #include "finder/io/FrameReader.h"
+
+// The command's exit statuses: norrithctl's own (ctl/CtlExit.h; the command
+// checks at compile time that they agree).
+enum FindStatus : int {
+  FIND_OK = 0,
+  FIND_WRONG_USAGE = 1,
+  FIND_REFUSED_INPUT = 2,   // frames, limits that do not fit them, a kept line
+  FIND_OUTPUT_FAILED = 7,   // standard output, -o or --map could not be written
+  FIND_CANCELLED = 130,     // the caller's progress asked to stop; nothing written
+};
 
 // Errors go to err as one line naming the file and the fault; then nothing
 // is written to -o or --map. On success table (when given) receives the
