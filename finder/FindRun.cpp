@@ -11,32 +11,14 @@
 #include "finder/PlanTable.h"
 #include "finder/FindOutputs.h"
 #include "finder/FindResult.h"
+#include "finder/FrameAdmission.h"
 #include "finder/RunAnalysis.h"
 #include "finder/FrameListChecks.h"
 #include "finder/LayoutCheck.h"
 #include "finder/Plausibility.h"
-#include "finder/io/FrameSize.h"
 #include "output/OutputFiles.h"
 
 namespace {
-
-std::string Size(std::uint32_t width, std::uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// Memory in the units a user reads: whole gigabytes from 10 GB, tenths
-// below, megabytes under 1 GB; rounded up or down as the caller needs.
-std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
-  const auto scaled = [&](std::uint64_t unit) {
-    return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
-  };
-  if (bytes >= 10'000'000'000ull) return std::to_string(scaled(1'000'000'000ull)) + " GB";
-  if (bytes >= 1'000'000'000ull) {
-    const std::uint64_t tenths = scaled(100'000'000ull);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
-  }
-  return std::to_string(scaled(1'000'000ull)) + " MB";
-}
 
 // Parses a table text as the dialog parses its box; "NAME:LINE: MESSAGE" on a refusal.
 bool ParseTableText(const std::string& text, const std::string& name, const DefectLimits& limits, DefectTable& table,
@@ -153,35 +135,9 @@ class FindRun {
 };
 
 bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
-  if (format.width < 1 || format.height < 1 || format.maxValue < 1) {
-    error_ = path + ": the frame is empty";
-    return false;
-  }
-  if (format.width > kMaxFrameSide || format.height > kMaxFrameSide) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) + "; the table describes sensors up to " +
-             Size(kMaxFrameSide, kMaxFrameSide);
-    return false;
-  }
-  // Decided from the size alone, before the stacks are made: a frame that
-  // claims more than the machine has is refused, not left to the system.
-  std::uint64_t need = RunAnalysis::MemoryNeed(format.width, format.height);
-  if (Series()) need += RunAnalysis::SeriesMemoryNeed(format.width, format.height, groups_.size());
-  const std::optional<std::uint64_t> available =
-      request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
-  if (available && need > *available) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) + ": finding its defects needs " +
-             MemoryAmount(need, true) + "; " + MemoryAmount(*available, false) + " are free";
-    return false;
-  }
+  if (!AdmitFirstFrame(path, format, groups_.size(), request_, error_)) return false;
   if (request_.limits) {
-    const DefectLimits& l = *request_.limits;
-    if (static_cast<std::int64_t>(format.width) != l.sensorWidth ||
-        static_cast<std::int64_t>(format.height) != l.sensorHeight) {
-      error_ = path + ": the frame is " + Size(format.width, format.height) + ", but the sensor is " +
-               Size(static_cast<std::uint32_t>(l.sensorWidth), static_cast<std::uint32_t>(l.sensorHeight));
-      return false;
-    }
-    limits_ = l;
+    limits_ = *request_.limits;
   } else {
     limits_ = {static_cast<std::int32_t>(format.width), static_cast<std::int32_t>(format.height),
                std::numeric_limits<std::uint32_t>::max()};
@@ -239,13 +195,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
   const FrameFormat& format = reader->Format();
   if (!analysis_) {
     if (!Begin(path, format)) return false;
-  } else if (format.width != format_.width || format.height != format_.height) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) + ", but " + firstPath_ + " is " +
-             Size(format_.width, format_.height);
-    return false;
-  } else if (format.maxValue != format_.maxValue) {
-    error_ = path + ": full scale " + std::to_string(format.maxValue) + ", but " + firstPath_ + "'s is " +
-             std::to_string(format_.maxValue);
+  } else if (!AdmitLaterFrame(path, format, firstPath_, format_, error_)) {
     return false;
   }
 
