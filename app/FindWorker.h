@@ -16,7 +16,7 @@
 
 #include "defects/DefectTable.h"
 #include "finder/FindProgress.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 
 // What a finished run left: the status, the table text as `find` prints it,
 // and what `find` says on its error stream (the summary, or the refusal).

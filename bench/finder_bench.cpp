@@ -45,9 +45,10 @@
 #include <vector>
 
 #include "defects/DefectListParser.h"
+#include "finder/DefectMap.h"
 #include "finder/PlanTable.h"
 #include "finder/FindReport.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 #include "finder/RunAnalysis.h"
 #include "finder/io/FrameFile.h"
 #include "bench/FinderDustTable.h"
@@ -146,7 +147,7 @@ ReportDrawing DrawReportAlone(const FrameFolder& folder, const AnalysisReport& r
   ReportDrawing drawing;
   for (int i = 0; i < REPORT_PAIRS; ++i) {
     const auto start = Clock::now();
-    drawing.bytes = WriteFindReport(result, {&request, "now"}).size();
+    drawing.bytes = WriteFindReport(result, DrawDefectMap(result), {&request, "now"}).size();
     times.push_back(Seconds(start));
   }
   drawing.seconds = Median(times);

@@ -13,7 +13,7 @@
 #include "ctl/FindOptions.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 #include "finder/io/FrameFile.h"
 #include "output/OutputFiles.h"
 

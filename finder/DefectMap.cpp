@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "finder/Detections.h"
+#include "finder/FigureText.h"
+#include "finder/PlanTable.h"
 #include "plot/Scale.h"
 #include "plot/SvgText.h"
 
@@ -24,23 +25,6 @@ const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e6194b", "#4363d8", "#ffff4
 const char* const KEPT_COLOUR = "#9e9e9e";
 const char* const DUST_COLOUR = "#90caf9";
 
-std::string SvgNumber(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  return buffer;
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
-
 class Picture {
  public:
   Picture(std::uint32_t width, std::uint32_t height)
@@ -54,9 +38,9 @@ class Picture {
   void SetTop(double top) { top_ = top; }
 
   void Sensor(double left, const std::string& label) {
-    body_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_ - 8) + "\">" + Escaped(label) + "</text>\n";
-    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top_) + "\" width=\"" + SvgNumber(sensorW_) +
-             "\" height=\"" + SvgNumber(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
+    body_ += "<text x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top_ - 8) + "\">" + EscapeXml(label) + "</text>\n";
+    body_ += "<rect x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top_) + "\" width=\"" + Coordinate(sensorW_) +
+             "\" height=\"" + Coordinate(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
   }
 
   void Entry(double left, const DefectEntry& e, const char* colour, const std::string& tip, bool dashed) {
@@ -65,17 +49,17 @@ class Picture {
     // A magnified mark at the sensor's edge stays inside its outline.
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
     const double y = std::clamp(cy - h / 2, top_, top_ + std::max(sensorH_ - h, 0.0));
-    body_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
-             "\" height=\"" + SvgNumber(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
-             "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + Escaped(tip) +
+    body_ += "<rect x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(y) + "\" width=\"" + Coordinate(w) +
+             "\" height=\"" + Coordinate(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
+             "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + EscapeXml(tip) +
              "</title></rect>\n";
   }
 
   // A dust shadow's outline: a dashed circle, no entry.
   void Shadow(double left, const DustShadow& d, const std::string& tip) {
-    body_ += "<circle cx=\"" + SvgNumber(left + (d.x + 0.5) * scale_) + "\" cy=\"" + SvgNumber(top_ + (d.y + 0.5) * scale_) +
-             "\" r=\"" + SvgNumber(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
-             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + Escaped(tip) +
+    body_ += "<circle cx=\"" + Coordinate(left + (d.x + 0.5) * scale_) + "\" cy=\"" + Coordinate(top_ + (d.y + 0.5) * scale_) +
+             "\" r=\"" + Coordinate(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
+             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + EscapeXml(tip) +
              "</title></circle>\n";
   }
 
@@ -86,35 +70,35 @@ class Picture {
     const Scale y = Scale::Exact(0, height, top_, top_ + sensorH_, 6);
     const double bottom = top_ + sensorH_;
     for (const double v : x.Ticks()) {
-      const std::string px = SvgNumber(x(v));
-      body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + SvgNumber(bottom) + "\" y2=\"" +
-               SvgNumber(bottom + 5) + "\" stroke=\"#777\"/><text x=\"" + px + "\" y=\"" + SvgNumber(bottom + 18) +
-               "\" text-anchor=\"middle\" font-size=\"11\">" + Escaped(AxisNumber(v)) + "</text></g>\n";
+      const std::string px = Coordinate(x(v));
+      body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(bottom) + "\" y2=\"" +
+               Coordinate(bottom + 5) + "\" stroke=\"#777\"/><text x=\"" + px + "\" y=\"" + Coordinate(bottom + 18) +
+               "\" text-anchor=\"middle\" font-size=\"11\">" + EscapeXml(AxisNumber(v)) + "</text></g>\n";
     }
     for (const double v : y.Ticks()) {
-      const std::string py = SvgNumber(y(v));
-      body_ += "<g class=\"map-y-tick\"><line x1=\"" + SvgNumber(left - 5) + "\" x2=\"" + SvgNumber(left) + "\" y1=\"" + py +
-               "\" y2=\"" + py + "\" stroke=\"#777\"/><text x=\"" + SvgNumber(left - 7) + "\" y=\"" + py +
-               "\" dy=\"4\" text-anchor=\"end\" font-size=\"11\">" + Escaped(AxisNumber(v)) + "</text></g>\n";
+      const std::string py = Coordinate(y(v));
+      body_ += "<g class=\"map-y-tick\"><line x1=\"" + Coordinate(left - 5) + "\" x2=\"" + Coordinate(left) + "\" y1=\"" + py +
+               "\" y2=\"" + py + "\" stroke=\"#777\"/><text x=\"" + Coordinate(left - 7) + "\" y=\"" + py +
+               "\" dy=\"4\" text-anchor=\"end\" font-size=\"11\">" + EscapeXml(AxisNumber(v)) + "</text></g>\n";
     }
   }
 
   // As the map draws a shadow: a dashed circle's outline.
   void LegendShadow(double left, double top, const char* label) {
-    body_ += "<circle cx=\"" + SvgNumber(left + 6) + "\" cy=\"" + SvgNumber(top + 6) + "\" r=\"6\" fill=\"none\" stroke=\"" +
-             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/><text x=\"" + SvgNumber(left + 17) +
-             "\" y=\"" + SvgNumber(top + 11) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<circle cx=\"" + Coordinate(left + 6) + "\" cy=\"" + Coordinate(top + 6) + "\" r=\"6\" fill=\"none\" stroke=\"" +
+             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/><text x=\"" + Coordinate(left + 17) +
+             "\" y=\"" + Coordinate(top + 11) + "\">" + EscapeXml(label) + "</text>\n";
   }
 
   void LegendItem(double left, double top, const char* colour, const char* label) {
-    body_ += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
-             "\"/><text x=\"" + SvgNumber(left + 17) + "\" y=\"" + SvgNumber(top + 11) + "\">" + Escaped(label) + "</text>\n";
+    body_ += "<rect x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
+             "\"/><text x=\"" + Coordinate(left + 17) + "\" y=\"" + Coordinate(top + 11) + "\">" + EscapeXml(label) + "</text>\n";
   }
 
   std::string Finish(double width, double height, const std::string& title) const {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + SvgNumber(width) + "\" height=\"" + SvgNumber(height) +
-           "\" viewBox=\"0 0 " + SvgNumber(width) + " " + SvgNumber(height) +
-           "\" font-family=\"sans-serif\" font-size=\"13\">\n<title>" + Escaped(title) + "</title>\n" +
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Coordinate(width) + "\" height=\"" + Coordinate(height) +
+           "\" viewBox=\"0 0 " + Coordinate(width) + " " + Coordinate(height) +
+           "\" font-family=\"sans-serif\" font-size=\"13\">\n<title>" + EscapeXml(title) + "</title>\n" +
            "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body_ + "</svg>\n";
   }
 
@@ -125,9 +109,7 @@ class Picture {
 };
 
 std::string Tip(const FoundDefect& f) {
-  char severity[32];
-  std::snprintf(severity, sizeof severity, "%.3g", f.severity);
-  return EntryText(f.rect) + ": " + FindKindName(f.kind) + ", severity " + severity;
+  return EntryText(f.rect) + ": " + FindKindName(f.kind) + ", severity " + FigureText(f.severity);
 }
 
 }  // namespace
@@ -139,14 +121,7 @@ std::string DrawDefectMap(const FindResult& result) {
   const double left = MARGIN + TICK_ROOM;
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                            std::to_string(plan.table.Count()) + " entries");
-  std::vector<DefectKey> addedKeys;
-  for (const FoundDefect& f : plan.added) addedKeys.push_back(PositionKey(f));
-  std::sort(addedKeys.begin(), addedKeys.end());
-  for (const auto& keyed : plan.table) {
-    if (!std::binary_search(addedKeys.begin(), addedKeys.end(), keyed.first)) {
-      picture.Entry(left, keyed.second, KEPT_COLOUR, EntryText(keyed.second) + ": kept", false);
-    }
-  }
+  for (const DefectEntry& e : KeptEntries(plan)) picture.Entry(left, e, KEPT_COLOUR, EntryText(e) + ": kept", false);
   for (const FoundDefect& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
   for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
   picture.Ticks(left, width, height);

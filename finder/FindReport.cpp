@@ -1,14 +1,14 @@
 #include "finder/FindReport.h"
 
 #include <cmath>
-#include <cstdio>
 
-#include "finder/DefectMap.h"
 #include "defects/CapacityText.h"
+#include "finder/ColourDecisionText.h"
 #include "finder/ExposureCurvePlot.h"
-#include "finder/io/ExposureTime.h"
-#include "finder/FindSummary.h"
+#include "finder/FigureText.h"
+#include "finder/PlanTable.h"
 #include "finder/Plausibility.h"
+#include "finder/io/ExposureTime.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
 #include "plot/Profile.h"
@@ -53,14 +53,6 @@ std::string Breakable(const std::string& text) {
   return s;
 }
 
-std::string Number(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1000 ? "%.0f" : "%.3g", value);
-  return buffer;
-}
-
-std::string Percent(double fraction) { return Number(100.0 * fraction) + " %"; }
-
 std::string Row(const std::string& name, const std::string& value) {
   return "<tr><th>" + Html(name) + "</th><td>" + value + "</td></tr>\n";
 }
@@ -86,7 +78,7 @@ std::string RunSection(const ReportRun& run, const AnalysisReport& r, const Find
   s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
                              std::to_string(r.maxValue) + " DN (" + std::to_string(Bits(r.maxValue)) + " bits)");
   s += Row("colour filter", Html(ColourDecisionText(r)));
-  s += Row("threshold", Number(r.sigma) + " spreads of the noise");
+  s += Row("threshold", FigureText(r.sigma) + " spreads of the noise");
   if (q.limits) {
     s += Row("sensor limits", std::to_string(q.limits->sensorWidth) + " &times; " + std::to_string(q.limits->sensorHeight) +
                                   ", room for " + CapacityShapesText(q.limits->capacityUnits) + " entries");
@@ -107,8 +99,8 @@ std::string DeviationPlot(const char* title, const DeviationDistribution& d, con
                  "pixels (logarithmic)"};
   plot.data = {d.histogram.lower, d.histogram.binWidth, d.histogram.counts, d.histogram.below, d.histogram.above};
   plot.unit = "pixels";
-  plot.markers = {{-d.threshold, "\xE2\x88\x92" + Number(d.threshold) + ": " + Beyond(d.beyondLow) + " below"},
-                  {d.threshold, Number(d.threshold) + ": " + Beyond(d.beyondHigh) + " above"}};
+  plot.markers = {{-d.threshold, "\xE2\x88\x92" + FigureText(d.threshold) + ": " + Beyond(d.beyondLow) + " below"},
+                  {d.threshold, FigureText(d.threshold) + ": " + Beyond(d.beyondHigh) + " above"}};
   return DrawHistogram(plot);
 }
 
@@ -118,10 +110,10 @@ std::string DistributionSection(const AnalysisReport& r) {
        "count axis is logarithmic, so a few defects show beside millions of good pixels. The dashed lines are the "
        "thresholds, with the pixels beyond them; counts outside the bins are written under the axis ends.</p>\n";
   s += DeviationPlot("Dark mean: deviation of each pixel", r.dark.deviations,
-                     (Number(r.dark.deviations.unit) + " DN").c_str());
+                     (FigureText(r.dark.deviations.unit) + " DN").c_str());
   if (r.flat) {
     s += DeviationPlot("Flat response: deviation of each pixel", r.flat->deviations,
-                       Percent(r.flat->deviations.unit).c_str());
+                       PercentText(r.flat->deviations.unit).c_str());
   } else {
     s += "<p>No flat frames: no response to show.</p>\n";
   }
@@ -132,8 +124,8 @@ std::string DistributionSection(const AnalysisReport& r) {
                    "pixels (logarithmic)"};
     plot.data = {h.lower, h.binWidth, h.counts, h.below, h.above};
     plot.unit = "pixels";
-    plot.markers = {{r.temporal.typical, "typical " + Number(r.temporal.typical)},
-                    {r.temporal.threshold, "noisy above " + Number(r.temporal.threshold) + ": " + Beyond(r.temporal.beyond)}};
+    plot.markers = {{r.temporal.typical, "typical " + FigureText(r.temporal.typical)},
+                    {r.temporal.threshold, "noisy above " + FigureText(r.temporal.threshold) + ": " + Beyond(r.temporal.beyond)}};
     s += DrawHistogram(plot);
   } else {
     s += "<p>One dark frame: the temporal noise cannot be measured.</p>\n";
@@ -152,8 +144,8 @@ std::string ProfilePlotOf(const std::string& title, const ImageNoise& image, boo
   for (double& v : plot.values) v *= scale;
   const double threshold = r.sigma * (columns ? image.lines.columns : image.lines.rows) * scale;
   if (threshold > 0) {
-    plot.levels = {{threshold, "line threshold +" + Number(threshold)},
-                   {-threshold, "line threshold \xE2\x88\x92" + Number(threshold)}};
+    plot.levels = {{threshold, "line threshold +" + FigureText(threshold)},
+                   {-threshold, "line threshold \xE2\x88\x92" + FigureText(threshold)}};
   }
   const FindKind kind = columns ? FindKind::Column : FindKind::Row;
   for (const FoundDefect& f : r.finds) {
@@ -163,7 +155,7 @@ std::string ProfilePlotOf(const std::string& title, const ImageNoise& image, boo
     for (const LineDetection& l : image.foundLines) here = here || (l.vertical == columns && l.at == at);
     if (!here) continue;
     plot.marks.push_back({static_cast<double>(at), std::string(FindKindName(f.kind)) + " at " + std::to_string(at) +
-                                                       ", severity " + Number(f.severity)});
+                                                       ", severity " + FigureText(f.severity)});
   }
   return DrawProfile(plot);
 }
@@ -178,7 +170,7 @@ std::string LineSection(const AnalysisReport& r) {
     s += ProfilePlotOf("Flat response: columns", *r.flat, true, "mean (% of the response)", 100.0, r);
     s += ProfilePlotOf("Flat response: rows", *r.flat, false, "mean (% of the response)", 100.0, r);
   }
-  s += "<p class=\"how\">The dashed lines are the line threshold, " + Number(r.sigma) +
+  s += "<p class=\"how\">The dashed lines are the line threshold, " + FigureText(r.sigma) +
        " spreads of a line's mean against its neighbours'. A line is found only when its mean, without the pixels "
        "already found as defects, stands beyond it; a spike that stays inside is no line. A single hot pixel lifts "
        "its column's mean by its excess over the column's length, so a spike may even pass the threshold with no "
@@ -195,15 +187,8 @@ std::string EntryCells(const DefectEntry& e) {
 
 std::string FindRow(const FoundDefect& f, const std::string& state, const std::string& note) {
   return "<tr class=\"" + state + "\"><td>" + Html(FindKindName(f.kind)) + "</td>" + EntryCells(f.rect) +
-         "<td class=\"n\">" + Number(f.severity) + "</td><td class=\"n\">" +
+         "<td class=\"n\">" + FigureText(f.severity) + "</td><td class=\"n\">" +
          PixelEntries(CapacityCost(f.rect.width, f.rect.height)) + "</td><td>" + Html(note) + "</td></tr>\n";
-}
-
-bool Added(const FindPlan& plan, const DefectEntry& e) {
-  for (const FoundDefect& f : plan.added) {
-    if (f.rect == e) return true;
-  }
-  return false;
 }
 
 std::string ShadowTable(const std::vector<DustShadow>& shadows) {
@@ -213,7 +198,7 @@ std::string ShadowTable(const std::vector<DustShadow>& shadows) {
   for (const DustShadow& d : shadows) {
     s += "<tr class=\"shadow\"><td class=\"n\">" + std::to_string(std::lround(d.x)) + "</td><td class=\"n\">" +
          std::to_string(std::lround(d.y)) + "</td><td class=\"n\">" + std::to_string(std::lround(d.diameter)) +
-         "</td><td class=\"n\">" + Number(100.0 * d.depth) + "</td></tr>\n";
+         "</td><td class=\"n\">" + FigureText(100.0 * d.depth) + "</td></tr>\n";
   }
   return s + "</table>\n";
 }
@@ -224,9 +209,7 @@ std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& sh
   std::string s = "<section id=\"table\"><h2>The table</h2>\n";
   s += "<table class=\"entries\">\n" + head;
   for (const FoundDefect& f : plan.added) s += FindRow(f, "added", "added");
-  for (const auto& keyed : plan.table) {
-    const DefectEntry& e = keyed.second;
-    if (Added(plan, e)) continue;
+  for (const DefectEntry& e : KeptEntries(plan)) {
     s += "<tr class=\"kept\"><td>kept</td>" + EntryCells(e) + "<td class=\"n\"></td><td class=\"n\">" +
          PixelEntries(CapacityCost(e.width, e.height)) + "</td><td>kept</td></tr>\n";
   }
@@ -262,36 +245,36 @@ std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& sh
 // 2 x 2 phase, named by its place), as a colour answers the light its own way.
 std::string FlatResponse(const AnalysisReport& r) {
   const ColourDecision& c = r.colour;
-  if (!c.perColour || !c.measured) return Number(r.flatLevel) + " DN (median)";
+  if (!c.perColour || !c.measured) return FigureText(r.flatLevel) + " DN (median)";
   static const char* const PLACES[PHASES] = {"even x, even y", "odd x, even y", "even x, odd y", "odd x, odd y"};
   std::string s;
-  for (int p = 0; p < PHASES; ++p) s += std::string(p ? "; " : "") + Number(c.phaseResponse[p]) + " DN at " + PLACES[p];
+  for (int p = 0; p < PHASES; ++p) s += std::string(p ? "; " : "") + FigureText(c.phaseResponse[p]) + " DN at " + PLACES[p];
   return s + " (medians of each colour)";
 }
 
 std::string NoiseSection(const AnalysisReport& r) {
   std::string s = "<section id=\"noise\"><h2>Noise figures</h2><table>\n";
-  s += Row("dark mean spread", Number(r.dark.spread) + " DN");
+  s += Row("dark mean spread", FigureText(r.dark.spread) + " DN");
   if (r.temporal.measured) {
-    s += Row("temporal spread", Number(r.temporal.typical) + " DN a frame");
-    s += Row("noisy above", Number(r.temporal.threshold) + " DN a frame");
+    s += Row("temporal spread", FigureText(r.temporal.typical) + " DN a frame");
+    s += Row("noisy above", FigureText(r.temporal.threshold) + " DN a frame");
   }
-  s += Row("dark column spread", Number(r.dark.lines.columns) + " DN");
-  s += Row("dark row spread", Number(r.dark.lines.rows) + " DN");
-  s += Row("dark threshold", Number(r.dark.threshold) + " DN (floor " + Number(r.dark.floor) + ")");
+  s += Row("dark column spread", FigureText(r.dark.lines.columns) + " DN");
+  s += Row("dark row spread", FigureText(r.dark.lines.rows) + " DN");
+  s += Row("dark threshold", FigureText(r.dark.threshold) + " DN (floor " + FigureText(r.dark.floor) + ")");
   if (r.flat) {
     s += Row("flat response", FlatResponse(r));
-    s += Row("flat spread", Percent(r.flat->spread) + " of the response");
-    s += Row("flat column spread", Percent(r.flat->lines.columns) + " of the response");
-    s += Row("flat row spread", Percent(r.flat->lines.rows) + " of the response");
-    s += Row("flat threshold", Percent(r.flat->threshold) + " of the response (floor " + Percent(r.flat->floor) + ")");
+    s += Row("flat spread", PercentText(r.flat->spread) + " of the response");
+    s += Row("flat column spread", PercentText(r.flat->lines.columns) + " of the response");
+    s += Row("flat row spread", PercentText(r.flat->lines.rows) + " of the response");
+    s += Row("flat threshold", PercentText(r.flat->threshold) + " of the response (floor " + PercentText(r.flat->floor) + ")");
   }
   return s + "</table></section>\n";
 }
 
 }  // namespace
 
-std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
+std::string WriteFindReport(const FindResult& result, const std::string& map, const ReportRun& run) {
   const AnalysisReport& report = result.analysis;
   const FindPlan& plan = result.plan;
   std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -300,7 +283,7 @@ std::string WriteFindReport(const FindResult& result, const ReportRun& run) {
                   std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
   for (const std::string& warning : FindWarnings(result)) s += "<p class=\"warning\">" + Html(warning) + "</p>\n";
   s += RunSection(run, report, plan, result.keepName);
-  s += "<section id=\"map\"><h2>The map</h2>\n" + DrawDefectMap(result) + "</section>\n";
+  s += "<section id=\"map\"><h2>The map</h2>\n" + map + "</section>\n";
   s += DistributionSection(report);
   s += LineSection(report);
   s += TableSection(plan, report.shadows);

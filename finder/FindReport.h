@@ -17,4 +17,5 @@ struct ReportRun {
   std::string date;                      // when the run was made, UTC
 };
 
-std::string WriteFindReport(const FindResult& result, const ReportRun& run);
+// map: the run's map as DrawDefectMap drew it for --map, embedded as it is.
+std::string WriteFindReport(const FindResult& result, const std::string& map, const ReportRun& run);

@@ -1,6 +1,6 @@
 // One find run's result: what the analysis measured, decided and found, and
 // the table planned from it. The analysis and the planning fill it; the
-// writers (the summary, the map) only read it, each on its own.
+// table's text, the summary, the map and the report only read it.
 #pragma once
 
 #include <cstddef>

@@ -1,23 +1,14 @@
 #include "finder/FindSummary.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "defects/CapacityText.h"
 #include "defects/DefectTable.h"
-#include "finder/Plausibility.h"
+#include "finder/ColourDecisionText.h"
 #include "finder/ExposureSummary.h"
+#include "finder/FigureText.h"
+#include "finder/PlanTable.h"
+#include "finder/Plausibility.h"
 
 namespace {
-
-// Three significant digits, whole numbers without an exponent.
-std::string ThreeDigits(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, std::fabs(value) >= 1000 ? "%.0f" : "%.3g", value);
-  return buffer;
-}
-
-std::string Percent(double fraction) { return ThreeDigits(100.0 * fraction) + " %"; }
 
 // The room entries take, counted as the camera counts its capacity.
 std::string Room(std::uint64_t units) { return PixelEntries(units) + (units == PIXEL_ENTRY_UNITS ? " pixel entry" : " pixel entries"); }
@@ -32,25 +23,6 @@ std::string DustLines(const std::vector<DustShadow>& shadows) {
 
 }  // namespace
 
-std::string ColourDecisionText(const AnalysisReport& report) {
-  const ColourDecision& c = report.colour;
-  std::string s = c.pattern;
-  if (!c.source.empty()) {
-    s += ", given by " + c.source;
-  } else if (c.measured) {
-    s += ", decided from the flats: their 2 x 2 phases answer ";
-    for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + ThreeDigits(c.phaseLevels[p]);
-    s += " of the brightest";
-  } else {
-    s += ", assumed: no flat frames to decide from";
-  }
-  if (c.perColour && report.flat && report.flat->perColour) {
-    s += "; each colour judged against its own, spreads ";
-    for (int p = 0; p < PHASES; ++p) s += (p ? ", " : "") + Percent(report.flat->phaseSpreads[p]);
-  }
-  return s;
-}
-
 std::string FormatFindSummary(const FindResult& result) {
   const AnalysisReport& report = result.analysis;
   const FindPlan& plan = result.plan;
@@ -60,21 +32,21 @@ std::string FormatFindSummary(const FindResult& result) {
        std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
        std::to_string(report.maxValue) + "\n";
 
-  s += "noise: dark mean spread " + ThreeDigits(report.dark.spread);
-  if (report.temporal.measured) s += ", temporal spread " + ThreeDigits(report.temporal.typical) + " a frame";
-  s += "; columns " + ThreeDigits(report.dark.lines.columns) + ", rows " + ThreeDigits(report.dark.lines.rows);
+  s += "noise: dark mean spread " + FigureText(report.dark.spread);
+  if (report.temporal.measured) s += ", temporal spread " + FigureText(report.temporal.typical) + " a frame";
+  s += "; columns " + FigureText(report.dark.lines.columns) + ", rows " + FigureText(report.dark.lines.rows);
   if (report.flat) {
-    s += "; flat response " + ThreeDigits(report.flatLevel) + ", spread " + Percent(report.flat->spread) + ", columns " +
-         Percent(report.flat->lines.columns) + ", rows " + Percent(report.flat->lines.rows);
+    s += "; flat response " + FigureText(report.flatLevel) + ", spread " + PercentText(report.flat->spread) + ", columns " +
+         PercentText(report.flat->lines.columns) + ", rows " + PercentText(report.flat->lines.rows);
   }
   s += "\n";
 
-  s += "thresholds: " + ThreeDigits(report.sigma) + " spreads: dark beyond " + ThreeDigits(report.dark.threshold) +
-       " (floor " + ThreeDigits(report.dark.floor) + ")";
+  s += "thresholds: " + FigureText(report.sigma) + " spreads: dark beyond " + FigureText(report.dark.threshold) +
+       " (floor " + FigureText(report.dark.floor) + ")";
   if (report.flat) {
-    s += ", flat beyond " + Percent(report.flat->threshold) + " (floor " + Percent(report.flat->floor) + ")";
+    s += ", flat beyond " + PercentText(report.flat->threshold) + " (floor " + PercentText(report.flat->floor) + ")";
   }
-  if (report.temporal.measured) s += ", noisy above " + ThreeDigits(report.temporal.threshold) + " a frame";
+  if (report.temporal.measured) s += ", noisy above " + FigureText(report.temporal.threshold) + " a frame";
   s += "\n";
   if (!report.temporal.measured) s += "noisy pixels: cannot be measured (fewer than 2 dark frames)\n";
   if (!report.stuckMeasured) {
@@ -93,7 +65,7 @@ std::string FormatFindSummary(const FindResult& result) {
   }
   s += "\n";
   if (!keepName.empty()) {
-    s += "kept: " + std::to_string(plan.table.Count() - plan.added.size()) + " entries (the room of " +
+    s += "kept: " + std::to_string(KeptEntries(plan).size()) + " entries (the room of " +
          Room(plan.keptUnits) + ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
   }
   s += "added: " + std::to_string(plan.added.size()) + " entries (the room of " + Room(plan.addedUnits) + ")\n";
@@ -107,7 +79,7 @@ std::string FormatFindSummary(const FindResult& result) {
   }
   s += "dropped: " + std::to_string(plan.dropped.size()) + "\n";
   for (const DroppedFind& d : plan.dropped) {
-    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + ThreeDigits(d.find.severity) +
+    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + FigureText(d.find.severity) +
          " (" + d.reason + ")\n";
   }
   s += ExposureSummaryLines(result);

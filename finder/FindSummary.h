@@ -7,7 +7,3 @@
 #include "finder/FindResult.h"
 
 std::string FormatFindSummary(const FindResult& result);
-
-// What was decided of the colour filter and from what, as the summary's
-// "colour filter:" line words it (the report repeats it).
-std::string ColourDecisionText(const AnalysisReport& report);

@@ -1,8 +1,8 @@
 #include "finder/LayoutCheck.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "finder/ColourDecisionText.h"
 #include "finder/io/ColourFilter.h"
 
 namespace {
@@ -11,16 +11,6 @@ namespace {
 // (green imbalance); red and blue answer tens of percent apart from green.
 constexpr double GREEN_IMBALANCE = 0.03;
 constexpr double NOISE_MARGIN = 10.0;  // the levels' own uncertainties
-
-std::string Levels(const ColourDecision& c) {
-  std::string s;
-  for (int p = 0; p < PHASES; ++p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.3g", c.phaseLevels[p]);
-    s += (p ? ", " : "") + std::string(text);
-  }
-  return s;
-}
 
 // The pattern family whose greens are the brighter diagonal.
 const char* BrighterDiagonal(const ColourDecision& c) {
@@ -34,7 +24,7 @@ LayoutVerdict CheckStatedLayout(const AnalysisReport& report) {
   LayoutVerdict verdict;
   const ColourDecision& c = report.colour;
   if (c.source.empty() || !c.measured) return verdict;
-  const std::string answer = "the flats' 2 x 2 phases answer " + Levels(c) + " of the brightest";
+  const std::string answer = "the flats' 2 x 2 phases answer " + PhaseLevelsText(c) + " of the brightest";
   const std::string retry = "; state the sensor's pattern, or --cfa auto to decide from the flats";
   ColourFilter stated = ColourFilter::None;
   ParseColourFilter(c.pattern, stated);

@@ -78,3 +78,14 @@ FindPlan PlanTable(std::vector<FoundDefect> finds, const DefectTable& keep, std:
                    [](const DroppedFind& a, const DroppedFind& b) { return a.find.severity > b.find.severity; });
   return plan;
 }
+
+std::vector<DefectEntry> KeptEntries(const FindPlan& plan) {
+  std::vector<DefectKey> added;
+  for (const FoundDefect& f : plan.added) added.push_back(PositionKey(f));
+  std::sort(added.begin(), added.end());
+  std::vector<DefectEntry> kept;
+  for (const auto& keyed : plan.table) {
+    if (!std::binary_search(added.begin(), added.end(), keyed.first)) kept.push_back(keyed.second);
+  }
+  return kept;
+}

@@ -15,3 +15,7 @@
 // finds: in any order, disjoint components. budget: the table's capacity
 // in units, which the kept entries must fit.
 FindPlan PlanTable(std::vector<FoundDefect> finds, const DefectTable& keep, std::optional<std::uint64_t> budget);
+
+// The table's entries that were kept, not added from the finds, in key
+// order: the one rule the summary, the map and the report tell them apart by.
+std::vector<DefectEntry> KeptEntries(const FindPlan& plan);

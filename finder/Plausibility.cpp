@@ -1,7 +1,6 @@
 #include "finder/Plausibility.h"
 
-#include <cstdio>
-
+#include "finder/FigureText.h"
 #include "finder/LayoutCheck.h"
 
 std::string ImplausibleFindsText(const FindResult& result) {
@@ -19,8 +18,7 @@ std::string ImplausibleFindsText(const FindResult& result) {
   const bool mostlyLines = lines >= IMPLAUSIBLE_MIN_LINES &&
                            static_cast<double>(lines) > IMPLAUSIBLE_LINE_SHARE * static_cast<double>(r.finds.size());
   if (!tooMany && !mostlyLines) return "";
-  char share[32];
-  std::snprintf(share, sizeof share, "%.3g %%", pixels > 0 ? 100.0 * covered / pixels : 0.0);
+  const std::string share = PercentText(pixels > 0 ? covered / pixels : 0.0);
   return "the finds are implausible: " + std::to_string(r.finds.size()) + " finds, " + std::to_string(lines) +
          " of them lines, the others covering " + share +
          " of the pixels: more than a sensor has; check the colour filter (--cfa), the light level of the flats, and "

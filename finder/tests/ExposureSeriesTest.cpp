@@ -18,7 +18,7 @@
 #include "MemoryFrames.h"
 #include "StrictXml.h"
 #include "defects/DefectListParser.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 #include "finder/Detections.h"
 #include "finder/tests/SensorTruth.h"
 #include "sim/model/SimSensor.h"

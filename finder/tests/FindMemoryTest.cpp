@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 #include "finder/RunAnalysis.h"
 #include "finder/tests/HeapPeak.h"
 #include "finder/tests/SyntheticSensor.h"

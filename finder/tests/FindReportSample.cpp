@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 #include "SyntheticSensor.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "MemoryFrames.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "defects/DefectListText.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 #include "finder/tests/SyntheticSensor.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The whole command on frames in memory: the table as Read lists it, kept
 // entries, the budget, the summary, the map, and every refusal with its
 // message and status, leaving -o untouched.
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ class FindTool : public ::testing::Test {
     Plant(PLANTED);
   }
   void TearDown() override {
-    for (const char* name : {"table.txt", "keep.txt", "map.svg"}) std::remove(Path(name).c_str());
+    for (const char* name : {"table.txt", "keep.txt", "map.svg", "report.html"}) std::remove(Path(name).c_str());
   }
 
   void Plant(const std::vector<PlantedDefect>& planted, int darkFrames = 4, int flatFrames = 4) {
@@ -203,6 +203,34 @@ TEST_F(FindTool, MapDrawsEveryEntryAndTheDropped) {
       return mark->Descendants("title")[0]->text.rfind(prefix, 0) == 0;
     })) << prefix;
   }
+}
+
+// The report shows the map --map writes, and the summary, the map and the
+// report count the kept entries alike: the kept table's, whatever the finds.
+TEST_F(FindTool, TheReportHoldsTheMapWrittenAndAllTellTheKeptEntriesAlike) {
+  // Room for the kept two and one of the column and the cluster.
+  request_.limits = DefectLimits{64, 48, 6 * UNITS_PER_CAPACITY_ENTRY};
+  request_.keepName = Path("keep.txt");
+  request_.keepText = "19, 16, 3, 3\r\n50, 40, 1, 1\r\n";
+  request_.mapPath = Path("map.svg");
+  request_.reportPath = Path("report.html");
+  ASSERT_EQ(Run(), FIND_OK) << err_.str();
+  const std::string map = ReadFile(request_.mapPath), report = ReadFile(request_.reportPath);
+  ASSERT_EQ(map.rfind("<svg", 0), 0u);
+  const std::size_t at = report.find(map);
+  ASSERT_NE(at, std::string::npos) << "the report's map is not the one written";
+  EXPECT_EQ(report.find("<title>Defect map</title>", at + map.size()), std::string::npos) << "a second map";
+
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+    return n;
+  };
+  EXPECT_NE(err_.str().find("kept: 2 entries"), std::string::npos) << err_.str();
+  EXPECT_EQ(count(map, ": kept</title>"), 2u);
+  EXPECT_EQ(count(report, "<tr class=\"kept\">"), 2u);
+  EXPECT_EQ(count(report, "<tr class=\"added\">"), 1u);
+  EXPECT_EQ(table_.Count(), 3u);
 }
 
 TEST_F(FindTool, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {

@@ -1,46 +1,24 @@
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 
 #include <algorithm>
-#include <ctime>
 #include <limits>
 #include <memory>
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
-#include "finder/DefectMap.h"
 #include "finder/ExposureCurve.h"
 #include "finder/io/ExposureTime.h"
 #include "finder/PlanTable.h"
-#include "finder/FindReport.h"
+#include "finder/FindOutputs.h"
 #include "finder/FindResult.h"
-#include "finder/FindSummary.h"
+#include "finder/FrameAdmission.h"
 #include "finder/RunAnalysis.h"
 #include "finder/FrameListChecks.h"
 #include "finder/LayoutCheck.h"
 #include "finder/Plausibility.h"
-#include "finder/io/FrameSize.h"
 #include "output/OutputFiles.h"
-#include "output/UtcTime.h"
 
 namespace {
-
-std::string Size(std::uint32_t width, std::uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// Memory in the units a user reads: whole gigabytes from 10 GB, tenths
-// below, megabytes under 1 GB; rounded up or down as the caller needs.
-std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
-  const auto scaled = [&](std::uint64_t unit) {
-    return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
-  };
-  if (bytes >= 10'000'000'000ull) return std::to_string(scaled(1'000'000'000ull)) + " GB";
-  if (bytes >= 1'000'000'000ull) {
-    const std::uint64_t tenths = scaled(100'000'000ull);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
-  }
-  return std::to_string(scaled(1'000'000ull)) + " MB";
-}
 
 // Parses a table text as the dialog parses its box; "NAME:LINE: MESSAGE" on a refusal.
 bool ParseTableText(const std::string& text, const std::string& name, const DefectLimits& limits, DefectTable& table,
@@ -108,8 +86,6 @@ void JudgePrediction(FindResult& result) {
   CoverBudget(base, result.plan.budget, x);
 }
 
-std::string UtcNow() { return FormatUtc(std::time(nullptr), "%Y-%m-%d %H:%M:%S UTC"); }
-
 class FindRun {
  public:
   FindRun(const FindRequest& request, const FrameOpener& open, FindProgress* progress)
@@ -122,7 +98,7 @@ class FindRun {
   const FrameOpener& open_;
   FindProgress* progress_;
   std::size_t framesRead_ = 0, framesTotal_ = 0;
-  std::size_t seriesGroups_ = 0;  // distinct exposures of the dark frames
+  std::vector<DarkGroup> groups_;  // by exposure: two or more make a series
   bool stopped_ = false;
   std::unique_ptr<RunAnalysis> analysis_;
   FrameListChecks listChecks_;
@@ -133,9 +109,24 @@ class FindRun {
   std::string keepName_;
   std::string error_;
 
+  // The steps of Run, in order. Each but the first leaves its refusal in error_.
+  int CheckRequest(std::ostream& err);
+  bool ReadDarkFrames();
+  bool ReadFlatFrames();
+  bool PlanResult(FindResult& result, std::string& text);
+  int Refusal(std::ostream& err) const;
+
   bool ReadFrame(const std::string& path, bool dark);
   std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
-  void Tell(FindPhase phase);
+  bool Series() const { return groups_.size() >= 2; }
+  // The dark frames judged as plain ones: one exposure alone is judged so.
+  const std::vector<std::string>& PlainDarkPaths() const {
+    return groups_.size() == 1 ? groups_.front().paths : request_.darkPaths;
+  }
+  // The file a fault of the dark analysis is told against.
+  const std::string& LastDarkPath() const { return (Series() ? groups_.back().paths : PlainDarkPaths()).front(); }
+  // Tells the caller's progress which phase the run is in.
+  void ShowPhase(FindPhase phase);
   // The frames of every file, a stack's pages each one, for the progress.
   void CountFrames();
   // Asks the caller whether to go on; remembers a stop.
@@ -144,35 +135,9 @@ class FindRun {
 };
 
 bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
-  if (format.width < 1 || format.height < 1 || format.maxValue < 1) {
-    error_ = path + ": the frame is empty";
-    return false;
-  }
-  if (format.width > kMaxFrameSide || format.height > kMaxFrameSide) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) + "; the table describes sensors up to " +
-             Size(kMaxFrameSide, kMaxFrameSide);
-    return false;
-  }
-  // Decided from the size alone, before the stacks are made: a frame that
-  // claims more than the machine has is refused, not left to the system.
-  std::uint64_t need = RunAnalysis::MemoryNeed(format.width, format.height);
-  if (seriesGroups_ >= 2) need += RunAnalysis::SeriesMemoryNeed(format.width, format.height, seriesGroups_);
-  const std::optional<std::uint64_t> available =
-      request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
-  if (available && need > *available) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) + ": finding its defects needs " +
-             MemoryAmount(need, true) + "; " + MemoryAmount(*available, false) + " are free";
-    return false;
-  }
+  if (!AdmitFirstFrame(path, format, groups_.size(), request_, error_)) return false;
   if (request_.limits) {
-    const DefectLimits& l = *request_.limits;
-    if (static_cast<std::int64_t>(format.width) != l.sensorWidth ||
-        static_cast<std::int64_t>(format.height) != l.sensorHeight) {
-      error_ = path + ": the frame is " + Size(format.width, format.height) + ", but the sensor is " +
-               Size(static_cast<std::uint32_t>(l.sensorWidth), static_cast<std::uint32_t>(l.sensorHeight));
-      return false;
-    }
-    limits_ = l;
+    limits_ = *request_.limits;
   } else {
     limits_ = {static_cast<std::int32_t>(format.width), static_cast<std::int32_t>(format.height),
                std::numeric_limits<std::uint32_t>::max()};
@@ -196,7 +161,7 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   return true;
 }
 
-void FindRun::Tell(FindPhase phase) {
+void FindRun::ShowPhase(FindPhase phase) {
   if (progress_ != nullptr) {
     progress_->Report(phase, framesRead_, framesTotal_);
   }
@@ -230,13 +195,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
   const FrameFormat& format = reader->Format();
   if (!analysis_) {
     if (!Begin(path, format)) return false;
-  } else if (format.width != format_.width || format.height != format_.height) {
-    error_ = path + ": the frame is " + Size(format.width, format.height) + ", but " + firstPath_ + " is " +
-             Size(format_.width, format_.height);
-    return false;
-  } else if (format.maxValue != format_.maxValue) {
-    error_ = path + ": full scale " + std::to_string(format.maxValue) + ", but " + firstPath_ + "'s is " +
-             std::to_string(format_.maxValue);
+  } else if (!AdmitLaterFrame(path, format, firstPath_, format_, error_)) {
     return false;
   }
 
@@ -266,7 +225,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
       analysis_->EndFlatFrame();
     }
     ++framesRead_;
-    Tell(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
+    ShowPhase(dark ? FindPhase::DarkFrames : FindPhase::FlatFrames);
   } while (reader->NextFrame());
   if (!reader->Error().empty()) {
     error_ = path + ": " + reader->Error();
@@ -275,16 +234,13 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
   return true;
 }
 
-int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
+int FindRun::CheckRequest(std::ostream& err) {
   // The command line is checked before; a caller of its own is held to the same.
-  std::vector<DarkGroup> groups;
-  if (!SortDarkGroups(request_, groups, error_)) {
+  if (!SortDarkGroups(request_, groups_, error_)) {
     err << error_ << "\n";
     return FIND_WRONG_USAGE;
   }
-  const bool series = groups.size() >= 2;
-  seriesGroups_ = groups.size();
-  if (request_.darkPaths.empty() && groups.empty()) {
+  if (request_.darkPaths.empty() && groups_.empty()) {
     err << "No dark frame is named.\n";
     return FIND_WRONG_USAGE;
   }
@@ -300,56 +256,62 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
     err << "Only one of the table, the map and the report can go to standard output: give the others a file.\n";
     return FIND_WRONG_USAGE;
   }
-  auto refuse = [&]() {
-    if (stopped_) return static_cast<int>(FIND_CANCELLED);
-    err << error_ << "\n";
-    return static_cast<int>(FIND_REFUSED_INPUT);
-  };
-  if (progress_ != nullptr) CountFrames();
-  Tell(FindPhase::DarkFrames);
-  // One exposure alone is judged as plain dark frames are.
-  const std::vector<std::string>& darkPaths = groups.size() == 1 ? groups.front().paths : request_.darkPaths;
-  for (const std::string& path : darkPaths) {
-    if (!ReadFrame(path, true)) return refuse();
-  }
-  if (!listChecks_.CheckLevels(true, error_)) return refuse();
-  for (std::size_t g = 0; series && g < groups.size(); ++g) {
-    listChecks_.StartDarkGroup();
-    for (const std::string& path : groups[g].paths) {
-      if (!ReadFrame(path, true)) return refuse();
-    }
-    if (!listChecks_.CheckLevels(true, error_)) return refuse();
-    if (g == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
-    analysis_->EndDarkGroup(groups[g].exposure, g + 1 == groups.size());
-  }
-  Tell(FindPhase::Analysis);
-  if (Stopped()) return refuse();
-  if (!analysis_->FinishDark(error_)) {
-    error_ = (series ? groups.back().paths : darkPaths).front() + ": " + error_;
-    return refuse();
-  }
-  if (!request_.flatPaths.empty()) Tell(FindPhase::FlatFrames);
-  for (const std::string& path : request_.flatPaths) {
-    if (!ReadFrame(path, false)) return refuse();
-  }
-  if (!listChecks_.CheckLevels(false, error_)) return refuse();
-  Tell(FindPhase::Analysis);
-  if (Stopped()) return refuse();
-  if (!analysis_->Finish(error_)) {
-    error_ = (request_.flatPaths.empty() ? (series ? groups.back().paths : darkPaths) : request_.flatPaths).front() +
-             ": " + error_;
-    return refuse();
-  }
+  return FIND_OK;
+}
 
+int FindRun::Refusal(std::ostream& err) const {
+  if (stopped_) return FIND_CANCELLED;
+  err << error_ << "\n";
+  return FIND_REFUSED_INPUT;
+}
+
+bool FindRun::ReadDarkFrames() {
+  ShowPhase(FindPhase::DarkFrames);
+  for (const std::string& path : PlainDarkPaths()) {
+    if (!ReadFrame(path, true)) return false;
+  }
+  if (!listChecks_.CheckLevels(true, error_)) return false;
+  for (std::size_t g = 0; Series() && g < groups_.size(); ++g) {
+    listChecks_.StartDarkGroup();
+    for (const std::string& path : groups_[g].paths) {
+      if (!ReadFrame(path, true)) return false;
+    }
+    if (!listChecks_.CheckLevels(true, error_)) return false;
+    if (g == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
+    analysis_->EndDarkGroup(groups_[g].exposure, g + 1 == groups_.size());
+  }
+  ShowPhase(FindPhase::Analysis);
+  if (Stopped()) return false;
+  if (!analysis_->FinishDark(error_)) {
+    error_ = LastDarkPath() + ": " + error_;
+    return false;
+  }
+  return true;
+}
+
+bool FindRun::ReadFlatFrames() {
+  if (!request_.flatPaths.empty()) ShowPhase(FindPhase::FlatFrames);
+  for (const std::string& path : request_.flatPaths) {
+    if (!ReadFrame(path, false)) return false;
+  }
+  if (!listChecks_.CheckLevels(false, error_)) return false;
+  ShowPhase(FindPhase::Analysis);
+  if (Stopped()) return false;
+  if (!analysis_->Finish(error_)) {
+    error_ = (request_.flatPaths.empty() ? LastDarkPath() : request_.flatPaths.front()) + ": " + error_;
+    return false;
+  }
   // Frames judged under a layout they contradict give a confident wrong table.
   if (const LayoutVerdict layout = CheckStatedLayout(analysis_->Report()); !layout.refusal.empty()) {
     error_ = request_.flatPaths.front() + ": " + layout.refusal;
-    return refuse();
+    return false;
   }
+  return true;
+}
 
-  Tell(FindPhase::Table);
-  if (Stopped()) return refuse();
-  FindResult result;
+bool FindRun::PlanResult(FindResult& result, std::string& text) {
+  ShowPhase(FindPhase::Table);
+  if (Stopped()) return false;
   result.analysis = analysis_->Report();
   std::optional<std::uint64_t> budget;
   if (request_.limits) budget = request_.limits->capacityUnits;
@@ -358,20 +320,18 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   if (result.analysis.exposure) JudgePrediction(result);
 
   // The table as Read would list it, and checked as Overwrite would check it.
-  const std::string text = FormatDefectList(result.plan.table);
+  text = FormatDefectList(result.plan.table);
   DefectTable checked;
-  if (!ParseTableText(text, "the table found", limits_, checked, error_)) return refuse();
+  return ParseTableText(text, "the table found", limits_, checked, error_);
+}
 
-  std::vector<OutputFile> files{{TablePath(), text}};
-  if (!request_.mapPath.empty()) files.push_back({request_.mapPath, DrawDefectMap(result)});
-  if (!request_.reportPath.empty()) {
-    files.push_back({request_.reportPath, WriteFindReport(result, {&request_, UtcNow()})});
-  }
-  if (!WriteOutputs(files, out, error_)) {
-    err << error_ << "\n";
-    return FIND_OUTPUT_FAILED;
-  }
-  err << FormatFindSummary(result);
+int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
+  if (const int status = CheckRequest(err); status != FIND_OK) return status;
+  if (progress_ != nullptr) CountFrames();
+  FindResult result;
+  std::string text;
+  if (!ReadDarkFrames() || !ReadFlatFrames() || !PlanResult(result, text)) return Refusal(err);
+  if (!WriteFindOutputs(result, request_, {TablePath(), text}, out, err)) return FIND_OUTPUT_FAILED;
   if (table != nullptr) *table = result.plan.table;
   if (implausible != nullptr) *implausible = ImplausibleFindsText(result);
   return FIND_OK;

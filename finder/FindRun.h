@@ -1,8 +1,9 @@
-// `norrithctl find`: reads the dark and flat frames, finds the defects,
-// fits them to the table's budget around the kept entries, and writes the
-// table in the dialog's text form (standard output or -o), the summary (to
-// err) and the map (--map). Portable: frames are opened through the given
-// opener, and a caller may supply the limits and the kept table itself.
+// One find run, `norrithctl find` and the dialog's Find: reads the dark and
+// flat frames, finds the defects, fits them to the table's budget around the
+// kept entries, and writes the table in the dialog's text form (standard
+// output or -o), the map (--map), the report (--report) and the summary (to
+// err). Portable: frames are opened through the given opener, and a caller
+// may supply the limits and the kept table itself.
 #pragma once
 
 #include <ostream>
