@@ -5,13 +5,14 @@
 #include <limits>
 #include <memory>
 
+#include "ctl/CtlOptions.h"
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
 #include "finder/DefectMap.h"
 #include "finder/ExposureCurve.h"
-#include "finder/io/ExposureTime.h"
 #include "finder/PlanTable.h"
 #include "finder/FindReport.h"
+#include "finder/FindRequestCheck.h"
 #include "finder/FindResult.h"
 #include "finder/FindSummary.h"
 #include "finder/RunAnalysis.h"
@@ -49,49 +50,6 @@ bool ParseTableText(const std::string& text, const std::string& name, const Defe
   if (ParseDefectText(text, limits, table, refusal)) return true;
   error = DescribeTextRefusal(name, refusal, limits);
   return false;
-}
-
-// The request's dark groups by exposure, one group for each exposure; a
-// one-line error for a group without frames or a use the frames cannot reach.
-bool SortDarkGroups(const FindRequest& request, std::vector<DarkGroup>& groups, std::string& error) {
-  for (const DarkGroup& g : request.darkGroups) {
-    if (g.paths.empty()) {
-      error = "The dark frames at " + FormatExposureTime(g.exposure) + " name no file.";
-      return false;
-    }
-    if (!(g.exposure >= MIN_EXPOSURE_SECONDS && g.exposure <= MAX_EXPOSURE_SECONDS)) {
-      error = "A dark group's exposure is not from 1 us to a day.";
-      return false;
-    }
-    auto same = std::find_if(groups.begin(), groups.end(), [&](const DarkGroup& o) { return o.exposure == g.exposure; });
-    if (same == groups.end()) {
-      groups.push_back(g);
-    } else {
-      same->paths.insert(same->paths.end(), g.paths.begin(), g.paths.end());
-    }
-  }
-  if (!groups.empty() && !request.darkPaths.empty()) {
-    error = "Dark frames at stated exposures and at an unstated one cannot be mixed.";
-    return false;
-  }
-  std::sort(groups.begin(), groups.end(), [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
-  const double use = request.use.exposure;
-  if ((use > 0 || request.use.temperatureGiven) && groups.size() < 2) {
-    error = std::string(use > 0 ? "An exposure of use" : "A temperature of use") +
-            " needs dark frames at two exposures or more, to tell each pixel's dark current.";
-    return false;
-  }
-  if (use > 0 && use > groups.back().exposure * PREDICTION_REACH * (1 + 1e-9)) {
-    error = "The exposure of use " + FormatExposureTime(use) + " is beyond " +
-            std::to_string(static_cast<int>(PREDICTION_REACH)) + " x the longest exposure given (" +
-            FormatExposureTime(groups.back().exposure) + "): the prediction does not reach that far.";
-    return false;
-  }
-  if (request.use.temperatureGiven && !(request.use.doubling > 0)) {
-    error = "The doubling figure must be above 0 C.";
-    return false;
-  }
-  return true;
 }
 
 // The entries that exist only because of the prediction, and the units the
@@ -187,7 +145,7 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   firstPath_ = path;
   analysis_ = std::make_unique<RunAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
   if (request_.cfa) {
-    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+    analysis_->StateColourFilter(*request_.cfa, CFA_OPTION.name);
   } else if (request_.raw && !request_.raw->name.empty()) {
     // A format's name states the layout: Bayer names their pattern, Mono none.
     analysis_->StateColourFilter(request_.raw->filter.value_or(ColourFilter::None),
@@ -277,29 +235,13 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 
 int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
   // The command line is checked before; a caller of its own is held to the same.
-  std::vector<DarkGroup> groups;
-  if (!SortDarkGroups(request_, groups, error_)) {
+  if (!CheckFindRequest(request_, error_)) {
     err << error_ << "\n";
     return FIND_WRONG_USAGE;
   }
+  const std::vector<DarkGroup> groups = DarkGroupsByExposure(request_);
   const bool series = groups.size() >= 2;
   seriesGroups_ = groups.size();
-  if (request_.darkPaths.empty() && groups.empty()) {
-    err << "No dark frame is named.\n";
-    return FIND_WRONG_USAGE;
-  }
-  if (!FindSigmaInRange(request_.sigma)) {
-    err << "The threshold " << request_.sigma << " is not from " << MIN_FIND_SIGMA << " to " << MAX_FIND_SIGMA
-        << " spreads of the noise.\n";
-    return FIND_WRONG_USAGE;
-  }
-  // One stream cannot carry two documents.
-  const int onStandardOutput = (TablePath() == STANDARD_OUTPUT_PATH) + (request_.mapPath == STANDARD_OUTPUT_PATH) +
-                               (request_.reportPath == STANDARD_OUTPUT_PATH);
-  if (onStandardOutput > 1) {
-    err << "Only one of the table, the map and the report can go to standard output: give the others a file.\n";
-    return FIND_WRONG_USAGE;
-  }
   auto refuse = [&]() {
     if (stopped_) return static_cast<int>(FIND_CANCELLED);
     err << error_ << "\n";
