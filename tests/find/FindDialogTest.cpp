@@ -462,10 +462,14 @@ class FindDialogSeries : public FindDialogTest {
     for (const std::string& path : paths) words += " \"" + path + "\"";
     return words;
   }
-  // Gives the exposure to the dark rows: the selected ones, else those without one.
-  static void SetExposure(FindDialog& find, const std::string& text) {
+  // Gives the exposure to the dark rows (the selected ones, else those
+  // without one), and waits until row `shows` has it.
+  static void SetExposure(FindDialog& find, const std::string& text, int shows) {
     find.SetText(IDC_FIND_DARK_EXPOSURE, text);
     ASSERT_TRUE(find.Click(IDC_FIND_SET_EXPOSURE));
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] {
+      return find.Row(IDC_FIND_DARK_LIST, shows).find("\t" + text + "\t") != std::string::npos;
+    })) << find.Row(IDC_FIND_DARK_LIST, shows);
   }
 
   std::vector<std::string> shortDarks_, longDarks_;
@@ -485,10 +489,9 @@ TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLonges
   ASSERT_NE(find.Hwnd(), nullptr);
   // Each group added, then given its exposure: the rows without one take it.
   find.Add(IDC_FIND_DARK_LIST, longDarks_);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s"));
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 2));
   find.Add(IDC_FIND_DARK_LIST, shortDarks_);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms"));
-  ASSERT_TRUE(session_->Settle());
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms", 5));
   // The exposure stands between the name and the folder.
   const std::string shortFolder = shortDarks_[0].substr(0, shortDarks_[0].rfind('\\'));
   const std::string longFolder = longDarks_[0].substr(0, longDarks_[0].rfind('\\'));
@@ -505,13 +508,13 @@ TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLonges
 
   // A changed exposure makes the result out of date.
   ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, TRUE, 0);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1.5s"));
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1.5s", 0));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !find.Enabled(IDC_FIND_USE_TABLE); }));
   EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 0), "dark-001.pgm\t1.5s\t" + longFolder);
   EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 1), "dark-002.pgm\t1s\t" + longFolder) << "only the selected row";
   ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, FALSE, -1);
   ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, TRUE, 0);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s"));
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 0));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_USE_TABLE); }))
       << "the exposures found from are back";
 
@@ -554,10 +557,10 @@ TEST_F(FindDialogSeries, ARequestNorrithctlRefusesIsRefusedInItsWords) {
     find.RemoveAll(IDC_FIND_DARK_LIST, IDC_FIND_DARK_REMOVE);
     ASSERT_TRUE(session_->Settle());
     find.Add(IDC_FIND_DARK_LIST, longDarks_);
-    ASSERT_NO_FATAL_FAILURE(SetExposure(find, c.longExposure));
+    ASSERT_NO_FATAL_FAILURE(SetExposure(find, c.longExposure, 2));
     if (*c.shortExposure != '\0') {
       find.Add(IDC_FIND_DARK_LIST, shortDarks_);
-      ASSERT_NO_FATAL_FAILURE(SetExposure(find, c.shortExposure));
+      ASSERT_NO_FATAL_FAILURE(SetExposure(find, c.shortExposure, 5));
     }
     find.SetText(IDC_FIND_USE_EXPOSURE, c.use);
     find.SetText(IDC_FIND_SIGMA, c.sigma);
