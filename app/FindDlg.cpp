@@ -62,6 +62,16 @@ std::string WithCrLf(const std::string& text) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The summary's figure for an exposure series, in its words without the
+// reason that follows ("longest exposure covered: 526 ms"); "" without one.
+std::string LongestExposureCovered(const std::string& summary) {
+  const std::string key = "\nlongest exposure covered: ";
+  const std::size_t at = summary.find(key);
+  if (at == std::string::npos) return std::string();
+  const std::string line = FirstLine(summary.substr(at + 1));
+  return line.substr(0, std::min({line.find(", "), line.find("; "), line.find(" (")}));
+}
+
 std::string WindowText(const CWnd& window) {
   const int length = ::GetWindowTextLengthA(window.m_hWnd);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -111,6 +121,7 @@ void CFindDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_FIND_PROGRESS, m_progress);
   DDX_Control(pDX, IDC_FIND_PHASE, m_phase);
   DDX_Control(pDX, IDC_FIND_SUMMARY, m_summary);
+  DDX_Control(pDX, IDC_FIND_LONGEST, m_longest);
   DDX_Control(pDX, IDC_FIND_USE_TABLE, m_useButton);
   DDX_Control(pDX, IDC_FIND_SAVE_MAP, m_saveMapButton);
   DDX_Control(pDX, IDC_FIND_OPEN_REPORT, m_openReportButton);
@@ -319,6 +330,7 @@ void CFindDlg::ClearResult() {
   m_haveResult = false;
   m_resultCamera.reset();
   m_summary.SetWindowText("");
+  m_longest.SetWindowText("");
   m_phase.SetWindowText("");
   m_progress.SetPos(0);
   m_useButton.EnableWindow(FALSE);
@@ -490,6 +502,7 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
   m_foundTable = outcome.table;
   m_haveResult = true;
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
+  m_longest.SetWindowText(LongestExposureCovered(outcome.messages).c_str());
   m_saveMapButton.EnableWindow(TRUE);
   m_openReportButton.EnableWindow(TRUE);
   m_saveReportButton.EnableWindow(TRUE);

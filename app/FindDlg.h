@@ -120,6 +120,7 @@ class CFindDlg : public CDialog {
   CProgressCtrl m_progress;
   CStatic m_phase;
   CEdit m_summary;
+  CStatic m_longest;  // an exposure series' longest exposure covered, above the summary
   CButton m_useButton;
   CButton m_saveMapButton;
   CButton m_openReportButton;

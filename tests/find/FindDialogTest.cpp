@@ -125,6 +125,7 @@ TEST_P(FindDialogLimits, UsesTheTableNorrithctlFindPrintsForTheSameFramesAndLimi
   std::string summary = find.Text(IDC_FIND_SUMMARY);
   for (std::size_t at; (at = summary.find("\r\n")) != std::string::npos;) summary.erase(at, 1);
   EXPECT_EQ(summary, expected.err);
+  EXPECT_EQ(find.Text(IDC_FIND_LONGEST), "") << "no exposure series, no figure";
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n") << "the box changed before the user chose";
   EXPECT_TRUE(find.Enabled(IDC_FIND_SAVE_MAP));
   EXPECT_TRUE(find.Enabled(IDC_FIND_OPEN_REPORT));
@@ -505,6 +506,12 @@ TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLonges
   std::string summary = find.Text(IDC_FIND_SUMMARY);
   for (std::size_t at; (at = summary.find("\r\n")) != std::string::npos;) summary.erase(at, 1);
   EXPECT_EQ(summary, expected.err);
+  // Its figure stands above the summary, in the summary's words.
+  const std::size_t at = expected.err.find("\nlongest exposure covered: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string figure = expected.err.substr(at + 1, expected.err.find(", where the table needs", at) - at - 1);
+  EXPECT_EQ(find.Text(IDC_FIND_LONGEST), figure);
+  EXPECT_NE(figure.find_first_of("0123456789"), std::string::npos) << figure;
 
   // A changed exposure makes the result out of date.
   ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, TRUE, 0);
