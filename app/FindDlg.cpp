@@ -11,8 +11,11 @@
 #include "app/FrameRows.h"
 #include "app/NorrithVersion.h"
 #include "app/resource.h"
+#include "ctl/FindCommandLine.h"
 #include "defects/CapacityText.h"
+#include "finder/FindRequestCheck.h"
 #include "finder/io/ColourFilter.h"
+#include "finder/io/ExposureTime.h"
 #include "output/OutputFiles.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
@@ -20,6 +23,7 @@ BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_BN_CLICKED(IDC_FIND_FLAT_ADD, &CFindDlg::OnAddFlat)
   ON_BN_CLICKED(IDC_FIND_DARK_REMOVE, &CFindDlg::OnRemoveDark)
   ON_BN_CLICKED(IDC_FIND_FLAT_REMOVE, &CFindDlg::OnRemoveFlat)
+  ON_BN_CLICKED(IDC_FIND_SET_EXPOSURE, &CFindDlg::OnSetExposure)
   ON_BN_CLICKED(IDC_FIND_RUN, &CFindDlg::OnFind)
   ON_BN_CLICKED(IDC_FIND_STOP, &CFindDlg::OnStop)
   ON_BN_CLICKED(IDC_FIND_USE_TABLE, &CFindDlg::OnUseTable)
@@ -27,6 +31,7 @@ BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_BN_CLICKED(IDC_FIND_OPEN_REPORT, &CFindDlg::OnOpenReport)
   ON_BN_CLICKED(IDC_FIND_SAVE_REPORT, &CFindDlg::OnSaveReport)
   ON_EN_CHANGE(IDC_FIND_SIGMA, &CFindDlg::OnInputsChanged)
+  ON_EN_CHANGE(IDC_FIND_USE_EXPOSURE, &CFindDlg::OnInputsChanged)
   ON_CBN_SELCHANGE(IDC_FIND_CFA, &CFindDlg::OnInputsChanged)
   ON_MESSAGE(WM_DROPFILES, &CFindDlg::OnDropFiles)
   ON_MESSAGE(WM_APP + 1, &CFindDlg::OnFindProgress)
@@ -57,6 +62,16 @@ std::string WithCrLf(const std::string& text) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The summary's figure for an exposure series, in its words without the
+// reason that follows ("longest exposure covered: 526 ms"); "" without one.
+std::string LongestExposureCovered(const std::string& summary) {
+  const std::string key = "\nlongest exposure covered: ";
+  const std::size_t at = summary.find(key);
+  if (at == std::string::npos) return std::string();
+  const std::string line = FirstLine(summary.substr(at + 1));
+  return line.substr(0, std::min({line.find(", "), line.find("; "), line.find(" (")}));
+}
+
 std::string WindowText(const CWnd& window) {
   const int length = ::GetWindowTextLengthA(window.m_hWnd);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -64,24 +79,16 @@ std::string WindowText(const CWnd& window) {
   return text;
 }
 
-// The threshold as `find` writes its default: "6", "4.5".
-std::string SigmaText(double sigma) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%g", sigma);
-  return text;
-}
-
 // The norrithctl command that gives the same run, for the report's "command" line.
 std::string EquivalentCommand(const FindRequest& request, std::uint32_t cameraId) {
-  auto quoted = [](const std::string& path) { return path.find(' ') == std::string::npos ? path : "\"" + path + "\""; };
-  std::string command = "norrithctl find --dark";
-  for (const std::string& path : request.darkPaths) command += " " + quoted(path);
-  if (!request.flatPaths.empty()) command += " --flat";
-  for (const std::string& path : request.flatPaths) command += " " + quoted(path);
-  if (request.cfa) command += std::string(" --cfa ") + ColourFilterName(*request.cfa);
-  command += " --sigma " + SigmaText(request.sigma);
-  if (cameraId != 0) command += " --camera " + std::to_string(cameraId);
-  return command + "  (from Norrith's find dialog)";
+  return FindCommandLine(FindRequestWords(request, cameraId)) + "  (from Norrith's find dialog)";
+}
+
+// The box's text without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
@@ -106,12 +113,15 @@ void CFindDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_FIND_FLAT_LIST, m_flatList);
   DDX_Control(pDX, IDC_FIND_CFA, m_cfa);
   DDX_Control(pDX, IDC_FIND_SIGMA, m_sigma);
+  DDX_Control(pDX, IDC_FIND_DARK_EXPOSURE, m_darkExposure);
+  DDX_Control(pDX, IDC_FIND_USE_EXPOSURE, m_useExposure);
   DDX_Control(pDX, IDC_FIND_LIMITS, m_limits);
   DDX_Control(pDX, IDC_FIND_RUN, m_findButton);
   DDX_Control(pDX, IDC_FIND_STOP, m_stopButton);
   DDX_Control(pDX, IDC_FIND_PROGRESS, m_progress);
   DDX_Control(pDX, IDC_FIND_PHASE, m_phase);
   DDX_Control(pDX, IDC_FIND_SUMMARY, m_summary);
+  DDX_Control(pDX, IDC_FIND_LONGEST, m_longest);
   DDX_Control(pDX, IDC_FIND_USE_TABLE, m_useButton);
   DDX_Control(pDX, IDC_FIND_SAVE_MAP, m_saveMapButton);
   DDX_Control(pDX, IDC_FIND_OPEN_REPORT, m_openReportButton);
@@ -120,8 +130,9 @@ void CFindDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CFindDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_sigma.SetWindowText(m_settings.sigmaText.empty() ? SigmaText(DEFAULT_FIND_SIGMA).c_str()
+  m_sigma.SetWindowText(m_settings.sigmaText.empty() ? FindSigmaText(DEFAULT_FIND_SIGMA).c_str()
                                                      : m_settings.sigmaText.c_str());
+  m_useExposure.SetWindowText(m_settings.useExposureText.c_str());
   for (const std::string& row : m_settings.darkRows) m_darkList.AddString(row.c_str());
   for (const std::string& row : m_settings.flatRows) m_flatList.AddString(row.c_str());
   // Auto first, as find's default: the flats decide.
@@ -129,11 +140,11 @@ BOOL CFindDlg::OnInitDialog() {
   for (ColourFilter filter : kColourFilterChoices) m_cfa.AddString(filter == ColourFilter::None ? "None" : ColourFilterName(filter));
   m_cfa.SetCurSel(m_settings.colourChoice);
   m_summary.SetLimitText(0);
-  // The name column, then the folder.
-  for (CListBox* list : {&m_darkList, &m_flatList}) {
-    const int nameWidth = 110;  // dialog units
-    ::SendMessageA(list->m_hWnd, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&nameWidth));
-  }
+  // The name column, then the folder; a dark frame's exposure between them.
+  const int nameWidth = 110;  // dialog units
+  ::SendMessageA(m_flatList.m_hWnd, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&nameWidth));
+  const int darkStops[] = {nameWidth, nameWidth + 40};
+  ::SendMessageA(m_darkList.m_hWnd, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(darkStops));
   ShowCounts();
   ShowLimits();
   return TRUE;
@@ -162,8 +173,9 @@ std::vector<std::string> CFindDlg::ListedFiles(const CListBox& list) const {
 void CFindDlg::AddPath(CListBox& list, const std::string& path) {
   // A folder brings its frame files, in the order of their names.
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const auto row = [&](const std::string& file) { return &list == &m_darkList ? DarkRow(file, "") : FrameRow(file); };
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    list.AddString(FrameRow(path).c_str());
+    list.AddString(row(path).c_str());
     return;
   }
   std::vector<std::string> names;
@@ -182,7 +194,7 @@ void CFindDlg::AddPath(CListBox& list, const std::string& path) {
   } while (::FindNextFileA(search, &found));
   ::FindClose(search);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) list.AddString(FrameRow(path + "\\" + name).c_str());
+  for (const std::string& name : names) list.AddString(row(path + "\\" + name).c_str());
 }
 
 void CFindDlg::ShowCounts() {
@@ -200,6 +212,52 @@ void CFindDlg::AddFiles(CListBox& list, const char* title) {
   ShowCounts();
   OnInputsChanged();
   if (!error.empty()) Box(error, MB_OK | MB_ICONWARNING);
+}
+
+void CFindDlg::OnSetExposure() {
+  const std::string text = Trimmed(WindowText(m_darkExposure));
+  double seconds = 0;
+  if (!text.empty() && !ParseExposureTime(text, seconds)) {
+    ShowError("The exposure needs " + std::string(EXPOSURE_TIME_FORM) + ", not \"" + text + "\".");
+    return;
+  }
+  const bool selected = m_darkList.GetSelCount() > 0;
+  for (int i = 0; i < m_darkList.GetCount(); ++i) {
+    const DarkRowParts row = SplitDarkRow(m_darkList.GetText(i));
+    if (selected ? !m_darkList.GetSel(i) : !row.exposure.empty()) continue;
+    m_darkList.DeleteString(i);
+    m_darkList.InsertString(i, DarkRow(row.path, text).c_str());
+    if (selected) m_darkList.SetSel(i);
+  }
+  OnInputsChanged();
+}
+
+bool CFindDlg::ReadDarkFrames(FindRequest& request, std::string& error) const {
+  const auto exposureRefusal = [](const std::string& what, const std::string& text) {
+    return what + " needs " + EXPOSURE_TIME_FORM + ", not \"" + text + "\".";
+  };
+  for (int i = 0; i < m_darkList.GetCount(); ++i) {
+    const DarkRowParts row = SplitDarkRow(m_darkList.GetText(i));
+    if (row.exposure.empty()) {
+      request.darkPaths.push_back(row.path);
+      continue;
+    }
+    double seconds = 0;
+    if (!ParseExposureTime(row.exposure, seconds)) {
+      error = exposureRefusal("The exposure", row.exposure);
+      return false;
+    }
+    auto group = std::find_if(request.darkGroups.begin(), request.darkGroups.end(),
+                              [&](const DarkGroup& g) { return g.exposure == seconds; });
+    if (group == request.darkGroups.end()) group = request.darkGroups.insert(group, DarkGroup{seconds, {}});
+    group->paths.push_back(row.path);
+  }
+  const std::string use = Trimmed(WindowText(m_useExposure));
+  if (!use.empty() && !ParseExposureTime(use, request.use.exposure)) {
+    error = exposureRefusal("The exposure of use", use);
+    return false;
+  }
+  return true;
 }
 
 void CFindDlg::RemoveSelected(CListBox& list) {
@@ -238,10 +296,12 @@ void CFindDlg::SetRunning(bool running) {
   m_stopButton.EnableWindow(running);
   if (running) FocusOn(m_stopButton.m_hWnd);
   for (CWnd* control : {static_cast<CWnd*>(&m_findButton), static_cast<CWnd*>(&m_darkList),
-                        static_cast<CWnd*>(&m_flatList), static_cast<CWnd*>(&m_sigma), static_cast<CWnd*>(&m_cfa)}) {
+                        static_cast<CWnd*>(&m_flatList), static_cast<CWnd*>(&m_sigma), static_cast<CWnd*>(&m_cfa),
+                        static_cast<CWnd*>(&m_darkExposure), static_cast<CWnd*>(&m_useExposure)}) {
     control->EnableWindow(!running);
   }
-  for (int id : {IDC_FIND_DARK_ADD, IDC_FIND_DARK_REMOVE, IDC_FIND_FLAT_ADD, IDC_FIND_FLAT_REMOVE}) {
+  for (int id : {IDC_FIND_DARK_ADD, IDC_FIND_DARK_REMOVE, IDC_FIND_SET_EXPOSURE, IDC_FIND_FLAT_ADD,
+                 IDC_FIND_FLAT_REMOVE}) {
     ::EnableWindow(GetDlgItem(id), !running);
   }
   if (running) {
@@ -270,6 +330,7 @@ void CFindDlg::ClearResult() {
   m_haveResult = false;
   m_resultCamera.reset();
   m_summary.SetWindowText("");
+  m_longest.SetWindowText("");
   m_phase.SetWindowText("");
   m_progress.SetPos(0);
   m_useButton.EnableWindow(FALSE);
@@ -284,6 +345,7 @@ FindSettings CFindDlg::CurrentInputs() const {
   for (int i = 0; i < m_flatList.GetCount(); ++i) inputs.flatRows.push_back(m_flatList.GetText(i));
   inputs.colourChoice = m_cfa.GetCurSel();
   inputs.sigmaText = WindowText(m_sigma);
+  inputs.useExposureText = WindowText(m_useExposure);
   return inputs;
 }
 
@@ -291,7 +353,8 @@ bool CFindDlg::ResultCurrent() const {
   if (!m_haveResult) return false;
   const FindSettings now = CurrentInputs();
   return now.darkRows == m_resultInputs.darkRows && now.flatRows == m_resultInputs.flatRows &&
-         now.colourChoice == m_resultInputs.colourChoice && now.sigmaText == m_resultInputs.sigmaText;
+         now.colourChoice == m_resultInputs.colourChoice && now.sigmaText == m_resultInputs.sigmaText &&
+         now.useExposureText == m_resultInputs.useExposureText;
 }
 
 void CFindDlg::OnInputsChanged() {
@@ -331,25 +394,28 @@ void CFindDlg::OnFind() {
   if (m_worker.Running()) return;
   // Rows can arrive without a word to the dialog (another program's message): counted again here.
   ShowCounts();
+  // The request is checked as norrithctl checks its command line, in the same words.
   FindRequest request;
-  request.darkPaths = ListedFiles(m_darkList);
   request.flatPaths = ListedFiles(m_flatList);
-  if (request.darkPaths.empty()) {
-    ShowError("Add at least one dark frame: a frame taken with the lens covered.");
+  std::string error;
+  if (!ReadDarkFrames(request, error)) {
+    ShowError(error);
     return;
   }
   const std::string sigmaText = WindowText(m_sigma);
   char* end = nullptr;
-  const double sigma = std::strtod(sigmaText.c_str(), &end);
-  if (sigmaText.empty() || end == nullptr || *end != '\0' || !FindSigmaInRange(sigma)) {
-    ShowError("The threshold needs a number from " + SigmaText(MIN_FIND_SIGMA) + " to " + SigmaText(MAX_FIND_SIGMA) +
-              " (spreads of the noise).");
+  request.sigma = std::strtod(sigmaText.c_str(), &end);
+  if (sigmaText.empty() || end == nullptr || *end != '\0') {
+    ShowError(SigmaRefusal(sigmaText));
     return;
   }
-  request.sigma = sigma;
   const int cfa = m_cfa.GetCurSel();
   if (cfa >= 1 && cfa <= static_cast<int>(std::size(kColourFilterChoices))) {
     request.cfa = kColourFilterChoices[cfa - 1];
+  }
+  if (!CheckFindRequest(request, error)) {
+    ShowError(error);
+    return;
   }
 
   // From here it is a run: whatever stops it, the last result is gone.
@@ -436,6 +502,7 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
   m_foundTable = outcome.table;
   m_haveResult = true;
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
+  m_longest.SetWindowText(LongestExposureCovered(outcome.messages).c_str());
   m_saveMapButton.EnableWindow(TRUE);
   m_openReportButton.EnableWindow(TRUE);
   m_saveReportButton.EnableWindow(TRUE);

@@ -21,6 +21,7 @@ struct FindSettings {
   std::vector<std::string> darkRows, flatRows;
   int colourChoice = 0;  // Auto
   std::string sigmaText;  // empty: the default
+  std::string useExposureText;  // empty: none, the longest exposure given
 };
 
 class CFindDlg : public CDialog {
@@ -44,6 +45,8 @@ class CFindDlg : public CDialog {
   void OnAddFlat() { AddFiles(m_flatList, "Flat frames"); }
   void OnRemoveDark() { RemoveSelected(m_darkList); }
   void OnRemoveFlat() { RemoveSelected(m_flatList); }
+  // The exposure box's time goes to the selected dark frames, or to those without one.
+  void OnSetExposure();
   void OnFind();
   void OnStop();
   void OnUseTable();
@@ -68,6 +71,9 @@ class CFindDlg : public CDialog {
   void AddPath(CListBox& list, const std::string& path);
   void ShowCounts();
   std::vector<std::string> ListedFiles(const CListBox& list) const;
+  // The dark frames by their stated exposures, and the exposure of use,
+  // into the request; false, with the refusal, for a time not understood.
+  bool ReadDarkFrames(FindRequest& request, std::string& error) const;
   // Shows where the limits will come from; the camera, when usable.
   std::optional<FindCamera> ShowLimits();
   void SetRunning(bool running);
@@ -106,12 +112,15 @@ class CFindDlg : public CDialog {
   CListBox m_flatList;
   CComboBox m_cfa;
   CEdit m_sigma;
+  CEdit m_darkExposure;
+  CEdit m_useExposure;
   CStatic m_limits;
   CButton m_findButton;
   CButton m_stopButton;
   CProgressCtrl m_progress;
   CStatic m_phase;
   CEdit m_summary;
+  CStatic m_longest;  // an exposure series' longest exposure covered, above the summary
   CButton m_useButton;
   CButton m_saveMapButton;
   CButton m_openReportButton;

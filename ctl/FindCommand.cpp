@@ -10,6 +10,7 @@
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
 #include "ctl/CtlMessage.h"
+#include "ctl/FindCommandLine.h"
 #include "ctl/FindOptions.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
@@ -26,17 +27,6 @@ static_assert(SameStatus(FIND_OK, CTL_EXIT_SUCCESS) && SameStatus(FIND_WRONG_USA
               "find's exit statuses are norrithctl's");
 
 namespace {
-
-// The command line as the report shows it, each word quoted where a blank
-// or a quote would make it ambiguous.
-std::string CommandLine(const std::vector<std::string>& words) {
-  std::string line = "norrithctl find";
-  for (const std::string& word : words) {
-    const bool quote = word.empty() || word.find_first_of(" \t\"") != std::string::npos;
-    line += " " + (quote ? "\"" + word + "\"" : word);
-  }
-  return line;
-}
 
 // Runs the finder with the progress the streams call for.
 int RunFindShowingProgress(const FindRequest& request, bool progressInLog, CtlStreams& io, DefectTable& found,
@@ -71,7 +61,7 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   if (!ReadFindOptions(parsed, options, error)) return UsageError(io, "find", error);
   FindRequest& request = options.request;
   request.version = NORRITH_VERSION_TEXT;
-  request.commandLine = CommandLine(parsed.words);
+  request.commandLine = FindCommandLine(parsed.words);
   if (options.keepPath) {
     request.keepText.emplace();
     if (!ReadInputText(*options.keepPath, io.in, io.err, *request.keepText)) return CTL_EXIT_REFUSED_INPUT;

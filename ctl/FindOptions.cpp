@@ -8,6 +8,7 @@
 #include "ctl/CtlOptions.h"
 #include "ctl/FramePatterns.h"
 #include "defects/DefectTable.h"
+#include "finder/FindRequestCheck.h"
 #include "finder/io/ColourFilter.h"
 #include "finder/io/ExposureTime.h"
 #include "finder/io/RawReader.h"
@@ -51,10 +52,10 @@ bool ReadLimits(const std::string& text, DefectLimits& limits, std::string& erro
   return true;
 }
 
+// The number only: its range is the request's check.
 bool ReadSigma(const std::string& text, double& sigma, std::string& error) {
-  if (ParseNumber(std::string_view(text), sigma) && FindSigmaInRange(sigma)) return true;
-  error = std::string("The option ") + SIGMA_OPTION.name + " needs a number from " + std::to_string(static_cast<int>(MIN_FIND_SIGMA)) + " to " +
-          std::to_string(static_cast<int>(MAX_FIND_SIGMA)) + " (spreads of the noise), not \"" + text + "\".";
+  if (ParseNumber(std::string_view(text), sigma)) return true;
+  error = SigmaRefusal(text);
   return false;
 }
 
@@ -171,7 +172,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   if (const auto text = parsed.Value(SIGMA_OPTION)) {
     if (!ReadSigma(*text, request.sigma, error)) return false;
   }
-  if (const auto path = parsed.Value(OUTPUT_OPTION); path && *path != STANDARD_OUTPUT_PATH) request.outputPath = *path;
+  request.outputPath = parsed.Value(OUTPUT_OPTION).value_or(STANDARD_OUTPUT_PATH);
   request.mapPath = parsed.Value(MAP_OPTION).value_or("");
   request.reportPath = parsed.Value(REPORT_OPTION).value_or("");
   options.keepPath = parsed.Value(KEEP_OPTION);
@@ -179,5 +180,6 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   options.force = parsed.Has(FORCE_OPTION);
   options.backup = BackupChoiceOf(parsed);
   options.progress = parsed.Has(PROGRESS_OPTION);
-  return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error);
+  return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error) &&
+         CheckFindRequest(request, error);
 }

@@ -1,7 +1,8 @@
 // `find`'s parsed options as a request to the finder, and what only the
 // command uses: the kept table's file, the camera, the write and its backup,
 // and the progress. Every check of the values and of their combinations
-// that the option table cannot state is here.
+// that the option table cannot state is here, the request's own rules
+// (finder/FindRequestCheck.h) last.
 #pragma once
 
 #include <cstdint>

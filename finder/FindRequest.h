@@ -13,6 +13,7 @@
 #include "finder/AvailableMemory.h"
 #include "finder/ExposureSeries.h"
 #include "finder/io/FrameReader.h"
+#include "output/OutputFiles.h"
 
 // Six robust spreads of the noise. On clean sensors finder_bench counted
 // these false entries at 4, 5 and 6 spreads: 525, 4 and 0 on the default
@@ -41,7 +42,8 @@ struct FindRequest {
   std::optional<RawFrameLayout> raw;
   std::optional<ColourFilter> cfa;  // none: the raw format's Bayer name, else the flats decide
   double sigma = DEFAULT_FIND_SIGMA;
-  std::string outputPath;  // empty: standard output
+  // Standard output is STANDARD_OUTPUT_PATH ("-") for each of the three.
+  std::string outputPath = STANDARD_OUTPUT_PATH;
   std::string mapPath;     // empty: no map
   std::string reportPath;  // empty: no report
   AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure

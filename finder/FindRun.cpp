@@ -4,12 +4,13 @@
 #include <limits>
 #include <memory>
 
+#include "ctl/CtlOptions.h"
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
 #include "finder/ExposureCurve.h"
-#include "finder/io/ExposureTime.h"
 #include "finder/PlanTable.h"
 #include "finder/FindOutputs.h"
+#include "finder/FindRequestCheck.h"
 #include "finder/FindResult.h"
 #include "finder/FrameAdmission.h"
 #include "finder/RunAnalysis.h"
@@ -27,49 +28,6 @@ bool ParseTableText(const std::string& text, const std::string& name, const Defe
   if (ParseDefectText(text, limits, table, refusal)) return true;
   error = DescribeTextRefusal(name, refusal, limits);
   return false;
-}
-
-// The request's dark groups by exposure, one group for each exposure; a
-// one-line error for a group without frames or a use the frames cannot reach.
-bool SortDarkGroups(const FindRequest& request, std::vector<DarkGroup>& groups, std::string& error) {
-  for (const DarkGroup& g : request.darkGroups) {
-    if (g.paths.empty()) {
-      error = "The dark frames at " + FormatExposureTime(g.exposure) + " name no file.";
-      return false;
-    }
-    if (!(g.exposure >= MIN_EXPOSURE_SECONDS && g.exposure <= MAX_EXPOSURE_SECONDS)) {
-      error = "A dark group's exposure is not from 1 us to a day.";
-      return false;
-    }
-    auto same = std::find_if(groups.begin(), groups.end(), [&](const DarkGroup& o) { return o.exposure == g.exposure; });
-    if (same == groups.end()) {
-      groups.push_back(g);
-    } else {
-      same->paths.insert(same->paths.end(), g.paths.begin(), g.paths.end());
-    }
-  }
-  if (!groups.empty() && !request.darkPaths.empty()) {
-    error = "Dark frames at stated exposures and at an unstated one cannot be mixed.";
-    return false;
-  }
-  std::sort(groups.begin(), groups.end(), [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
-  const double use = request.use.exposure;
-  if ((use > 0 || request.use.temperatureGiven) && groups.size() < 2) {
-    error = std::string(use > 0 ? "An exposure of use" : "A temperature of use") +
-            " needs dark frames at two exposures or more, to tell each pixel's dark current.";
-    return false;
-  }
-  if (use > 0 && use > groups.back().exposure * PREDICTION_REACH * (1 + 1e-9)) {
-    error = "The exposure of use " + FormatExposureTime(use) + " is beyond " +
-            std::to_string(static_cast<int>(PREDICTION_REACH)) + " x the longest exposure given (" +
-            FormatExposureTime(groups.back().exposure) + "): the prediction does not reach that far.";
-    return false;
-  }
-  if (request.use.temperatureGiven && !(request.use.doubling > 0)) {
-    error = "The doubling figure must be above 0 C.";
-    return false;
-  }
-  return true;
 }
 
 // The entries that exist only because of the prediction, and the units the
@@ -117,7 +75,6 @@ class FindRun {
   int Refusal(std::ostream& err) const;
 
   bool ReadFrame(const std::string& path, bool dark);
-  std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
   bool Series() const { return groups_.size() >= 2; }
   // The dark frames judged as plain ones: one exposure alone is judged so.
   const std::vector<std::string>& PlainDarkPaths() const {
@@ -152,7 +109,7 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   firstPath_ = path;
   analysis_ = std::make_unique<RunAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
   if (request_.cfa) {
-    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+    analysis_->StateColourFilter(*request_.cfa, CFA_OPTION.name);
   } else if (request_.raw && !request_.raw->name.empty()) {
     // A format's name states the layout: Bayer names their pattern, Mono none.
     analysis_->StateColourFilter(request_.raw->filter.value_or(ColourFilter::None),
@@ -236,26 +193,12 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 
 int FindRun::CheckRequest(std::ostream& err) {
   // The command line is checked before; a caller of its own is held to the same.
-  if (!SortDarkGroups(request_, groups_, error_)) {
-    err << error_ << "\n";
+  if (!CheckFindRequest(request_, error_)) {
+    err << error_ << "
+";
     return FIND_WRONG_USAGE;
   }
-  if (request_.darkPaths.empty() && groups_.empty()) {
-    err << "No dark frame is named.\n";
-    return FIND_WRONG_USAGE;
-  }
-  if (!FindSigmaInRange(request_.sigma)) {
-    err << "The threshold " << request_.sigma << " is not from " << MIN_FIND_SIGMA << " to " << MAX_FIND_SIGMA
-        << " spreads of the noise.\n";
-    return FIND_WRONG_USAGE;
-  }
-  // One stream cannot carry two documents.
-  const int onStandardOutput = (TablePath() == STANDARD_OUTPUT_PATH) + (request_.mapPath == STANDARD_OUTPUT_PATH) +
-                               (request_.reportPath == STANDARD_OUTPUT_PATH);
-  if (onStandardOutput > 1) {
-    err << "Only one of the table, the map and the report can go to standard output: give the others a file.\n";
-    return FIND_WRONG_USAGE;
-  }
+  groups_ = DarkGroupsByExposure(request_);
   return FIND_OK;
 }
 
@@ -331,7 +274,7 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
   FindResult result;
   std::string text;
   if (!ReadDarkFrames() || !ReadFlatFrames() || !PlanResult(result, text)) return Refusal(err);
-  if (!WriteFindOutputs(result, request_, {TablePath(), text}, out, err)) return FIND_OUTPUT_FAILED;
+  if (!WriteFindOutputs(result, request_, {request_.outputPath, text}, out, err)) return FIND_OUTPUT_FAILED;
   if (table != nullptr) *table = result.plan.table;
   if (implausible != nullptr) *implausible = ImplausibleFindsText(result);
   return FIND_OK;

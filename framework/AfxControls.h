@@ -41,6 +41,9 @@ class CListBox : public CWnd {
   int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
   int AddString(const char* text) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
   int DeleteString(int index) { return static_cast<int>(SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index))); }
+  int InsertString(int index, const char* text) {
+    return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+  }
   // The item's text; "" for an index past the end.
   std::string GetText(int index) const {
     const LRESULT length = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index));
@@ -52,6 +55,9 @@ class CListBox : public CWnd {
   }
   int GetSelCount() const { return static_cast<int>(SendMessage(LB_GETSELCOUNT)); }
   bool GetSel(int index) const { return SendMessage(LB_GETSEL, static_cast<WPARAM>(index)) > 0; }
+  int SetSel(int index, bool select = true) {
+    return static_cast<int>(SendMessage(LB_SETSEL, select ? TRUE : FALSE, static_cast<LPARAM>(index)));
+  }
 };
 
 class CComboBox : public CWnd {

@@ -691,6 +691,28 @@ TEST_F(CtlFind, WriteChangesNothingWithoutItsBackupOrWhenTheCameraHoldsTheTableA
   EXPECT_EQ(result.status, CTL_EXIT_USAGE);
 }
 
+// Two documents on standard output is wrong usage like any other: the
+// refusal, then find's usage line as an unknown option shows it.
+TEST_F(CtlFind, TwoOutputsOnStandardOutputAreRefusedWithTheUsageLine) {
+  TakeFrames(SensorCamera());
+  const CtlResult unknown = Find({"--fast"});
+  ASSERT_EQ(unknown.status, CTL_EXIT_USAGE);
+  const std::string usage = unknown.err.substr(unknown.err.find('\n') + 1);
+  ASSERT_EQ(usage.rfind("usage: norrithctl find ", 0), 0u) << unknown.err;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--map", "-"}, {"-o", "-", "--report", "-"},
+        {"-o", folder_.File("t.txt"), "--map", "-", "--report", "-"}}) {
+    const CtlResult result = Find(options);
+    EXPECT_EQ(result.status, CTL_EXIT_USAGE);
+    EXPECT_EQ(result.err,
+              "Only one of the table, the map and the report can go to standard output: give the others a file.\n" +
+                  usage);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("t.txt")));
+  EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
   struct Case {
     const char* name;

@@ -65,7 +65,7 @@ TEST(FindOptions, DefaultsLimitsAndKeep) {
   EXPECT_EQ(o.keepPath, std::optional<std::string>("kept.txt"));
   EXPECT_EQ(r.sigma, DEFAULT_FIND_SIGMA);
   EXPECT_TRUE(r.flatPaths.empty());
-  EXPECT_TRUE(r.outputPath.empty()) << "- is standard output";
+  EXPECT_EQ(r.outputPath, STANDARD_OUTPUT_PATH) << "-o - and no -o alike";
   EXPECT_FALSE(o.cameraId.has_value());
   EXPECT_FALSE(o.write);
   EXPECT_FALSE(o.progress);
@@ -108,7 +108,7 @@ TEST_P(FindOptionsMisuse, IsRefusedWithItsMessage) {
 
 #define LIMITS_NEEDED \
   "The option --limits needs WIDTH,HEIGHT,CAPACITY (width and height from 1, capacity up to 1073741823 entries), "
-#define SIGMA_NEEDED "The option --sigma needs a number from 1 to 1000 (spreads of the noise), "
+#define SIGMA_NEEDED "The threshold needs a number from 1 to 1000 (spreads of the noise), "
 
 INSTANTIATE_TEST_SUITE_P(
     Finder, FindOptionsMisuse,
@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{"sigmaTooHigh", {"--dark", "d.pgm", "--sigma", "1000.5"}, SIGMA_NEEDED "not \"1000.5\"."},
         Misuse{"sigmaNotFinite", {"--dark", "d.pgm", "--sigma", "inf"}, SIGMA_NEEDED "not \"inf\"."},
         Misuse{"sigmaNotANumber", {"--dark", "d.pgm", "--sigma", "nan"}, SIGMA_NEEDED "not \"nan\"."},
+        // The request's own rules, after the options': the finder and the find dialog hold to the same.
+        Misuse{"twoOnStandardOutput", {"--dark", "d.pgm", "--map", "-"},
+               "Only one of the table, the map and the report can go to standard output: give the others a file."},
+        Misuse{"mapAndReportOnStandardOutput", {"--dark", "d.pgm", "-o", "t.txt", "--map", "-", "--report", "-"},
+               "Only one of the table, the map and the report can go to standard output: give the others a file."},
+        Misuse{"useWithOneExposure", {"--dark-at", "1s", "d.pgm", "--use-exposure", "4s"},
+               "An exposure of use needs dark frames at two exposures or more, to tell each pixel's dark current."},
+        Misuse{"useBeyondReach", {"--dark-at", "10ms", "a.pgm", "--dark-at", "1s", "b.pgm", "--use-exposure", "101s"},
+               "The exposure of use 101 s is beyond 100 x the longest exposure given (1 s): the prediction does not "
+               "reach that far."},
         Misuse{"sigmaMissing", {"--dark", "d.pgm", "--sigma"}, "The option --sigma needs a value."},
         Misuse{"limitsTwoNumbers", {"--dark", "d.pgm", "--limits", "2048,1536"}, LIMITS_NEEDED "not \"2048,1536\"."},
         Misuse{"limitsZeroWidth", {"--dark", "d.pgm", "--limits", "0,1536,256"}, LIMITS_NEEDED "not \"0,1536,256\"."},

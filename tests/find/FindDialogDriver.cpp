@@ -66,6 +66,10 @@ void FindDialog::RemoveAll(int listId, int removeId) const {
   Click(removeId);
 }
 
+void FindDialog::SetText(int id, const std::string& text) const {
+  ::SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 bool FindDialog::Click(int id) const {
   if (!Enabled(id)) return false;
   return ::PostMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id))) != FALSE;

@@ -22,6 +22,8 @@ class FindDialog {
   void Add(int listId, const std::vector<std::string>& paths) const;
   std::string Row(int listId, int index) const;
   void RemoveAll(int listId, int removeId) const;
+  // Types into a box: its text replaced as a person's typing would.
+  void SetText(int id, const std::string& text) const;
   // Posts the click: the dialog never waits for the run, nor does the test.
   bool Click(int id) const;
   bool WaitForResult(std::chrono::milliseconds timeout = 60s) const;

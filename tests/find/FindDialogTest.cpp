@@ -125,6 +125,7 @@ TEST_P(FindDialogLimits, UsesTheTableNorrithctlFindPrintsForTheSameFramesAndLimi
   std::string summary = find.Text(IDC_FIND_SUMMARY);
   for (std::size_t at; (at = summary.find("\r\n")) != std::string::npos;) summary.erase(at, 1);
   EXPECT_EQ(summary, expected.err);
+  EXPECT_EQ(find.Text(IDC_FIND_LONGEST), "") << "no exposure series, no figure";
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n") << "the box changed before the user chose";
   EXPECT_TRUE(find.Enabled(IDC_FIND_SAVE_MAP));
   EXPECT_TRUE(find.Enabled(IDC_FIND_OPEN_REPORT));
@@ -433,6 +434,146 @@ TEST_F(FindDialogTest, RefusalsSpeakOfWhatTheDialogCanDoAndTheReportCanBeSaved) 
   ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
   EXPECT_TRUE(find.Enabled(IDC_FIND_SAVE_REPORT));
   EXPECT_EQ(find.Text(IDC_FIND_SAVE_REPORT), "Save re&port...");
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+}
+
+// Dark frames at two exposures and the flats of the longer, as camsim takes
+// them; the longer in a folder whose name has blanks.
+class FindDialogSeries : public FindDialogTest {
+ protected:
+  void TakeSeries(const std::string& description) {
+    folder_ = std::make_unique<CtlFolder>(description);
+    for (const char* take : {"frames 1 --dark 3 --exposure 100ms --out short",
+                             "frames 1 --dark 3 --flat 3 --exposure 1s --out \"long frames\""}) {
+      const CtlResult taken = folder_->RunCamsim(take);
+      ASSERT_EQ(taken.status, 0) << taken.err;
+    }
+    shortDarks_ = In("short", "dark");
+    longDarks_ = In("long frames", "dark");
+    flats_ = In("long frames", "flat");
+  }
+  std::vector<std::string> In(const std::string& sub, const char* kind) const {
+    std::vector<std::string> paths;
+    for (const std::string& path : Frames(*folder_, kind)) paths.push_back(folder_->File(sub + path.substr(path.rfind('\\'))));
+    return paths;
+  }
+  static std::string Quoted(const std::vector<std::string>& paths) {
+    std::string words;
+    for (const std::string& path : paths) words += " \"" + path + "\"";
+    return words;
+  }
+  // Gives the exposure to the dark rows (the selected ones, else those
+  // without one), and waits until row `shows` has it.
+  static void SetExposure(FindDialog& find, const std::string& text, int shows) {
+    find.SetText(IDC_FIND_DARK_EXPOSURE, text);
+    ASSERT_TRUE(find.Click(IDC_FIND_SET_EXPOSURE));
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] {
+      return find.Row(IDC_FIND_DARK_LIST, shows).find("\t" + text + "\t") != std::string::npos;
+    })) << find.Row(IDC_FIND_DARK_LIST, shows);
+  }
+
+  std::vector<std::string> shortDarks_, longDarks_;
+};
+
+TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLongestExposureCovered) {
+  const std::string camera = SensorCamera();
+  ASSERT_NO_FATAL_FAILURE(TakeSeries(camera));
+  const CtlResult expected = folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" +
+                                          Quoted(longDarks_) + " --flat" + Quoted(flats_) +
+                                          " --use-exposure 2s --camera 1");
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_THAT(expected.err, HasSubstr("\nlongest exposure covered: "));
+
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(camera, true));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  // Each group added, then given its exposure: the rows without one take it.
+  find.Add(IDC_FIND_DARK_LIST, longDarks_);
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 2));
+  find.Add(IDC_FIND_DARK_LIST, shortDarks_);
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms", 5));
+  // The exposure stands between the name and the folder.
+  const std::string shortFolder = shortDarks_[0].substr(0, shortDarks_[0].rfind('\\'));
+  const std::string longFolder = longDarks_[0].substr(0, longDarks_[0].rfind('\\'));
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 0), "dark-001.pgm\t1s\t" + longFolder);
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 5), "dark-003.pgm\t100ms\t" + shortFolder);
+  find.Add(IDC_FIND_FLAT_LIST, flats_);
+  find.SetText(IDC_FIND_USE_EXPOSURE, "2s");
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
+  // The summary is find's, the longest exposure covered among it.
+  std::string summary = find.Text(IDC_FIND_SUMMARY);
+  for (std::size_t at; (at = summary.find("\r\n")) != std::string::npos;) summary.erase(at, 1);
+  EXPECT_EQ(summary, expected.err);
+  // Its figure stands above the summary, in the summary's words.
+  const std::size_t at = expected.err.find("\nlongest exposure covered: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string figure = expected.err.substr(at + 1, expected.err.find(", where the table needs", at) - at - 1);
+  EXPECT_EQ(find.Text(IDC_FIND_LONGEST), figure);
+  EXPECT_NE(figure.find_first_of("0123456789"), std::string::npos) << figure;
+
+  // A changed exposure makes the result out of date.
+  ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, TRUE, 0);
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1.5s", 0));
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !find.Enabled(IDC_FIND_USE_TABLE); }));
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 0), "dark-001.pgm\t1.5s\t" + longFolder);
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 1), "dark-002.pgm\t1s\t" + longFolder) << "only the selected row";
+  ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, FALSE, -1);
+  ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_SETSEL, TRUE, 0);
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 0));
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_USE_TABLE); }))
+      << "the exposures found from are back";
+
+  ASSERT_TRUE(find.Click(IDC_FIND_USE_TABLE));
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), expected.out);
+}
+
+// The request's rules are one: a request norrithctl refuses as wrong usage
+// the dialog refuses in the same words.
+TEST_F(FindDialogSeries, ARequestNorrithctlRefusesIsRefusedInItsWords) {
+  ASSERT_NO_FATAL_FAILURE(TakeSeries(SensorCamera()));
+  struct Case {
+    const char* name;
+    const char* shortExposure;  // "": none stated
+    const char* longExposure;
+    const char* use;
+    const char* sigma;
+    std::string ctl;
+  };
+  const std::vector<Case> cases = {
+      {"a use with one exposure", "", "1s", "2s", "6",
+       "find --dark-at 1s" + Quoted(longDarks_) + " --use-exposure 2s"},
+      {"a use beyond the prediction's reach", "100ms", "1s", "200s", "6",
+       "find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" + Quoted(longDarks_) +
+           " --use-exposure 200s"},
+      {"a threshold out of range", "", "", "", "0.5", "find --dark" + Quoted(longDarks_) + " --sigma 0.5"},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CtlResult expected = folder_->Run(c.ctl);
+    EXPECT_EQ(expected.status, 1);
+    const std::string refusal = expected.err.substr(0, expected.err.find('\n') + 1);
+    EXPECT_THAT(expected.err.substr(refusal.size()), testing::StartsWith("usage: norrithctl find "));
+
+    find.RemoveAll(IDC_FIND_DARK_LIST, IDC_FIND_DARK_REMOVE);
+    ASSERT_TRUE(session_->Settle());
+    find.Add(IDC_FIND_DARK_LIST, longDarks_);
+    ASSERT_NO_FATAL_FAILURE(SetExposure(find, c.longExposure, 2));
+    if (*c.shortExposure != '\0') {
+      find.Add(IDC_FIND_DARK_LIST, shortDarks_);
+      ASSERT_NO_FATAL_FAILURE(SetExposure(find, c.shortExposure, 5));
+    }
+    find.SetText(IDC_FIND_USE_EXPOSURE, c.use);
+    find.SetText(IDC_FIND_SIGMA, c.sigma);
+    ASSERT_TRUE(session_->Settle());
+    ASSERT_NO_FATAL_FAILURE(ExpectFindRefusedWith(find, refusal));
+  }
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }
