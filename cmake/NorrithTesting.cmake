@@ -1,10 +1,11 @@
 # norrith_add_gtest(<name> [PROGRAMS] SOURCES ... [LIBS ...])
 # Native: one CTest test per GoogleTest case. Windows: one CTest test per
 # executable, run under Wine through the cross-compiling emulator; Wine tests
-# share one prefix, so they take it in turn, with its server kept between them. PROGRAMS marks the tests of what
-# a user runs (dialog, norrithctl, the library, resources): the only ones a
-# build with NORRITH_PROGRAM_TESTS_ONLY (the 32-bit one) runs. The others test
-# code that the 64-bit build and the native builds already check.
+# share one prefix, so they take it in turn (the wine_server fixture below
+# makes it first). PROGRAMS marks the tests of what a user runs (dialog,
+# norrithctl, the library, resources): the only ones a build with
+# NORRITH_PROGRAM_TESTS_ONLY (the 32-bit one) runs. The others test code that
+# the 64-bit build and the native builds already check.
 include(GoogleTest)
 
 option(NORRITH_PROGRAM_TESTS_ONLY "Run only the tests of the programs a user runs" OFF)
