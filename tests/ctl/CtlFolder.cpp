@@ -73,17 +73,24 @@ CtlResult CtlProcess::Wait(std::chrono::milliseconds timeout) {
   return result;
 }
 
-CtlFolder::CtlFolder(const std::string& description, LibraryPlacement placement) {
+void CtlFolder::MakeFolders() {
   char temp[MAX_PATH] = {};
   ::GetTempPathA(MAX_PATH, temp);
   folder_ = std::string(temp) + "norrithctl-" + std::to_string(::GetCurrentProcessId()) + "-" +
             std::to_string(++g_folderNumber);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);  // Wine reuses process ids
-  programFolder_ = Join(folder_, "program");
   workFolder_ = Join(folder_, "work");
-  std::filesystem::create_directories(programFolder_);
   std::filesystem::create_directories(workFolder_);
+  descriptionPath_ = Join(folder_, "cameras.txt");
+  logPath_ = Join(folder_, "calls.log");
+}
+
+CtlFolder::CtlFolder(const std::string& description, LibraryPlacement placement) {
+  MakeFolders();
+  programFolder_ = Join(folder_, "program");
+  camsimFolder_ = ProgramFolder();
+  std::filesystem::create_directories(programFolder_);
 
   const std::string bin = ProgramFolder();
   EXPECT_TRUE(::CopyFileA(Join(bin, "norrithctl.exe").c_str(), Join(programFolder_, "norrithctl.exe").c_str(), FALSE));
@@ -93,8 +100,13 @@ CtlFolder::CtlFolder(const std::string& description, LibraryPlacement placement)
   } else if (placement == LibraryPlacement::WorkingFolderOnly) {
     EXPECT_TRUE(::CopyFileA(library.c_str(), Join(workFolder_, "Tavlin.dll").c_str(), FALSE));
   }
-  descriptionPath_ = Join(folder_, "cameras.txt");
-  logPath_ = Join(folder_, "calls.log");
+  WriteWholeFile(descriptionPath_, description);
+}
+
+CtlFolder::CtlFolder(const std::string& description, const InstalledCtl& installed) {
+  MakeFolders();
+  programFolder_ = installed.programFolder;
+  camsimFolder_ = installed.camsimFolder;
   WriteWholeFile(descriptionPath_, description);
 }
 
@@ -122,7 +134,7 @@ CtlResult CtlFolder::RunScript(const std::string& name) const {
 }
 
 CtlResult CtlFolder::RunCamsim(const std::string& arguments) const {
-  std::unique_ptr<CtlProcess> process = StartProgram(Join(ProgramFolder(), "camsim.exe"), arguments, "");
+  std::unique_ptr<CtlProcess> process = StartProgram(Join(camsimFolder_, "camsim.exe"), arguments, "");
   return process ? process->Wait(std::chrono::seconds(120)) : CtlResult{};
 }
 
@@ -140,7 +152,7 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
   // Backups go to this folder's own application data.
   ::SetEnvironmentVariableA("LOCALAPPDATA", LocalAppData().c_str());
   // A copy of the library planted in the working folder stays unused.
-  ::SetEnvironmentVariableA("PATH", (programFolder_ + ";" + ProgramFolder() + ";" + workFolder_).c_str());
+  ::SetEnvironmentVariableA("PATH", (programFolder_ + ";" + camsimFolder_ + ";" + workFolder_).c_str());
 
   HANDLE in = InheritableFile(inPath, false, refusing == Refusing::Input);
   HANDLE out = InheritableFile(outPath, true, refusing == Refusing::Output);

@@ -44,9 +44,18 @@ class CtlProcess {
 // opened for writing only, output for reading only.
 enum class Refusing { Nothing, Input, Output };
 
+// norrithctl.exe with a library beside it where they already are (an
+// unpacked release, say), and the folder of the camsim.exe to use.
+struct InstalledCtl {
+  std::string programFolder;
+  std::string camsimFolder;
+};
+
 class CtlFolder {
  public:
   explicit CtlFolder(const std::string& description, LibraryPlacement placement = LibraryPlacement::Beside);
+  // Runs those programs where they are, on this folder's description.
+  CtlFolder(const std::string& description, const InstalledCtl& installed);
   ~CtlFolder();  // removes the folder unless the test failed
 
   // `arguments` follow the program's name on its command line, in UTF-8; the
@@ -62,12 +71,14 @@ class CtlFolder {
   std::unique_ptr<CtlProcess> StartWithError(const std::string& arguments, HANDLE err) const;
   // Runs a batch file of the working folder with cmd.exe; norrithctl is found on PATH.
   CtlResult RunScript(const std::string& name) const;
-  // Runs the build's camsim.exe in the working folder, on this folder's cameras.
+  // Runs camsim.exe (the build's, or the installed one) in the working folder, on this folder's cameras.
   CtlResult RunCamsim(const std::string& arguments) const;
 
   // A path in the folder the program runs in. Names here are UTF-8, and the
   // folder's files are reached through the wide file functions.
   std::string File(const std::string& name) const;
+  // The simulated cameras' file the programs are given.
+  const std::string& DescriptionPath() const { return descriptionPath_; }
   void WriteTextFile(const std::string& name, const std::string& text) const;
   std::string ReadTextFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
@@ -91,7 +102,11 @@ class CtlFolder {
                                            HANDLE givenErr = nullptr) const;
 
   std::string folder_;
+  // Where the folder's own files go.
+  void MakeFolders();
+
   std::string programFolder_;
+  std::string camsimFolder_;
   std::string workFolder_;
   std::string descriptionPath_;
   std::string logPath_;
