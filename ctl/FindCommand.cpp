@@ -14,6 +14,7 @@
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
 #include "finder/FindTool.h"
+#include "finder/StatedExposures.h"
 #include "finder/io/FrameFile.h"
 #include "output/OutputFiles.h"
 
@@ -70,6 +71,11 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   std::string error;
   if (!ReadFindOptions(parsed, options, error)) return UsageError(io, "find", error);
   FindRequest& request = options.request;
+  if (!options.statedExposurePaths.empty() &&
+      !GroupByStatedExposure(options.statedExposurePaths, request.darkGroups, error)) {
+    TellMessage(io.err, error);
+    return CTL_EXIT_REFUSED_INPUT;
+  }
   request.version = NORRITH_VERSION_TEXT;
   request.commandLine = CommandLine(parsed.words);
   if (options.keepPath) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ctl/CtlArguments.h"
 #include "ctl/TableBackup.h"
@@ -14,6 +15,7 @@
 
 struct FindOptions {
   FindRequest request;  // all but the kept table, which the command reads
+  std::vector<std::string> statedExposurePaths;  // --dark-at auto's: grouped by the exposure each file states
   std::optional<std::string> keepPath;
   std::optional<std::uint32_t> cameraId;
   bool write = false;
@@ -21,6 +23,9 @@ struct FindOptions {
   BackupChoice backup;
   bool progress = false;  // progress on standard error though it is no console
 };
+
+// "--dark-at auto": the files state their exposure.
+constexpr char DARK_AT_STATED[] = "auto";
 
 // False with a one-line `error` for a value or a combination refused.
 bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::string& error);
