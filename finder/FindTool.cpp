@@ -313,14 +313,20 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
     if (!ReadFrame(path, true)) return refuse();
   }
   if (!listChecks_.CheckLevels(true, error_)) return refuse();
-  for (std::size_t g = 0; series && g < groups.size(); ++g) {
+  // The longest exposure first: its stack is the one held whole, so the
+  // shorter ones after it keep no more than their means.
+  for (std::size_t k = 0; series && k < groups.size(); ++k) {
+    const std::size_t g = k == 0 ? groups.size() - 1 : k - 1;
     listChecks_.StartDarkGroup();
     for (const std::string& path : groups[g].paths) {
       if (!ReadFrame(path, true)) return refuse();
     }
     if (!listChecks_.CheckLevels(true, error_)) return refuse();
-    if (g == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
-    analysis_->EndDarkGroup(groups[g].exposure, g + 1 == groups.size());
+    if (k == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
+    if (!analysis_->EndDarkGroup(groups[g].exposure, error_)) {
+      error_ = groups[g].paths.front() + ": " + error_;
+      return refuse();
+    }
   }
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
