@@ -73,7 +73,7 @@ TEST(FindMemory, ACleanRunStaysWithinTheNeed) {
 // Dark frames at two and three exposures hold no more than the need figured
 // for that many groups, which the refusal of a frame too large relies on.
 TEST(FindMemory, AnExposureSeriesStaysWithinItsNeed) {
-  static constexpr std::uint32_t WIDTH = 1024, HEIGHT = 768;
+  static constexpr std::uint32_t WIDTH = 640, HEIGHT = 480;
   SensorModel model;
   model.width = WIDTH;
   model.height = HEIGHT;
