@@ -1,17 +1,13 @@
 #include "finder/io/TiffWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 
 #include "finder/io/FrameSize.h"
 #include "finder/io/TiffExposure.h"
 
 namespace {
-
-std::string Reason() { return errno ? std::string(" (") + std::strerror(errno) + ")" : std::string(); }
 
 void Little16(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -89,60 +85,14 @@ bool TiffWriter::Open(const std::string& path, const FrameFormat& format, std::o
     Little32(head, numerator);
     Little32(head, denominator);
   }
-  errno = 0;
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_.is_open()) {
-    error = "cannot create it" + Reason();
-    return false;
-  }
-  format_ = format;
-  rowsWritten_ = 0;
-  bytes_.assign(std::size_t{format.width} * 2, 0);
-  out_.write(head.data(), static_cast<std::streamsize>(head.size()));
-  if (!out_) {
-    error = "cannot write it" + Reason();
-    return false;
-  }
-  return true;
+  return Start(path, format, std::size_t{format.width} * 2, head, error);
 }
 
 bool TiffWriter::WriteRow(const std::uint16_t* row, std::string& error) {
-  if (!out_.is_open() || rowsWritten_ == format_.height) {
-    error = "no row is left to write";
-    return false;
-  }
+  if (!RowFits(row, "full scale", error)) return false;
   for (std::uint32_t x = 0; x < format_.width; ++x) {
-    if (row[x] > format_.maxValue) {
-      error = "sample " + std::to_string(row[x]) + " is above full scale " + std::to_string(format_.maxValue);
-      return false;
-    }
     bytes_[2 * x] = static_cast<unsigned char>(row[x] & 0xFF);
     bytes_[2 * x + 1] = static_cast<unsigned char>(row[x] >> 8);
   }
-  errno = 0;
-  out_.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-  if (!out_) {
-    error = "cannot write it" + Reason();
-    return false;
-  }
-  ++rowsWritten_;
-  return true;
-}
-
-bool TiffWriter::Close(std::string& error) {
-  if (!out_.is_open()) {
-    error = "it was not opened";
-    return false;
-  }
-  errno = 0;
-  out_.close();
-  if (out_.fail()) {
-    error = "cannot write it" + Reason();
-    return false;
-  }
-  if (rowsWritten_ != format_.height) {
-    error = "only " + std::to_string(rowsWritten_) + " of " + std::to_string(format_.height) + " rows were written";
-    return false;
-  }
-  return true;
+  return PutRow(error);
 }

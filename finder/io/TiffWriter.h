@@ -4,14 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "finder/io/FrameReader.h"
+#include "finder/io/RowWriter.h"
 
-class TiffWriter {
+class TiffWriter : public RowWriter {
  public:
   // Creates (or replaces) the file and writes everything before the
   // samples. The format's maxValue is at most 65535; samples take 16 bits.
@@ -19,15 +17,6 @@ class TiffWriter {
             std::string& error);
 
   bool WriteRow(const std::uint16_t* row, std::string& error);
-
-  // True when every row was written and the file closed without a fault.
-  bool Close(std::string& error);
-
- private:
-  std::ofstream out_;
-  FrameFormat format_;
-  std::vector<unsigned char> bytes_;
-  std::uint32_t rowsWritten_ = 0;
 };
 
 // The exposure as a TIFF rational: microseconds over a million, reduced,
