@@ -40,12 +40,14 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "defects/DefectListParser.h"
 #include "finder/DefectMap.h"
+#include "finder/ExposureCurve.h"
 #include "finder/PlanTable.h"
 #include "finder/FindReport.h"
 #include "finder/FindRun.h"
@@ -521,10 +523,42 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   std::printf("  | ordinary pixels made entries | %d | %d |\n", ordinary(measured), ordinary(predicted));
   std::printf("  | seconds | %.2f | %.2f |\n", todaySeconds, seriesSeconds);
   std::printf("  | peak heap, bytes a pixel | %.1f | %.1f |\n", todayPeak / pixels, seriesPeak / pixels);
+  std::printf("  with the budget (the curve measured too): %.2f s, peak heap %.1f bytes a pixel\n", budgetSeconds,
+              budgetPeak / pixels);
   std::printf("  longest exposure covered (capacity %u): found %s; the sensor's truth %.3g s\n", CAPACITY,
               figure.c_str(), truth);
   const std::size_t from = budgetSummary.find("exposures: ");
   if (from != std::string::npos) std::printf("%s", budgetSummary.substr(from).c_str());
+}
+
+// The exposure curve's cost at 2048 x 1536: its 81 points counted from the
+// pixels that can pass a threshold, against every pixel judged at every
+// point (the brute force, DarkEntriesAt), on residuals like the series'
+// (offsets of spread 30, dark currents of spread 2.5 a second and a tail).
+void MeasureExposureCurveCost() {
+  constexpr std::uint32_t W = 2048, H = 1536;
+  std::mt19937 random(7);
+  std::normal_distribution<float> offsetNoise(0.0f, 30.0f), rateNoise(0.0f, 2.5f);
+  std::exponential_distribution<float> tail(1.0f / 100.0f);
+  std::vector<float> offset(std::size_t{W} * H), rate(offset.size());
+  for (std::size_t i = 0; i < offset.size(); ++i) {
+    offset[i] = offsetNoise(random);
+    rate[i] = rateNoise(random) + (i % 523 == 0 ? tail(random) : 0.0f);
+  }
+  ExposureReport report;
+  report.groups.resize(2);
+  report.groups[0].exposure = 0.1;
+  report.groups[1].exposure = 1.0;
+  const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0};
+  auto start = Clock::now();
+  MeasureExposureCurve(residuals, report);
+  const double curve = Seconds(start);
+  start = Clock::now();
+  bool same = true;
+  for (const ExposurePoint& p : report.curve) same = same && DarkEntriesAt(residuals, p.exposure) == p.entries;
+  const double brute = Seconds(start);
+  std::printf("exposure curve, 2048 x 1536, %zu points: %.3f s; every pixel at every point: %.3f s; %s\n",
+              report.curve.size(), curve, brute, same ? "the same counts" : "COUNTS DIFFER");
 }
 
 int main(int argc, char** argv) {
@@ -541,6 +575,7 @@ int main(int argc, char** argv) {
     else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
     else if (arg == "--exposure") {
+      MeasureExposureCurveCost();
       MeasureExposureSeries(base);
       return 0;
     }

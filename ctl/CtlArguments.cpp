@@ -67,13 +67,19 @@ std::string OptionText(const CommandSyntax& syntax, std::size_t index) {
 
 std::optional<std::string> ParsedArguments::Value(const OptionRule& option) const {
   const auto it = options.find(option.name);
-  if (it == options.end() || it->second.empty()) return std::nullopt;
-  return it->second.front();
+  if (it == options.end() || it->second.empty() || it->second.front().empty()) return std::nullopt;
+  return it->second.front().front();
 }
 
 std::vector<std::string> ParsedArguments::Values(const OptionRule& option) const {
+  std::vector<std::string> values;
+  for (const std::vector<std::string>& given : Occurrences(option)) values.insert(values.end(), given.begin(), given.end());
+  return values;
+}
+
+std::vector<std::vector<std::string>> ParsedArguments::Occurrences(const OptionRule& option) const {
   const auto it = options.find(option.name);
-  return it == options.end() ? std::vector<std::string>() : it->second;
+  return it == options.end() ? std::vector<std::vector<std::string>>() : it->second;
 }
 
 bool ParseArguments(const std::vector<std::string>& arguments, const CommandSyntax& syntax, ParsedArguments& parsed,
@@ -100,14 +106,13 @@ bool ParseArguments(const std::vector<std::string>& arguments, const CommandSynt
       error = "The option " + word + " is given twice.";
       return false;
     }
-    std::vector<std::string>& values = parsed.options[word];
+    std::vector<std::string>& values = parsed.options[word].emplace_back();
     if (rule->value == nullptr) continue;
-    const std::size_t before = values.size();
     while (i + 1 < arguments.size() && !arguments[i + 1].empty() && !IsOption(arguments[i + 1])) {
       values.push_back(arguments[++i]);
       if (!rule->several) break;
     }
-    if (values.size() == before) {
+    if (values.empty()) {
       error = "The option " + word + " needs a value.";
       return false;
     }

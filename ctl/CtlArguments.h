@@ -32,7 +32,9 @@ struct CommandSyntax {
 };
 
 struct ParsedArguments {
-  std::map<std::string, std::vector<std::string>> options;  // a flag maps to no value
+  // Each option given, with each time it was given and that time's values
+  // (none for a flag): a repeated option's values stay apart.
+  std::map<std::string, std::vector<std::vector<std::string>>> options;
   std::vector<std::string> operands;
   std::vector<std::string> words;  // every word as given, for a record of the command line
 
@@ -42,6 +44,8 @@ struct ParsedArguments {
   std::optional<std::string> Value(const OptionRule& option) const;
   // Every value of the option, in order; none when it was not given.
   std::vector<std::string> Values(const OptionRule& option) const;
+  // The values of each time the option was given, in order.
+  std::vector<std::vector<std::string>> Occurrences(const OptionRule& option) const;
 };
 
 // False, with a one-line `error`, for an unknown option, a missing value, an

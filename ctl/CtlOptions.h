@@ -24,8 +24,9 @@ inline constexpr OptionRule OUTPUT_OPTION{"-o", "FILE"};
 
 // find's.
 inline constexpr OptionRule DARK_OPTION{"--dark", "FILE", true, "The option --dark (or --dark-at) needs at least one frame file."};
-// Dark frames at a stated exposure, as often as given; the alternative to --dark.
-inline constexpr OptionRule DARK_AT_OPTION{"--dark-at", "TIME FILE", true, nullptr, nullptr, nullptr, true};
+// Dark frames at a stated exposure, as often as given; the alternative to
+// --dark. "auto" for TIME: the exposure each file states.
+inline constexpr OptionRule DARK_AT_OPTION{"--dark-at", "TIME|auto FILE", true, nullptr, nullptr, nullptr, true};
 inline constexpr OptionRule USE_EXPOSURE_OPTION{"--use-exposure", "TIME"};
 inline constexpr OptionRule TEMPERATURE_OPTION{"--temperature", "FRAMES_C,USE_C"};
 inline constexpr OptionRule DOUBLING_OPTION{"--doubling", "C"};

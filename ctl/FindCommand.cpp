@@ -15,6 +15,7 @@
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
 #include "finder/FindRun.h"
+#include "finder/StatedExposures.h"
 #include "finder/io/FrameFile.h"
 #include "output/OutputFiles.h"
 
@@ -60,6 +61,13 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   std::string error;
   if (!ReadFindOptions(parsed, options, error)) return UsageError(io, "find", error);
   FindRequest& request = options.request;
+  if (!options.statedExposurePaths.empty()) {
+    if (!GroupByStatedExposure(options.statedExposurePaths, request.darkGroups, error)) {
+      TellMessage(io.err, error);
+      return CTL_EXIT_REFUSED_INPUT;
+    }
+    if (!CheckFindRequest(request, error)) return UsageError(io, "find", error);
+  }
   request.version = NORRITH_VERSION_TEXT;
   request.commandLine = FindCommandLine(parsed.words);
   if (options.keepPath) {

@@ -72,30 +72,30 @@ bool ReadColourFilter(const std::string& text, std::optional<ColourFilter>& cfa,
   return false;
 }
 
-// "--dark-at TIME FILE..." as often as given: each occurrence's words up to
-// the next option, from the words as given (the parsed values run together).
-bool ReadDarkGroups(const ParsedArguments& parsed, std::vector<DarkGroup>& groups, std::string& error) {
-  const std::vector<std::string>& words = parsed.words;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "--") break;
-    if (words[i] != DARK_AT_OPTION.name) continue;
+// "--dark-at TIME FILE..." as often as given, each its own group; with
+// "auto" for TIME the files are grouped later by the exposure they state.
+bool ReadDarkGroups(const ParsedArguments& parsed, FindOptions& options, std::string& error) {
+  for (const std::vector<std::string>& given : parsed.Occurrences(DARK_AT_OPTION)) {
+    const std::string& time = given.front();  // the parser gives each time a value
+    std::vector<std::string> paths(given.begin() + 1, given.end());
+    const bool stated = time == DARK_AT_STATED;
     DarkGroup group;
-    const std::string time = i + 1 < words.size() ? words[i + 1] : "";
-    if (!ParseExposureTime(time, group.exposure)) {
-      error = "The option --dark-at needs " + std::string(EXPOSURE_TIME_FORM) + " before its files, not \"" + time +
-              "\".";
+    if (!stated && !ParseExposureTime(time, group.exposure)) {
+      error = "The option --dark-at needs " + std::string(EXPOSURE_TIME_FORM) + " (or " + DARK_AT_STATED +
+              ") before its files, not \"" + time + "\".";
       return false;
     }
-    std::size_t j = i + 2;
-    for (; j < words.size() && (words[j] == "-" || words[j].empty() || words[j][0] != '-'); ++j)
-      group.paths.push_back(words[j]);
-    if (group.paths.empty()) {
+    if (paths.empty()) {
       error = "The option --dark-at " + time + " names no frame file.";
       return false;
     }
-    if (!ExpandFramePatterns(DARK_AT_OPTION.name, group.paths, error)) return false;
-    groups.push_back(std::move(group));
-    i = j - 1;
+    if (!ExpandFramePatterns(DARK_AT_OPTION.name, paths, error)) return false;
+    if (stated) {
+      options.statedExposurePaths.insert(options.statedExposurePaths.end(), paths.begin(), paths.end());
+    } else {
+      group.paths = std::move(paths);
+      options.request.darkGroups.push_back(std::move(group));
+    }
   }
   return true;
 }
@@ -152,7 +152,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
       !ExpandFramePatterns(FLAT_OPTION.name, request.flatPaths, error)) {
     return false;
   }
-  if (!ReadDarkGroups(parsed, request.darkGroups, error) || !ReadUse(parsed, request.use, error)) return false;
+  if (!ReadDarkGroups(parsed, options, error) || !ReadUse(parsed, request.use, error)) return false;
   if (const auto text = parsed.Value(LIMITS_OPTION)) {
     DefectLimits limits{};
     if (!ReadLimits(*text, limits, error)) return false;
@@ -180,6 +180,8 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
   options.force = parsed.Has(FORCE_OPTION);
   options.backup = BackupChoiceOf(parsed);
   options.progress = parsed.Has(PROGRESS_OPTION);
+  // Files that state their exposure are grouped only once they are read;
+  // the command checks the request then.
   return CameraIdOption(parsed, options.cameraId, error) && CheckCombination(parsed, error) &&
-         CheckFindRequest(request, error);
+         (!options.statedExposurePaths.empty() || CheckFindRequest(request, error));
 }

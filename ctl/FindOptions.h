@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ctl/CtlArguments.h"
 #include "ctl/TableBackup.h"
@@ -15,6 +16,7 @@
 
 struct FindOptions {
   FindRequest request;  // all but the kept table, which the command reads
+  std::vector<std::string> statedExposurePaths;  // --dark-at auto's: grouped by the exposure each file states
   std::optional<std::string> keepPath;
   std::optional<std::uint32_t> cameraId;
   bool write = false;
@@ -22,6 +24,9 @@ struct FindOptions {
   BackupChoice backup;
   bool progress = false;  // progress on standard error though it is no console
 };
+
+// "--dark-at auto": the files state their exposure.
+constexpr char DARK_AT_STATED[] = "auto";
 
 // False with a one-line `error` for a value or a combination refused.
 bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::string& error);

@@ -69,12 +69,13 @@ bool DarkCurrentFit::Fit(std::vector<DarkGroupMean>& groups, std::string& error)
     }
   }
   used_.clear();
-  std::vector<const std::vector<float>*> means;
+  std::vector<const float*> means;
   for (const DarkGroupMean& g : groups) {
     if (g.figures.told) continue;
     used_.push_back(g.figures);
-    means.push_back(&g.mean);
+    means.push_back(g.mean.data());
   }
+  const std::size_t count = groups.back().mean.size();
   const double n = static_cast<double>(used_.size());
   meanExposure_ = 0;
   for (const DarkGroupFigures& g : used_) meanExposure_ += g.exposure / n;
@@ -87,13 +88,16 @@ bool DarkCurrentFit::Fit(std::vector<DarkGroupMean>& groups, std::string& error)
   // Per pixel: rate = sum (t - tm)(m - mm) / sxx, offset = mm - rate tm.
   std::vector<double> slopeWeight;
   for (const DarkGroupFigures& g : used_) slopeWeight.push_back((g.exposure - meanExposure_) / sxx_);
-  const std::size_t count = means.front()->size();
-  offset_.assign(count, 0.0f);
-  rate_.assign(count, 0.0f);
+  // The results take the place of the shorter groups' means (moving a
+  // vector keeps its storage, so `means` still reads them): a pixel's means
+  // are all read before its results are written.
+  offset_ = std::move(groups[0].mean);
+  if (groups.size() >= 3) rate_ = std::move(groups[1].mean);
+  else rate_.assign(count, 0.0f);
   for (std::size_t i = 0; i < count; ++i) {
     double mean = 0, rate = 0;
     for (std::size_t g = 0; g < means.size(); ++g) {
-      const double m = (*means[g])[i];
+      const double m = means[g][i];
       mean += m;
       rate += slopeWeight[g] * m;
     }

@@ -17,9 +17,10 @@ struct DarkGroupMean {
 
 class DarkCurrentFit {
  public:
-  // groups: two exposures or more, by exposure. Marks a group told in
-  // figures and reads the means; false with error when fewer than two
-  // distinct exposures remain.
+  // groups: two exposures or more, by exposure, each mean of the same size.
+  // Marks a group told in figures and reads the means; the offsets and rates
+  // take the storage of all but the last group's (left empty). False with
+  // error when fewer than two distinct exposures remain.
   bool Fit(std::vector<DarkGroupMean>& groups, std::string& error);
 
   const std::vector<float>& Offset() const { return offset_; }

@@ -214,14 +214,20 @@ bool FindRun::ReadDarkFrames() {
     if (!ReadFrame(path, true)) return false;
   }
   if (!listChecks_.CheckLevels(true, error_)) return false;
-  for (std::size_t g = 0; Series() && g < groups_.size(); ++g) {
+  // The longest exposure first: its stack is the one held whole, so the
+  // shorter ones after it keep no more than their means.
+  for (std::size_t k = 0; Series() && k < groups_.size(); ++k) {
+    const std::size_t g = k == 0 ? groups_.size() - 1 : k - 1;
     listChecks_.StartDarkGroup();
     for (const std::string& path : groups_[g].paths) {
       if (!ReadFrame(path, true)) return false;
     }
     if (!listChecks_.CheckLevels(true, error_)) return false;
-    if (g == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
-    analysis_->EndDarkGroup(groups_[g].exposure, g + 1 == groups_.size());
+    if (k == 0) analysis_->StateExposureSeries(request_.use, request_.limits || !request_.reportPath.empty());
+    if (!analysis_->EndDarkGroup(groups_[g].exposure, error_)) {
+      error_ = groups_[g].paths.front() + ": " + error_;
+      return false;
+    }
   }
   ShowPhase(FindPhase::Analysis);
   if (Stopped()) return false;

@@ -31,11 +31,14 @@ double SampleVariance(float sum, std::uint64_t sumSquares, std::size_t frames) {
 
 }  // namespace
 
-DarkStack::DarkStack(std::uint32_t width, std::uint32_t height)
+DarkStack::DarkStack(std::uint32_t width, std::uint32_t height, bool meanOnly)
     : width_(width),
       first_(static_cast<std::size_t>(width) * height),
       sum_(first_.size()),
-      sumSquares_(first_.size()) {}
+      sampleStride_(SampleStride(first_.size(), width, SAMPLE_SIZE)),
+      meanOnly_(meanOnly) {
+  sumSquares_.resize(meanOnly ? (first_.size() + sampleStride_ - 1) / sampleStride_ : first_.size());
+}
 
 void DarkStack::AddRow(std::uint32_t y, const std::uint16_t* row) {
   const std::size_t base = static_cast<std::size_t>(y) * width_;
@@ -45,6 +48,14 @@ void DarkStack::AddRow(std::uint32_t y, const std::uint16_t* row) {
     return;
   }
   float* sum = sum_.data() + base;
+  if (meanOnly_) {
+    for (std::uint32_t x = 0; x < width_; ++x) sum[x] += static_cast<float>(static_cast<std::int64_t>(row[x]) - first[x]);
+    for (std::size_t i = (base + sampleStride_ - 1) / sampleStride_ * sampleStride_; i < base + width_; i += sampleStride_) {
+      const std::int64_t d = static_cast<std::int64_t>(row[i - base]) - first[i - base];
+      sumSquares_[i / sampleStride_] += static_cast<std::uint64_t>(d * d);
+    }
+    return;
+  }
   std::uint64_t* squares = sumSquares_.data() + base;
   for (std::uint32_t x = 0; x < width_; ++x) {
     // A difference reaches 65535, whose square needs 32 bits unsigned: the
@@ -55,6 +66,33 @@ void DarkStack::AddRow(std::uint32_t y, const std::uint16_t* row) {
   }
 }
 
+double DarkStack::TypicalVariance() const {
+  const double k = static_cast<double>(frames_ - 1);
+  std::vector<float> sample;
+  const std::size_t step = meanOnly_ ? 1 : sampleStride_;
+  for (std::size_t i = 0, j = 0; i < first_.size(); i += sampleStride_, j += step) {
+    sample.push_back(static_cast<float>(std::min(SampleVariance(sum_[i], sumSquares_[j], frames_), 1e30)));
+  }
+  return MedianOf(sample) / VarianceRatioMedian(k);
+}
+
+void DarkStack::MakeMean(std::vector<float>& mean) {
+  const float frames = static_cast<float>(std::max<std::size_t>(frames_, 1));
+  for (std::size_t i = 0; i < sum_.size(); ++i) sum_[i] = first_[i] + sum_[i] / frames;
+  std::vector<std::uint64_t>().swap(sumSquares_);
+  mean = std::move(sum_);
+}
+
+void DarkStack::FinishMean(TemporalNoise& noise, std::vector<float>& mean) {
+  noise = TemporalNoise{};
+  if (frames_ >= 2) {
+    noise.measured = true;
+    noise.typical = std::sqrt(TypicalVariance());
+  }
+  MakeMean(mean);
+  ReleaseFirstValues();
+}
+
 bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
                        std::vector<PixelDetection>& detections, std::vector<PixelVariance>& noisy,
                        TemporalNoise& noise, std::vector<float>& mean) {
@@ -62,12 +100,7 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
   noise = TemporalNoise{};
   if (frames_ >= 2) {
     const double k = static_cast<double>(frames_ - 1);
-    std::vector<float> sample;
-    const std::size_t stride = SampleStride(count, width_, SAMPLE_SIZE);
-    for (std::size_t i = 0; i < count; i += stride) {
-      sample.push_back(static_cast<float>(std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30)));
-    }
-    const double typicalVariance = MedianOf(sample) / VarianceRatioMedian(k);
+    const double typicalVariance = TypicalVariance();
     const double thresholdVariance =
         std::max(typicalVariance * VarianceRatioAt(k, sigma),
                  std::pow(std::sqrt(typicalVariance) + NOISY_FLOOR, 2.0));
@@ -91,13 +124,10 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
     }
   }
 
-  const float frames = static_cast<float>(std::max<std::size_t>(frames_, 1));
   for (std::size_t i = 0; i < count; ++i) {
     if (sumSquares_[i] == 0) marks[i] |= mark::DARK_CONSTANT | mark::FLAT_EQUAL;
-    sum_[i] = first_[i] + sum_[i] / frames;
   }
-  std::vector<std::uint64_t>().swap(sumSquares_);
-  mean = std::move(sum_);
+  MakeMean(mean);
   return true;
 }
 

@@ -62,7 +62,7 @@ std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height)
 
 std::uint64_t RunAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  return pixels * (sizeof(float) * (groups - 1) + 3 * sizeof(float) + sizeof(PixelMarks::value_type));
+  return pixels * (sizeof(float) * (groups - 1) + sizeof(PixelMarks::value_type));
 }
 
 RunAnalysis::RunAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
@@ -81,33 +81,45 @@ bool RunAnalysis::TooMany(std::string& error) const {
   return false;
 }
 
-void RunAnalysis::EndDarkGroup(double exposure, bool last) {
-  if (last) {
+DarkStack& RunAnalysis::DarkGroupStack() {
+  if (!longestEnded_) return *dark_;
+  if (!shorter_) shorter_ = std::make_unique<DarkStack>(report_.width, report_.height, true);
+  return *shorter_;
+}
+
+bool RunAnalysis::EndDarkGroup(double exposure, std::string& error) {
+  if (!longestEnded_) {
+    // Judged as plain dark frames are judged for their noise; the first
+    // values stay for the flats.
+    longestEnded_ = true;
     lastExposure_ = exposure;
-    return;
+    report_.darkFrames = dark_->Frames();
+    if (!dark_->Finish(report_.sigma, maxDetections_, marks_, pixels_, noisy_, report_.temporal, darkMean_)) {
+      return TooMany(error);
+    }
+    return true;
   }
   // Only the mean and the typical noise of a shorter group are kept.
-  PixelMarks marks(marks_.size(), 0);
-  std::vector<PixelDetection> detections;
-  std::vector<PixelVariance> noisy;
+  DarkStack& stack = DarkGroupStack();
   TemporalNoise noise;
   DarkGroupMean group;
   group.figures.exposure = exposure;
-  group.figures.frames = dark_->Frames();
-  dark_->Finish(report_.sigma, SIZE_MAX, marks, detections, noisy, noise, group.mean);
+  group.figures.frames = stack.Frames();
+  stack.FinishMean(noise, group.mean);
+  shorter_.reset();
   group.figures.temporal = noise.typical;
   group.figures.level = TypicalLevel(group.mean, report_.width);
   groups_.push_back(std::move(group));
-  dark_ = std::make_unique<DarkStack>(report_.width, report_.height);
+  return true;
 }
 
 bool RunAnalysis::FinishDark(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
+  if (series_) return JudgeAtUse(error);
   report_.darkFrames = dark_->Frames();
   if (!dark_->Finish(report_.sigma, maxDetections_, marks_, pixels_, noisy_, report_.temporal, darkMean_)) {
     return TooMany(error);
   }
-  if (series_) return JudgeAtUse(error);
   std::vector<float> work = darkMean_;
   const UncertainPixels uncertain{&noisy_, 1.0 / static_cast<double>(report_.darkFrames)};
   if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
@@ -154,8 +166,9 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
   x.temporalAtUse = std::sqrt(fit.TemporalVarianceAt(at));
   x.trustedTo = fit.TrustedTo(x.ordinarySpread * x.ordinarySpread) / factor;
 
-  // Each pixel's dark signal at the conditions of use, judged as a dark mean is.
-  std::vector<float> predicted(offset.size());
+  // Each pixel's dark signal at the conditions of use, judged as a dark mean
+  // is; made in place of the rates, which come back from it and the offsets.
+  std::vector<float>& predicted = rate;
   for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = offset[i] + static_cast<float>(at) * rate[i];
   double scale = 0;
   {
@@ -187,7 +200,6 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
     AnalyzeImage(offset, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, {}, SIZE_MAX, marks, pixels, lines, noise);
   }
   for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
-  std::vector<float>().swap(predicted);
   const DarkResiduals residuals{&offset, &rate, w, h, report_.sigma, DARK_FLOOR};
   const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, longestUsed);
   x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());

@@ -1,7 +1,7 @@
 // The whole analysis of one run: the dark frames, then the flat frames, fed
 // row by row; then the finds. The dark stack is analysed as soon as it is
 // complete, so that its sums are gone before the flat stack's arrive: about
-// 15 bytes a pixel at the most.
+// 15 bytes a pixel at the most, and 16 for an exposure series of two groups.
 #pragma once
 
 #include <cstddef>
@@ -31,27 +31,32 @@ class RunAnalysis {
   // The most heap the analysis of frames of this size holds at once, known
   // before anything is allocated.
   static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
-  // What an exposure series of `groups` exposures holds beyond that: each
-  // shorter group's mean, and the offsets, rates and prediction of the fit.
+  // What an exposure series of `groups` exposures may hold beyond that: each
+  // shorter group's mean (or its stack, for the last one read) and the
+  // scratch marks of the offsets' analysis; the fit's results take the
+  // place of the shorter groups' means, all but the rates of two groups.
   static std::uint64_t SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups);
 
-  void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { dark_->AddRow(y, row); }
-  void EndDarkFrame() { dark_->EndFrame(); }
+  void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { DarkGroupStack().AddRow(y, row); }
+  void EndDarkFrame() { DarkGroupStack().EndFrame(); }
   // After the last dark frame. False with error (what is wrong with the frames).
   bool FinishDark(std::string& error);
 
-  // Dark frames at several exposures come in groups, by exposure, after
-  // StateExposureSeries; each group but the last ends with EndDarkGroup
-  // (its mean is kept, its sums released), the last with FinishDark, which
-  // fits each pixel's dark current and judges the dark pixels at the
-  // conditions of use. The noisy and stuck pixels are the last group's.
+  // Dark frames at several exposures come in groups: the longest exposure's
+  // first, then the others from the shortest up, each ending with
+  // EndDarkGroup; then FinishDark fits each pixel's dark current and judges
+  // the dark pixels at the conditions of use. The longest group's stack is
+  // the one held whole (the noisy and stuck pixels and the flats' dark level
+  // are its); a shorter group's keeps only what its mean and typical noise
+  // need, so that two groups hold no more than plain dark frames.
   // curve: measure the entries needed against exposure (for a budget or the report).
   void StateExposureSeries(const UseConditions& use, bool curve) {
     use_ = use;
     series_ = true;
     curve_ = curve;
   }
-  void EndDarkGroup(double exposure, bool last);
+  // False with error when the longest group shows too many pixels that stand out.
+  bool EndDarkGroup(double exposure, std::string& error);
 
   void AddFlatRow(std::uint32_t y, const std::uint16_t* row);
   void EndFlatFrame() { flat_->EndFrame(); }
@@ -80,7 +85,10 @@ class RunAnalysis {
   bool series_ = false, curve_ = true;
   UseConditions use_;
   double lastExposure_ = 0;
-  std::vector<DarkGroupMean> groups_;
+  bool longestEnded_ = false;
+  std::unique_ptr<DarkStack> shorter_;  // the shorter group being read
+  std::vector<DarkGroupMean> groups_;   // the shorter groups', by exposure
+  DarkStack& DarkGroupStack();
   bool JudgeAtUse(std::string& error);
 
   bool TooMany(std::string& error) const;

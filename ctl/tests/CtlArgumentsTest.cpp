@@ -38,6 +38,8 @@ TEST(CtlArguments, SeveralValuesRunToTheNextOptionAndAddUp) {
   ASSERT_TRUE(ParseArguments({"--frame", "a", "b", "-", "--yes", "--frame", "c", "--", "d"}, kSyntax, parsed, error))
       << error;
   EXPECT_EQ(parsed.Values(FRAMES), (Words{"a", "b", "-", "c"}));
+  // Each time apart, for options whose first value says what the rest are.
+  EXPECT_EQ(parsed.Occurrences(FRAMES), (std::vector<Words>{{"a", "b", "-"}, {"c"}}));
   EXPECT_EQ(parsed.operands, (Words{"d"}));
 }
 

@@ -175,13 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Dark frames by exposure: each --dark-at its own group, in the order given.
+// Dark frames by exposure: each --dark-at its own group, in the order given;
+// "auto"'s files are left for the exposure they state.
 TEST(FindOptions, ReadsDarkGroupsAndTheConditionsOfUse) {
   FindOptions o;
   std::string error;
-  ASSERT_TRUE(ReadFind({"--dark-at", "100ms", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--dark-at", "2000us", "b.pgm",
-                        "--use-exposure", "0.5s", "--temperature", "25,-5", "--doubling", "6.5", "--dark-at", "1s",
-                        "c.pgm"},
+  ASSERT_TRUE(ReadFind({"--dark-at", "100ms", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--dark-at", "auto", "s1.tif",
+                        "--dark-at", "2000us", "b.pgm", "--use-exposure", "0.5s", "--temperature", "25,-5",
+                        "--doubling", "6.5", "--dark-at", "1s", "c.pgm", "--dark-at", "auto", "s2.tif", "s3.tif"},
                        o, error))
       << error;
   const FindRequest& r = o.request;
@@ -192,6 +193,7 @@ TEST(FindOptions, ReadsDarkGroupsAndTheConditionsOfUse) {
   EXPECT_EQ(r.darkGroups[1].paths, (Args{"b.pgm"}));
   EXPECT_DOUBLE_EQ(r.darkGroups[2].exposure, 1.0);
   EXPECT_EQ(r.darkGroups[2].paths, (Args{"c.pgm"}));
+  EXPECT_EQ(o.statedExposurePaths, (Args{"s1.tif", "s2.tif", "s3.tif"}));
   EXPECT_TRUE(r.darkPaths.empty());
   EXPECT_EQ(r.flatPaths, (Args{"f.pgm"}));
   EXPECT_DOUBLE_EQ(r.use.exposure, 0.5);
@@ -210,6 +212,8 @@ TEST(FindOptions, RefusesBadExposures) {
       {{"--dark-at", "0ms", "d.pgm"}, "not \"0ms\""},
       {{"--dark-at", "-5ms", "d.pgm"}, "--dark-at"},
       {{"--dark-at", "10ms", "--flat", "f.pgm"}, "--dark-at 10ms names no frame file"},
+      {{"--dark-at", "auto", "--flat", "f.pgm"}, "--dark-at auto names no frame file"},
+      {{"--dark-at", "Auto", "d.tif"}, "(or auto) before its files, not \"Auto\""},
       {{"--dark-at", "10ms", "d.pgm", "--use-exposure", "4"}, "--use-exposure needs a time"},
       {{"--dark", "d.pgm", "--dark-at", "10ms", "e.pgm"}, "cannot be used together"},
       {{"--dark", "d.pgm", "--use-exposure", "4s"}, "--use-exposure needs --dark-at"},

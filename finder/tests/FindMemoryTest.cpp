@@ -70,6 +70,29 @@ TEST(FindMemory, ACleanRunStaysWithinTheNeed) {
   }
 }
 
+// Dark frames at two and three exposures hold no more than the need figured
+// for that many groups, which the refusal of a frame too large relies on.
+TEST(FindMemory, AnExposureSeriesStaysWithinItsNeed) {
+  static constexpr std::uint32_t WIDTH = 640, HEIGHT = 480;
+  SensorModel model;
+  model.width = WIDTH;
+  model.height = HEIGHT;
+  const SyntheticSensor sensor(model, {{{20, 17, 1, 1}, PlantKind::Hot, 15}});
+  for (const std::size_t groups : {2u, 3u}) {
+    FindRequest request = Request(0, 4);
+    for (std::size_t g = 0; g < groups; ++g) {
+      DarkGroup group{0.1 * static_cast<double>(g + 1), {}};
+      for (std::uint32_t i = 0; i < 4; ++i)
+        group.paths.push_back(SyntheticSensor::FramePath(false, static_cast<std::uint32_t>(4 * g) + i));
+      request.darkGroups.push_back(group);
+    }
+    const Peak peak = MeasureRun(request, sensor.Opener());
+    ASSERT_EQ(peak.status, FIND_OK) << peak.err;
+    EXPECT_LE(peak.bytes, RunAnalysis::MemoryNeed(WIDTH, HEIGHT) + RunAnalysis::SeriesMemoryNeed(WIDTH, HEIGHT, groups))
+        << groups << " groups";
+  }
+}
+
 TEST(FindMemory, DetectionsUpToTheirLimitStayWithinTheNeed) {
   static constexpr std::uint32_t WIDTH = 1600, HEIGHT = 1200;
   const FrameOpener open = [](const std::string& path, const RawFrameLayout*, std::string&) -> std::unique_ptr<FrameReader> {

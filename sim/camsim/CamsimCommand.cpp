@@ -16,7 +16,8 @@ const char kUsage[] =
     "       camsim [--file F] fail <operation> <n> [every] [status=<s>|silently] [camera=<id>] [register=<a>]\n"
     "                         [address=<a>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
-    "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] --out DIR\n"
+    "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff]\n"
+    "                         --out DIR\n"
     "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -83,9 +84,9 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
 
 constexpr std::uint32_t kMaxFrames = 10000;
 
-// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] --out DIR:
+// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff] --out DIR:
 // the camera's sensor frames at that exposure and truth.txt at the other
-// (by default the frames' own).
+// (by default the frames' own); TIFF frames state their exposure.
 int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
   std::string error;
   std::uint32_t id = 0;
@@ -97,10 +98,11 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
   std::string folder;
   double exposure = kSimReferenceExposure;
   std::optional<double> truthAt;
+  bool tiff = false;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const std::string& option = words[i];
     if ((option != "--dark" && option != "--flat" && option != "--out" && option != "--exposure" &&
-         option != "--truth-at") ||
+         option != "--truth-at" && option != "--format") ||
         i + 1 >= words.size()) {
       err << kUsage;
       return 1;
@@ -108,6 +110,14 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     const std::string& value = words[i + 1];
     if (option == "--out") {
       folder = value;
+      continue;
+    }
+    if (option == "--format") {
+      if (value != "pgm" && value != "tiff") {
+        err << "camsim: --format takes pgm or tiff, not \"" << value << "\"\n";
+        return 1;
+      }
+      tiff = value == "tiff";
       continue;
     }
     if (option == "--exposure" || option == "--truth-at") {
@@ -148,7 +158,7 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     return 1;
   }
   sensor.SetExposure(exposure);
-  if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error, truthAt.value_or(exposure))) {
+  if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error, truthAt.value_or(exposure), {tiff, exposure})) {
     err << "camsim: " << error << "\n";
     return 1;
   }

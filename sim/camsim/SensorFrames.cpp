@@ -2,21 +2,24 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "defects/DefectListParser.h"
 #include "defects/DefectListText.h"
 #include "finder/io/PgmWriter.h"
+#include "finder/io/TiffWriter.h"
 #include "sim/model/DescriptionFile.h"
 
 namespace {
 
+template <typename Writer, typename... Stated>
 bool WriteFrame(const SimSensor& sensor, SimFrameKind kind, std::uint32_t frame, const std::string& path,
-                std::string& error) {
-  PgmWriter writer;
+                std::string& error, Stated... stated) {
+  Writer writer;
   std::vector<std::uint16_t> row(sensor.Width());
   std::string fault;
-  bool written = writer.Open(path, {sensor.Width(), sensor.Height(), 65535}, fault);
+  bool written = writer.Open(path, {sensor.Width(), sensor.Height(), 65535}, stated..., fault);
   for (std::uint32_t y = 0; written && y < sensor.Height(); ++y) {
     sensor.Row(kind, frame, y, row.data());
     written = writer.WriteRow(row.data(), fault);
@@ -29,7 +32,7 @@ bool WriteFrame(const SimSensor& sensor, SimFrameKind kind, std::uint32_t frame,
 }  // namespace
 
 bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::uint32_t flatFrames,
-                       const std::string& folder, std::string& error, double truthAt) {
+                       const std::string& folder, std::string& error, double truthAt, const SimFrameFiles& files) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -40,9 +43,13 @@ bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::u
     const std::uint32_t count = flat ? flatFrames : darkFrames;
     for (std::uint32_t i = 0; i < count; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "%s-%03u.pgm", flat ? "flat" : "dark", static_cast<unsigned>(i + 1));
+      std::snprintf(name, sizeof name, "%s-%03u.%s", flat ? "flat" : "dark", static_cast<unsigned>(i + 1),
+                    files.tiff ? "tif" : "pgm");
       const std::string path = (std::filesystem::path(folder) / name).string();
-      if (!WriteFrame(sensor, flat ? SimFrameKind::Flat : SimFrameKind::Dark, i, path, error)) return false;
+      const SimFrameKind kind = flat ? SimFrameKind::Flat : SimFrameKind::Dark;
+      if (!(files.tiff ? WriteFrame<TiffWriter>(sensor, kind, i, path, error, std::optional<double>(files.exposure))
+                       : WriteFrame<PgmWriter>(sensor, kind, i, path, error)))
+        return false;
     }
   }
 

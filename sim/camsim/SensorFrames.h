@@ -6,11 +6,19 @@
 
 #include "sim/model/SimSensor.h"
 
-// folder/dark-001.pgm ... and folder/flat-001.pgm ... as 16-bit PGM, each
+// How the frames are saved: 16-bit PGM, or 16-bit TIFF whose pages state
+// their exposure (seconds) in the standard tag, as a camera saves them.
+struct SimFrameFiles {
+  bool tiff = false;
+  double exposure = kSimReferenceExposure;
+};
+
+// folder/dark-001.pgm ... and folder/flat-001.pgm ... (.tif for TIFF), each
 // streamed row by row, and folder/truth.txt: the planted defects in the
 // table's text form, those that fit the limits of the camera, with the tail
 // pixels that stand out at exposure truthAt (seconds) in means of darkFrames
 // frames (SimSensor::TruthAt). Creates the folder. False, with error naming
 // the file, at the first fault.
 bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::uint32_t flatFrames,
-                       const std::string& folder, std::string& error, double truthAt = kSimReferenceExposure);
+                       const std::string& folder, std::string& error, double truthAt = kSimReferenceExposure,
+                       const SimFrameFiles& files = {});

@@ -142,6 +142,50 @@ TEST(NorrithCtlFind, AMultiPageTiffIsAStackOfFrames) {
   EXPECT_THAT(result.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
 }
 
+// The report's exposure section: the summary's lines of the series and the curve.
+std::string ExposureSection(const std::string& report) {
+  const std::size_t start = report.find("<section id=\"exposure\">");
+  if (start == std::string::npos) return "";
+  return report.substr(start, report.find("</section>", start) - start);
+}
+
+// TIFF frames whose pages state their exposure, as camsim saves them: grouped
+// by it, they give the table and the curve that naming each group gives.
+TEST(NorrithCtlFind, DarkFramesAtTheExposureTheirFilesStateAreGroupedByIt) {
+  const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
+  for (const char* at : {"100ms", "1s"}) {
+    const CtlResult taken = folder.RunCamsim(std::string("frames 1 --dark 3 --flat 3 --exposure ") + at +
+                                             " --format tiff --out " + at);
+    ASSERT_EQ(taken.status, 0) << taken.err;
+  }
+  const std::string flats = " --flat 1s\\flat-001.tif 1s\\flat-002.tif 1s\\flat-003.tif --use-exposure 4s";
+  const CtlResult named = folder.Run(
+      "find --dark-at 100ms 100ms\\dark-001.tif 100ms\\dark-002.tif 100ms\\dark-003.tif --dark-at 1s "
+      "1s\\dark-001.tif 1s\\dark-002.tif 1s\\dark-003.tif" + flats + " -o named.txt --report named.html");
+  ASSERT_EQ(named.status, 0) << named.err;
+  // The files in any order; a wildcard's too.
+  const CtlResult stated = folder.Run("find --dark-at auto 1s\\dark-00?.tif 100ms\\dark-*.tif" + flats +
+                                      " -o stated.txt --report stated.html");
+  ASSERT_EQ(stated.status, 0) << stated.err;
+  EXPECT_EQ(ReadWholeFile(folder.File("stated.txt")), ReadWholeFile(folder.File("named.txt")));
+  const std::string section = ExposureSection(ReadWholeFile(folder.File("named.html")));
+  EXPECT_THAT(section, HasSubstr("<svg"));
+  EXPECT_EQ(ExposureSection(ReadWholeFile(folder.File("stated.html"))), section);
+  EXPECT_EQ(stated.err, named.err);
+
+  // A frame that states no exposure is refused by name, nothing written.
+  std::string error;
+  const ReadFrame frame = ReadWhole(OpenFrameFile(folder.File("1s\\dark-001.tif"), nullptr, error), error);
+  ASSERT_EQ(frame.error, "");
+  ASSERT_TRUE(WriteGrey16Tiff(folder.File("plain.tif"), frame.format.width, frame.format.height, frame.samples));
+  const CtlResult plain = folder.Run("find --dark-at auto 100ms\\dark-001.tif plain.tif" + flats + " -o none.txt");
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_EQ(plain.err,
+            "plain.tif: it states no exposure time (a TIFF page's ExposureTime tag, 33434): give its exposure with "
+            "--dark-at TIME\n");
+  EXPECT_FALSE(folder.Exists("none.txt"));
+}
+
 // Two pixels in three bytes, one stream least significant bit first: the
 // first pixel's low 8 bits, then its high 4 bits with the second's low 4,
 // then the second's high 8 bits.
