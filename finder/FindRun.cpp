@@ -194,8 +194,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 int FindRun::CheckRequest(std::ostream& err) {
   // The command line is checked before; a caller of its own is held to the same.
   if (!CheckFindRequest(request_, error_)) {
-    err << error_ << "
-";
+    err << error_ << "\n";
     return FIND_WRONG_USAGE;
   }
   groups_ = DarkGroupsByExposure(request_);
