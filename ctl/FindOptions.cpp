@@ -10,6 +10,7 @@
 #include "defects/DefectTable.h"
 #include "finder/io/ColourFilter.h"
 #include "finder/io/ExposureTime.h"
+#include "finder/io/FNumber.h"
 #include "finder/io/RawReader.h"
 #include "output/OutputFiles.h"
 
@@ -99,6 +100,33 @@ bool ReadDarkGroups(const ParsedArguments& parsed, std::vector<DarkGroup>& group
   return true;
 }
 
+// "--flat-at F FILE..." as often as given, read as --dark-at is.
+bool ReadFlatGroups(const ParsedArguments& parsed, std::vector<FlatGroup>& groups, std::string& error) {
+  const std::vector<std::string>& words = parsed.words;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--") break;
+    if (words[i] != FLAT_AT_OPTION.name) continue;
+    FlatGroup group;
+    const std::string aperture = i + 1 < words.size() ? words[i + 1] : "";
+    if (!ParseFNumber(aperture, group.fNumber)) {
+      error = "The option --flat-at needs " + std::string(F_NUMBER_FORM) + " before its files, not \"" + aperture +
+              "\".";
+      return false;
+    }
+    std::size_t j = i + 2;
+    for (; j < words.size() && (words[j] == "-" || words[j].empty() || words[j][0] != '-'); ++j)
+      group.paths.push_back(words[j]);
+    if (group.paths.empty()) {
+      error = "The option --flat-at " + aperture + " names no frame file.";
+      return false;
+    }
+    if (!ExpandFramePatterns(FLAT_AT_OPTION.name, group.paths, error)) return false;
+    groups.push_back(std::move(group));
+    i = j - 1;
+  }
+  return true;
+}
+
 bool ReadUse(const ParsedArguments& parsed, UseConditions& use, std::string& error) {
   if (const auto text = parsed.Value(USE_EXPOSURE_OPTION)) {
     if (!ParseExposureTime(*text, use.exposure)) {
@@ -152,6 +180,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
     return false;
   }
   if (!ReadDarkGroups(parsed, request.darkGroups, error) || !ReadUse(parsed, request.use, error)) return false;
+  if (!ReadFlatGroups(parsed, request.flatGroups, error)) return false;
   if (const auto text = parsed.Value(LIMITS_OPTION)) {
     DefectLimits limits{};
     if (!ReadLimits(*text, limits, error)) return false;

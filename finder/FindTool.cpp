@@ -7,6 +7,7 @@
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
+#include "finder/ApertureDust.h"
 #include "finder/DefectMap.h"
 #include "finder/ExposureCurve.h"
 #include "finder/io/ExposureTime.h"
@@ -94,6 +95,26 @@ bool SortDarkGroups(const FindRequest& request, std::vector<DarkGroup>& groups, 
   return true;
 }
 
+// Flat frames by aperture: each group has frames and an f-number, and there
+// are two apertures at least to compare.
+bool CheckFlatGroups(const FindRequest& request, std::string& error) {
+  if (request.flatGroups.empty()) return true;
+  for (const FlatGroup& g : request.flatGroups) {
+    if (!(g.fNumber >= MIN_F_NUMBER && g.fNumber <= MAX_F_NUMBER)) {
+      error = "A flat group's aperture is not from f/0.5 to f/128.";
+      return false;
+    }
+    if (g.paths.empty()) {
+      error = "The flat frames at " + FNumberText(g.fNumber) + " name no file.";
+      return false;
+    }
+    if (g.fNumber != request.flatGroups.front().fNumber) return true;
+  }
+  error = "Flat frames at one aperture (" + FNumberText(request.flatGroups.front().fNumber) +
+          ") have nothing to be compared with: give flats at a second aperture, or give them as --flat.";
+  return false;
+}
+
 // The entries that exist only because of the prediction, and the units the
 // curve starts from: the kept entries and the finds no prediction made.
 void JudgePrediction(FindResult& result) {
@@ -134,6 +155,11 @@ class FindRun {
   std::string error_;
 
   bool ReadFrame(const std::string& path, bool dark);
+  // The first flat frame's file, named in refusals of the flats.
+  const std::string& FirstFlatPath() const {
+    return request_.flatPaths.empty() ? request_.flatGroups.front().paths.front() : request_.flatPaths.front();
+  }
+  bool HasFlats() const { return !request_.flatPaths.empty() || !request_.flatGroups.empty(); }
   std::string TablePath() const { return request_.outputPath.empty() ? STANDARD_OUTPUT_PATH : request_.outputPath; }
   void Tell(FindPhase phase);
   // The frames of every file, a stack's pages each one, for the progress.
@@ -157,6 +183,7 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   // claims more than the machine has is refused, not left to the system.
   std::uint64_t need = RunAnalysis::MemoryNeed(format.width, format.height);
   if (seriesGroups_ >= 2) need += RunAnalysis::SeriesMemoryNeed(format.width, format.height, seriesGroups_);
+  if (!request_.flatGroups.empty()) need += RunAnalysis::ApertureMemoryNeed(format.width, format.height);
   const std::optional<std::uint64_t> available =
       request_.availableMemory ? request_.availableMemory() : std::optional<std::uint64_t>();
   if (available && need > *available) {
@@ -205,6 +232,7 @@ void FindRun::Tell(FindPhase phase) {
 void FindRun::CountFrames() {
   std::vector<const std::vector<std::string>*> lists{&request_.darkPaths, &request_.flatPaths};
   for (const DarkGroup& g : request_.darkGroups) lists.push_back(&g.paths);
+  for (const FlatGroup& g : request_.flatGroups) lists.push_back(&g.paths);
   for (const auto* paths : lists) {
     for (const std::string& path : *paths) {
       std::string fault;
@@ -278,7 +306,7 @@ bool FindRun::ReadFrame(const std::string& path, bool dark) {
 int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
   // The command line is checked before; a caller of its own is held to the same.
   std::vector<DarkGroup> groups;
-  if (!SortDarkGroups(request_, groups, error_)) {
+  if (!SortDarkGroups(request_, groups, error_) || !CheckFlatGroups(request_, error_)) {
     err << error_ << "\n";
     return FIND_WRONG_USAGE;
   }
@@ -328,22 +356,28 @@ int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::
     error_ = (series ? groups.back().paths : darkPaths).front() + ": " + error_;
     return refuse();
   }
-  if (!request_.flatPaths.empty()) Tell(FindPhase::FlatFrames);
+  if (HasFlats()) Tell(FindPhase::FlatFrames);
   for (const std::string& path : request_.flatPaths) {
     if (!ReadFrame(path, false)) return refuse();
+  }
+  for (const FlatGroup& g : request_.flatGroups) {
+    analysis_->StartFlatGroup(g.fNumber);
+    for (const std::string& path : g.paths) {
+      if (!ReadFrame(path, false)) return refuse();
+    }
+    analysis_->EndFlatGroup();
   }
   if (!listChecks_.CheckLevels(false, error_)) return refuse();
   Tell(FindPhase::Analysis);
   if (Stopped()) return refuse();
   if (!analysis_->Finish(error_)) {
-    error_ = (request_.flatPaths.empty() ? (series ? groups.back().paths : darkPaths) : request_.flatPaths).front() +
-             ": " + error_;
+    error_ = (HasFlats() ? FirstFlatPath() : (series ? groups.back().paths : darkPaths).front()) + ": " + error_;
     return refuse();
   }
 
   // Frames judged under a layout they contradict give a confident wrong table.
   if (const LayoutVerdict layout = CheckStatedLayout(analysis_->Report()); !layout.refusal.empty()) {
-    error_ = request_.flatPaths.front() + ": " + layout.refusal;
+    error_ = FirstFlatPath() + ": " + layout.refusal;
     return refuse();
   }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "finder/io/ExposureTime.h"
+#include "finder/io/FNumber.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/DescriptionFile.h"
 
@@ -16,7 +17,8 @@ const char kUsage[] =
     "       camsim [--file F] fail <operation> <n> [every] [status=<s>|silently] [camera=<id>] [register=<a>]\n"
     "                         [address=<a>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
-    "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] --out DIR\n"
+    "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME]\n"
+    "                         [--aperture F] --out DIR\n"
     "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -83,9 +85,10 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
 
 constexpr std::uint32_t kMaxFrames = 10000;
 
-// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] --out DIR:
+// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--aperture F] --out DIR:
 // the camera's sensor frames at that exposure and truth.txt at the other
-// (by default the frames' own).
+// (by default the frames' own); the flats at that f-number (f/4 by default),
+// which moves and resizes their dust shadows.
 int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
   std::string error;
   std::uint32_t id = 0;
@@ -97,10 +100,11 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
   std::string folder;
   double exposure = kSimReferenceExposure;
   std::optional<double> truthAt;
+  double aperture = kSimReferenceAperture;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const std::string& option = words[i];
     if ((option != "--dark" && option != "--flat" && option != "--out" && option != "--exposure" &&
-         option != "--truth-at") ||
+         option != "--truth-at" && option != "--aperture") ||
         i + 1 >= words.size()) {
       err << kUsage;
       return 1;
@@ -108,6 +112,13 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     const std::string& value = words[i + 1];
     if (option == "--out") {
       folder = value;
+      continue;
+    }
+    if (option == "--aperture") {
+      if (!ParseFNumber(value, aperture)) {
+        err << "camsim: --aperture needs " << F_NUMBER_FORM << ", not \"" << value << "\"\n";
+        return 1;
+      }
       continue;
     }
     if (option == "--exposure" || option == "--truth-at") {
@@ -148,6 +159,7 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     return 1;
   }
   sensor.SetExposure(exposure);
+  sensor.SetAperture(aperture);
   if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error, truthAt.value_or(exposure))) {
     err << "camsim: " << error << "\n";
     return 1;
