@@ -476,4 +476,43 @@ TEST(SimSensor, DustDimsTheFlatsSoftlyAndMovesNoDefect) {
   }
 }
 
+// Flats at f/16: each shadow half as wide, twice as deep and 4 % farther out
+// than at f/4, and the light in the frames dimmed so at the new centre.
+TEST(SimSensor, FlatsAtAnotherApertureMoveAndResizeTheDust) {
+  SimSensorSettings clean;
+  clean.seed = 12;
+  SimSensorSettings dusty = clean;
+  dusty.dust = 4;
+  SimSensor a, b;
+  std::string error;
+  ASSERT_TRUE(a.Build(clean, 320, 240, error)) << error;
+  ASSERT_TRUE(b.Build(dusty, 320, 240, error)) << error;
+  b.SetAperture(16);
+  const std::vector<SimSensor::DustShadow> cast = b.ShadowsAt(16);
+  ASSERT_EQ(cast.size(), b.Shadows().size());
+  std::vector<std::uint16_t> rowA(320), rowB(320);
+  for (std::size_t k = 0; k < cast.size(); ++k) {
+    const SimSensor::DustShadow& d = b.Shadows()[k];
+    EXPECT_NEAR(cast[k].diameter, d.diameter / 2, 1e-9);
+    EXPECT_NEAR(cast[k].depth, d.depth * 2, 1e-9);
+    EXPECT_NEAR(cast[k].x - 160, (d.x - 160) * 1.04, 1e-9);
+    EXPECT_NEAR(cast[k].y - 120, (d.y - 120) * 1.04, 1e-9);
+    const double cx = std::clamp(cast[k].x, 0.0, 319.0), cy = std::clamp(cast[k].y, 0.0, 239.0);
+    const auto x = static_cast<std::uint32_t>(cx), y = static_cast<std::uint32_t>(cy);
+    double sumA = 0, sumB = 0;
+    for (std::uint32_t f = 0; f < 8; ++f) {
+      a.Row(SimFrameKind::Flat, f, y, rowA.data());
+      b.Row(SimFrameKind::Flat, f, y, rowB.data());
+      sumA += rowA[x] - clean.offset - clean.dark;
+      sumB += rowB[x] - clean.offset - clean.dark;
+    }
+    double expected = 1.0;
+    for (const SimSensor::DustShadow& o : cast) {
+      const double dx = x + 0.5 - o.x, dy = y + 0.5 - o.y, q = (dx * dx + dy * dy) / (o.diameter * o.diameter / 4);
+      if (q < 1) expected *= 1 - o.depth * (1 - q) * (1 - q);
+    }
+    EXPECT_NEAR(sumB / sumA, expected, 0.02);
+  }
+}
+
 }  // namespace
