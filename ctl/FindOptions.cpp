@@ -72,59 +72,51 @@ bool ReadColourFilter(const std::string& text, std::optional<ColourFilter>& cfa,
   return false;
 }
 
-// "--dark-at TIME FILE..." as often as given: each occurrence's words up to
-// the next option, from the words as given (the parsed values run together).
-bool ReadDarkGroups(const ParsedArguments& parsed, std::vector<DarkGroup>& groups, std::string& error) {
+// "OPTION HEAD FILE..." as often as given: each occurrence's head, which
+// readHead reads into its group, and its words up to the next option, from
+// the words as given (the parsed values run together).
+template <typename Group, typename ReadHead>
+bool ReadFrameGroups(const ParsedArguments& parsed, const OptionRule& option, ReadHead readHead,
+                     std::vector<Group>& groups, std::string& error) {
   const std::vector<std::string>& words = parsed.words;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "--") break;
-    if (words[i] != DARK_AT_OPTION.name) continue;
-    DarkGroup group;
-    const std::string time = i + 1 < words.size() ? words[i + 1] : "";
-    if (!ParseExposureTime(time, group.exposure)) {
-      error = "The option --dark-at needs " + std::string(EXPOSURE_TIME_FORM) + " before its files, not \"" + time +
-              "\".";
-      return false;
-    }
+    if (words[i] != option.name) continue;
+    Group group;
+    const std::string head = i + 1 < words.size() ? words[i + 1] : "";
+    if (!readHead(head, group, error)) return false;
     std::size_t j = i + 2;
     for (; j < words.size() && (words[j] == "-" || words[j].empty() || words[j][0] != '-'); ++j)
       group.paths.push_back(words[j]);
     if (group.paths.empty()) {
-      error = "The option --dark-at " + time + " names no frame file.";
+      error = std::string("The option ") + option.name + " " + head + " names no frame file.";
       return false;
     }
-    if (!ExpandFramePatterns(DARK_AT_OPTION.name, group.paths, error)) return false;
+    if (!ExpandFramePatterns(option.name, group.paths, error)) return false;
     groups.push_back(std::move(group));
     i = j - 1;
   }
   return true;
 }
 
-// "--flat-at F FILE..." as often as given, read as --dark-at is.
+// "--dark-at TIME FILE..." as often as given.
+bool ReadDarkGroups(const ParsedArguments& parsed, std::vector<DarkGroup>& groups, std::string& error) {
+  const auto readTime = [](const std::string& time, DarkGroup& group, std::string& fault) {
+    if (ParseExposureTime(time, group.exposure)) return true;
+    fault = "The option --dark-at needs " + std::string(EXPOSURE_TIME_FORM) + " before its files, not \"" + time + "\".";
+    return false;
+  };
+  return ReadFrameGroups(parsed, DARK_AT_OPTION, readTime, groups, error);
+}
+
+// "--flat-at F FILE..." as often as given.
 bool ReadFlatGroups(const ParsedArguments& parsed, std::vector<FlatGroup>& groups, std::string& error) {
-  const std::vector<std::string>& words = parsed.words;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "--") break;
-    if (words[i] != FLAT_AT_OPTION.name) continue;
-    FlatGroup group;
-    const std::string aperture = i + 1 < words.size() ? words[i + 1] : "";
-    if (!ParseFNumber(aperture, group.fNumber)) {
-      error = "The option --flat-at needs " + std::string(F_NUMBER_FORM) + " before its files, not \"" + aperture +
-              "\".";
-      return false;
-    }
-    std::size_t j = i + 2;
-    for (; j < words.size() && (words[j] == "-" || words[j].empty() || words[j][0] != '-'); ++j)
-      group.paths.push_back(words[j]);
-    if (group.paths.empty()) {
-      error = "The option --flat-at " + aperture + " names no frame file.";
-      return false;
-    }
-    if (!ExpandFramePatterns(FLAT_AT_OPTION.name, group.paths, error)) return false;
-    groups.push_back(std::move(group));
-    i = j - 1;
-  }
-  return true;
+  const auto readAperture = [](const std::string& aperture, FlatGroup& group, std::string& fault) {
+    if (ParseFNumber(aperture, group.fNumber)) return true;
+    fault = "The option --flat-at needs " + std::string(F_NUMBER_FORM) + " before its files, not \"" + aperture + "\".";
+    return false;
+  };
+  return ReadFrameGroups(parsed, FLAT_AT_OPTION, readAperture, groups, error);
 }
 
 bool ReadUse(const ParsedArguments& parsed, UseConditions& use, std::string& error) {
