@@ -21,7 +21,7 @@ struct DustKind {
   const char* name;
   double minDiameter, maxDiameter, minDepth, maxDepth, rim;  // rim 0: soft
   bool ring;
-  bool overlapping;  // in pairs, each pair one region
+  bool overlapping;  // in pairs, each pair one region, each shadow reported
   bool edge;         // centres on the sensor's edges
 };
 
@@ -129,16 +129,19 @@ Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed, bool 
 // the light lost in the corners), 16 dark and 16 flat frames, 12 shadows
 // (sharp discs, the smallest 50 pixels across and 6 % deep with a 3-pixel
 // rim; rings; specks) with a dead pixel in each, random defects of 8 noise
-// units, and faint full-height columns offset by 15 and 30 DN.
-// The synthetic sensor has no glow and no row noise.
+// units, and faint full-height columns offset by 15 and 30 DN; amplifier
+// glow of 300 DN in the top left corner and row noise of 4 DN a frame.
 void PrintLargeDustRun(bool verbose) {
-  std::printf("dust at 20 megapixels: 5472 x 3648, 16 dark + 16 flat frames, fall-off 50 %%, 12 shadows\n");
+  std::printf("dust at 20 megapixels: 5472 x 3648, 16 dark + 16 flat frames, fall-off 50 %%, glow 300 DN, row noise 4 DN, "
+              "12 shadows\n");
   for (ColourFilter filter : {ColourFilter::None, ColourFilter::RGGB}) {
     SensorModel model = SmallSensor(77);
     model.width = 5472;
     model.height = 3648;
     model.prnu = 0.01;
     model.falloff = 0.5;
+    model.glow = 300;
+    model.rowNoise = 4;
     model.filter = filter;
     std::uint64_t state = 4242;
     std::vector<PlantedDefect> planted;
@@ -185,6 +188,17 @@ void PrintLargeDustRun(bool verbose) {
       falseEntries += hit ? 0 : 1;
       if (verbose && !hit) std::printf("    false: %s %s\n", EntryText(f.rect).c_str(), FindKindName(f.kind));
     }
+    // Each planted shadow's kind (0 disc, 1 ring, 2 speck, by the order
+    // above) and whether a reported one lies on it.
+    int kindPlanted[3] = {}, kindReported[3] = {};
+    for (std::size_t k = 0; k < model.shadows.size(); ++k) {
+      const DustShadowModel& d = model.shadows[k];
+      const int kind = k % 3 == 1 ? 1 : k % 3 == 2 ? 2 : 0;
+      ++kindPlanted[kind];
+      bool reported = false;
+      for (const DustShadow& s : run.report.shadows) reported = reported || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
+      kindReported[kind] += reported ? 1 : 0;
+    }
     for (const DustShadow& s : run.report.shadows) {
       bool on = false;
       for (const DustShadowModel& d : model.shadows) on = on || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
@@ -206,12 +220,14 @@ void PrintLargeDustRun(bool verbose) {
     std::printf("  %-11s planted %zu, found exactly %d, false %d, shadows reported %zu (%d on a planted one), faint columns: 15 DN %s, 30 DN %s\n",
                 filter == ColourFilter::None ? "monochrome" : "RGGB", planted.size(), exact, falseEntries,
                 run.report.shadows.size(), found, column ? "found" : "not found", column30 ? "found" : "not found");
+    std::printf("  %-11s shadows reported of planted: discs %d of %d, rings %d of %d, specks %d of %d\n", "",
+                kindReported[0], kindPlanted[0], kindReported[1], kindPlanted[1], kindReported[2], kindPlanted[2]);
   }
   std::printf("\n");
 }
 
 void PrintDustTable(bool verbose) {
-  std::printf("dust: %u x %u, 8 dark + 8 flat frames, %d shadows a kind (pairs: %d regions of 2)\n", WIDTH, HEIGHT,
+  std::printf("dust: %u x %u, 8 dark + 8 flat frames, %d shadows a kind (pairs: %d regions of 2, each shadow to be reported)\n", WIDTH, HEIGHT,
               SHADOWS, SHADOWS);
   std::printf("  %-26s %-11s %7s %8s %5s %6s %15s\n", "kind", "sensor", "planted", "reported", "found", "false",
               "defects found");

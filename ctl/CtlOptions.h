@@ -31,6 +31,9 @@ inline constexpr OptionRule USE_EXPOSURE_OPTION{"--use-exposure", "TIME"};
 inline constexpr OptionRule TEMPERATURE_OPTION{"--temperature", "FRAMES_C,USE_C"};
 inline constexpr OptionRule DOUBLING_OPTION{"--doubling", "C"};
 inline constexpr OptionRule FLAT_OPTION{"--flat", "FILE", true};
+// Flat frames at a stated aperture (f-number), as often as given: shadows that
+// move or change size between apertures are dust for certain.
+inline constexpr OptionRule FLAT_AT_OPTION{"--flat-at", "F FILE", true};
 inline constexpr OptionRule LIMITS_OPTION{"--limits", "WIDTH,HEIGHT,CAPACITY"};
 inline constexpr OptionRule KEEP_OPTION{"--keep", "FILE"};
 inline constexpr OptionRule RAW_OPTION{"--raw", "WIDTHxHEIGHTxBITS|WIDTHxHEIGHT:FORMAT"};

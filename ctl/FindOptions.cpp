@@ -11,6 +11,7 @@
 #include "finder/FindRequestCheck.h"
 #include "finder/io/ColourFilter.h"
 #include "finder/io/ExposureTime.h"
+#include "finder/io/FNumber.h"
 #include "finder/io/RawReader.h"
 #include "output/OutputFiles.h"
 
@@ -100,6 +101,27 @@ bool ReadDarkGroups(const ParsedArguments& parsed, FindOptions& options, std::st
   return true;
 }
 
+// "--flat-at F FILE..." as often as given, each its own group.
+bool ReadFlatGroups(const ParsedArguments& parsed, std::vector<FlatGroup>& groups, std::string& error) {
+  for (const std::vector<std::string>& given : parsed.Occurrences(FLAT_AT_OPTION)) {
+    const std::string& aperture = given.front();  // the parser gives each time a value
+    FlatGroup group;
+    if (!ParseFNumber(aperture, group.fNumber)) {
+      error = "The option --flat-at needs " + std::string(F_NUMBER_FORM) + " before its files, not \"" + aperture +
+              "\".";
+      return false;
+    }
+    group.paths.assign(given.begin() + 1, given.end());
+    if (group.paths.empty()) {
+      error = "The option --flat-at " + aperture + " names no frame file.";
+      return false;
+    }
+    if (!ExpandFramePatterns(FLAT_AT_OPTION.name, group.paths, error)) return false;
+    groups.push_back(std::move(group));
+  }
+  return true;
+}
+
 bool ReadUse(const ParsedArguments& parsed, UseConditions& use, std::string& error) {
   if (const auto text = parsed.Value(USE_EXPOSURE_OPTION)) {
     if (!ParseExposureTime(*text, use.exposure)) {
@@ -153,6 +175,7 @@ bool ReadFindOptions(const ParsedArguments& parsed, FindOptions& options, std::s
     return false;
   }
   if (!ReadDarkGroups(parsed, options, error) || !ReadUse(parsed, request.use, error)) return false;
+  if (!ReadFlatGroups(parsed, request.flatGroups, error)) return false;
   if (const auto text = parsed.Value(LIMITS_OPTION)) {
     DefectLimits limits{};
     if (!ReadLimits(*text, limits, error)) return false;

@@ -6,7 +6,7 @@
 
 struct DustShadow {
   double x = 0, y = 0;  // centre, pixels
-  double diameter = 0;  // of the part deeper than half its depth, pixels
+  double diameter = 0;  // of the part deeper than half its depth (overlapping: a quarter), pixels
   double depth = 0;     // fraction of the light at its deepest
 };
 

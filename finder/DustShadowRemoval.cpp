@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::uint32_t BLOCK = 4;
+constexpr std::uint32_t SUPER = 16;  // blocks a side of a super-block
 constexpr double MIN_DEPTH = 0.01;
 constexpr double MAX_DEPTH = 0.35;
 constexpr std::size_t MIN_AREA = 36;  // pixels deeper than half the depth
@@ -21,6 +22,16 @@ constexpr std::int64_t MARGIN = 2 * BLOCK;
 constexpr double SHADE_LIMIT = 1.15;
 // Opposite neighbours this many pixel spreads apart make a slope.
 constexpr double SLOPE_SPREADS = 4;
+
+// Overlapping shadows: a peak of the distance to the deep part's edge that
+// dips by this much before it meets a higher one is a shadow of its own
+// (two discs of radius r whose centres are r apart dip by 0.13 r).
+constexpr float SPLIT_PIXELS = 1.2f;
+constexpr float SPLIT_SHARE = 0.06f;
+// ... and whose peak is at least this share of the highest.
+constexpr float SPLIT_LEAST = 0.5f;
+// Distances measured pixel to edge pixel: parts beyond this are left whole.
+constexpr std::size_t MAX_SPLIT_WORK = std::size_t{1} << 26;
 
 constexpr int DIRECTIONS[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
 
@@ -47,13 +58,13 @@ class ShadowFinder {
       for (std::uint32_t bx = 0; bx + 1 < gw_; ++bx)
         copy.push_back(blocks_[static_cast<std::size_t>(by) * gw_ + bx + 1] - blocks_[static_cast<std::size_t>(by) * gw_ + bx]);
     const double spread = RobustSpread(copy) / std::sqrt(2.0);
-    const double seed = level_ - std::max(MIN_DEPTH, SEED_SPREADS * spread);
-    const double grow = level_ - std::max(MIN_DEPTH / 2, GROW_SPREADS * spread);
-    minDepth_ = level_ - seed;
+    minDepth_ = std::max(MIN_DEPTH, SEED_SPREADS * spread);
+    const double grow = std::max(MIN_DEPTH / 2, GROW_SPREADS * spread);
+    LocalLevels();
     std::vector<std::uint8_t> seen(blocks_.size(), 0);
     std::vector<Box> boxes;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      if (seen[b] || blocks_[b] >= seed) continue;
+      if (seen[b] || blocks_[b] >= LocalLevel(b) - minDepth_) continue;
       boxes.push_back(Grow(b, grow, seen));
     }
     if (!boxes.empty()) MeasurePixelSpread();
@@ -63,10 +74,8 @@ class ShadowFinder {
     std::vector<DustShadow> found;
     std::vector<Box> kept;
     for (const Box& box : boxes) {
-      DustShadow shadow;
       std::vector<float> shade;
-      if (!Measure(box, shadow, shade)) continue;
-      found.push_back(shadow);
+      if (!Measure(box, found, shade)) continue;
       kept.push_back(box);
       shades.push_back(std::move(shade));
     }
@@ -80,6 +89,41 @@ class ShadowFinder {
   std::vector<float> blocks_;
   double level_ = 0;
   double minDepth_ = 0;  // what a seed block lies below the level
+  std::vector<float> superLevels_;
+  std::uint32_t sw_ = 0;
+
+  // The level around each block, for seeding and growing: the median of the
+  // 5 x 5 super-blocks (each the median of 16 x 16 blocks, 64 pixels a
+  // side) around its own. Shading the surface leaves over hundreds of
+  // pixels, as a strong fall-off leaves in the corners, moves it; a shadow
+  // of dust, a few of those super-blocks at the most, does not.
+  void LocalLevels() {
+    sw_ = (gw_ + SUPER - 1) / SUPER;
+    const std::uint32_t sh = (gh_ + SUPER - 1) / SUPER;
+    std::vector<float> medians(static_cast<std::size_t>(sw_) * sh), values;
+    for (std::uint32_t sy = 0; sy < sh; ++sy)
+      for (std::uint32_t sx = 0; sx < sw_; ++sx) {
+        values.clear();
+        for (std::uint32_t by = sy * SUPER; by < std::min(gh_, (sy + 1) * SUPER); ++by)
+          for (std::uint32_t bx = sx * SUPER; bx < std::min(gw_, (sx + 1) * SUPER); ++bx)
+            values.push_back(blocks_[static_cast<std::size_t>(by) * gw_ + bx]);
+        medians[static_cast<std::size_t>(sy) * sw_ + sx] = static_cast<float>(MedianOf(values));
+      }
+    superLevels_.resize(medians.size());
+    for (std::uint32_t sy = 0; sy < sh; ++sy)
+      for (std::uint32_t sx = 0; sx < sw_; ++sx) {
+        values.clear();
+        for (std::uint32_t v = sy >= 2 ? sy - 2 : 0; v <= std::min(sh - 1, sy + 2); ++v)
+          for (std::uint32_t u = sx >= 2 ? sx - 2 : 0; u <= std::min(sw_ - 1, sx + 2); ++u)
+            values.push_back(medians[static_cast<std::size_t>(v) * sw_ + u]);
+        superLevels_[static_cast<std::size_t>(sy) * sw_ + sx] = static_cast<float>(MedianOf(values));
+      }
+  }
+
+  double LocalLevel(std::size_t block) const {
+    const std::size_t bx = block % gw_, by = block / gw_;
+    return superLevels_[(by / SUPER) * sw_ + bx / SUPER];
+  }
   double pixelSpread_ = 0;
 
   void BlockMedians() {
@@ -111,7 +155,7 @@ class ShadowFinder {
           const std::int64_t nx = bx + dx, ny = by + dy;
           if (nx < 0 || ny < 0 || nx >= gw_ || ny >= gh_) continue;
           const std::size_t n = static_cast<std::size_t>(ny) * gw_ + static_cast<std::size_t>(nx);
-          if (seen[n] || blocks_[n] >= grow) continue;
+          if (seen[n] || blocks_[n] >= LocalLevel(n) - grow) continue;
           seen[n] = 1;
           stack.push_back(n);
         }
@@ -200,19 +244,28 @@ class ShadowFinder {
     return MedianOf(values) - level_;
   }
 
-  // Measures the region in box by the rule; when it is dust, its shade at
-  // each of the box's pixels (0 or below).
-  bool Measure(const Box& box, DustShadow& shadow, std::vector<float>& shade) {
+  // Measures the region in box by the rule; when it is dust, adds its
+  // shadows (one, or each of overlapping ones) to shadows and gives its
+  // shade at each of the box's pixels (0 or below).
+  bool Measure(const Box& box, std::vector<DustShadow>& shadows, std::vector<float>& shade) {
     const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
     std::vector<float> values;
+    std::vector<float> depths(static_cast<std::size_t>(w * h));
     double depth = 0;
     for (std::int64_t y = box.y0; y < box.y1; ++y)
-      for (std::int64_t x = box.x0; x < box.x1; ++x) depth = std::max(depth, -Below(x, y, DEPTH_RADIUS, values));
+      for (std::int64_t x = box.x0; x < box.x1; ++x) {
+        const double d = -Below(x, y, DEPTH_RADIUS, values);
+        depths[static_cast<std::size_t>((y - box.y0) * w + (x - box.x0))] = static_cast<float>(d);
+        depth = std::max(depth, d);
+      }
     if (depth > MAX_DEPTH || depth < minDepth_) return false;
     shade.assign(static_cast<std::size_t>(w * h), 0.0f);
     const double limit = -SHADE_LIMIT * depth;
     std::size_t half = 0;
     double weight = 0, sx = 0, sy = 0;
+    // Deeper than a quarter: where overlapping shadows meet, the depth adds
+    // up, and the shallower one's own part may lie above half of it.
+    std::vector<std::uint8_t> shadowed(shade.size(), 0);
     for (std::int64_t y = box.y0; y < box.y1; ++y)
       for (std::int64_t x = box.x0; x < box.x1; ++x) {
         const double s = std::clamp(ShadeBelow(x, y, values), limit, 0.0);
@@ -228,8 +281,11 @@ class ShadowFinder {
         int around = 0;
         for (std::int64_t v = j - 1; v <= j + 1; ++v)
           for (std::int64_t u = i - 1; u <= i + 1; ++u) around += deep(u, v) ? 1 : 0;
-        if (!deep(i, j) || around < 5) continue;
         const double s = shade[static_cast<std::size_t>(j * w + i)];
+        // As 7 x 7 medians see it: a shallow shadow's 3 x 3 shades are too
+        // ragged to show its outline.
+        shadowed[static_cast<std::size_t>(j * w + i)] = depths[static_cast<std::size_t>(j * w + i)] > depth / 4 ? 1 : 0;
+        if (!deep(i, j) || around < 5) continue;
         ++half;
         weight -= s;
         sx -= s * static_cast<double>(box.x0 + i);
@@ -258,11 +314,154 @@ class ShadowFinder {
           s = static_cast<float>(std::clamp(At(box.x0 + i, box.y0 + j) - level_, limit, 0.0));
         }
       }
+    const std::vector<DustShadow> parts = SplitOverlapping(box, shadowed, depths);
+    if (parts.size() >= 2) {
+      shadows.insert(shadows.end(), parts.begin(), parts.end());
+      return true;
+    }
+    DustShadow shadow;
     shadow.x = sx / weight;
     shadow.y = sy / weight;
     shadow.depth = depth;
     shadow.diameter = 2.0 * std::sqrt(static_cast<double>(half) / 3.14159265358979);
+    shadows.push_back(shadow);
     return true;
+  }
+
+  // Overlapping shadows make one region whose deep part is a union of
+  // discs. Each disc's centre is a peak of the distance to the part's edge
+  // (the image's border is no edge: a shadow goes on beyond it); where two
+  // discs meet, the distance dips. A peak that dips by at least
+  // SPLIT_PIXELS and SPLIT_SHARE of its height before it meets a higher one
+  // is a shadow of its own. A ring's deep part has a hole, and its peaks
+  // run round it: it is one shadow. No peaks, one peak, or a part too
+  // large to measure so: empty.
+  std::vector<DustShadow> SplitOverlapping(const Box& box, const std::vector<std::uint8_t>& part,
+                                           const std::vector<float>& depths) const {
+    const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const auto index = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(j * w + i); };
+    std::vector<std::int64_t> edge, inside;
+    for (std::int64_t j = 0; j < h; ++j)
+      for (std::int64_t i = 0; i < w; ++i) {
+        if (part[index(i, j)]) {
+          inside.push_back(j * w + i);
+          continue;
+        }
+        bool touches = false;
+        for (std::int64_t v = std::max<std::int64_t>(0, j - 1); v <= std::min(h - 1, j + 1) && !touches; ++v)
+          for (std::int64_t u = std::max<std::int64_t>(0, i - 1); u <= std::min(w - 1, i + 1) && !touches; ++u)
+            touches = part[index(u, v)] != 0;
+        if (touches) edge.push_back(j * w + i);
+      }
+    if (edge.empty() || inside.size() * edge.size() > MAX_SPLIT_WORK) return {};
+    if (HasHole(part, w, h)) return {};
+    // Each inside pixel's distance to the nearest edge pixel.
+    std::vector<float> distance(part.size(), 0.0f);
+    for (const std::int64_t p : inside) {
+      double best = 1e30;
+      for (const std::int64_t e : edge) {
+        const double dx = static_cast<double>(p % w - e % w), dy = static_cast<double>(p / w - e / w);
+        best = std::min(best, dx * dx + dy * dy);
+      }
+      distance[static_cast<std::size_t>(p)] = static_cast<float>(std::sqrt(best));
+    }
+    // Pixels from the farthest inward: each joins its neighbours' basin
+    // with the highest peak; a basin whose peak stands too little above
+    // the meeting joins it too, else it stays apart.
+    std::sort(inside.begin(), inside.end(), [&](std::int64_t a, std::int64_t b) {
+      return distance[static_cast<std::size_t>(a)] > distance[static_cast<std::size_t>(b)];
+    });
+    std::vector<std::int64_t> basin(part.size(), -1);  // a basin's number, -1 before the pixel is reached
+    std::vector<std::int64_t> parent;
+    std::vector<float> peak;
+    const auto root = [&](std::int64_t b) {
+      while (parent[static_cast<std::size_t>(b)] != b) b = parent[static_cast<std::size_t>(b)];
+      return b;
+    };
+    for (const std::int64_t p : inside) {
+      const std::int64_t i = p % w, j = p / w;
+      const float here = distance[static_cast<std::size_t>(p)];
+      std::vector<std::int64_t> near;
+      for (std::int64_t v = std::max<std::int64_t>(0, j - 1); v <= std::min(h - 1, j + 1); ++v)
+        for (std::int64_t u = std::max<std::int64_t>(0, i - 1); u <= std::min(w - 1, i + 1); ++u) {
+          const std::int64_t b = basin[index(u, v)];
+          if (b >= 0 && std::find(near.begin(), near.end(), root(b)) == near.end()) near.push_back(root(b));
+        }
+      if (near.empty()) {
+        basin[static_cast<std::size_t>(p)] = static_cast<std::int64_t>(parent.size());
+        parent.push_back(static_cast<std::int64_t>(parent.size()));
+        peak.push_back(here);
+        continue;
+      }
+      const std::int64_t highest = *std::max_element(near.begin(), near.end(), [&](std::int64_t a, std::int64_t b) {
+        return peak[static_cast<std::size_t>(a)] < peak[static_cast<std::size_t>(b)];
+      });
+      for (const std::int64_t b : near) {
+        const float top = peak[static_cast<std::size_t>(b)];
+        if (b != highest && top - here < std::max(SPLIT_PIXELS, SPLIT_SHARE * top)) parent[static_cast<std::size_t>(b)] = highest;
+      }
+      basin[static_cast<std::size_t>(p)] = highest;
+    }
+    // Each basin left apart: its centre where the distance peaks, the deep
+    // part's diameter from that peak, its own depth.
+    // A peak far lower than the highest is the ragged edge of a shallow
+    // shadow's part, not a disc of its own.
+    float highest = 0;
+    for (std::size_t b = 0; b < parent.size(); ++b) highest = std::max(highest, peak[b]);
+    std::vector<std::int64_t> roots;
+    for (std::size_t b = 0; b < parent.size(); ++b)
+      if (parent[b] == static_cast<std::int64_t>(b) && peak[b] >= SPLIT_LEAST * highest)
+        roots.push_back(static_cast<std::int64_t>(b));
+    if (roots.size() < 2) return {};
+    std::vector<DustShadow> shadows;
+    for (const std::int64_t r : roots) {
+      const float top = peak[static_cast<std::size_t>(r)];
+      double sx = 0, sy = 0, n = 0, deepest = 0;
+      for (const std::int64_t p : inside) {
+        if (root(basin[static_cast<std::size_t>(p)]) != r) continue;
+        deepest = std::max(deepest, static_cast<double>(depths[static_cast<std::size_t>(p)]));
+        if (distance[static_cast<std::size_t>(p)] < top - 0.5f) continue;
+        sx += static_cast<double>(box.x0 + p % w);
+        sy += static_cast<double>(box.y0 + p / w);
+        n += 1;
+      }
+      DustShadow shadow;
+      shadow.x = sx / n;
+      shadow.y = sy / n;
+      shadow.diameter = 2.0 * top;
+      shadow.depth = deepest;
+      shadows.push_back(shadow);
+    }
+    return shadows;
+  }
+
+  // Whether the part encloses as many pixels as a shadow's deep part covers at least: a ring's lit centre.
+  static bool HasHole(const std::vector<std::uint8_t>& part, std::int64_t w, std::int64_t h) {
+    std::vector<std::uint8_t> reached(part.size(), 0);
+    std::vector<std::int64_t> stack;
+    for (std::int64_t j = 0; j < h; ++j)
+      for (std::int64_t i = 0; i < w; ++i)
+        if ((i == 0 || j == 0 || i == w - 1 || j == h - 1) && !part[static_cast<std::size_t>(j * w + i)]) {
+          reached[static_cast<std::size_t>(j * w + i)] = 1;
+          stack.push_back(j * w + i);
+        }
+    while (!stack.empty()) {
+      const std::int64_t p = stack.back();
+      stack.pop_back();
+      const std::int64_t i = p % w, j = p / w;
+      const std::int64_t next[4][2] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
+        const std::size_t k = static_cast<std::size_t>(n[1] * w + n[0]);
+        if (part[k] || reached[k]) continue;
+        reached[k] = 1;
+        stack.push_back(n[1] * w + n[0]);
+      }
+    }
+    // A few pixels a defect or the noise leaves out are no ring's centre.
+    std::size_t enclosed = 0;
+    for (std::size_t k = 0; k < part.size(); ++k) enclosed += !part[k] && !reached[k] ? 1 : 0;
+    return enclosed >= MIN_AREA;
   }
 
   static float ShadeAt(const Box& box, const std::vector<float>& shade, std::int64_t x, std::int64_t y) {

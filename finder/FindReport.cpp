@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "defects/CapacityText.h"
+#include "finder/ApertureDust.h"
 #include "finder/ColourDecisionText.h"
 #include "finder/ExposureCurvePlot.h"
 #include "finder/FigureText.h"
@@ -74,7 +75,8 @@ std::string RunSection(const ReportRun& run, const AnalysisReport& r, const Find
   std::string s = "<section id=\"run\"><h2>The run</h2><table>\n";
   if (q.darkPaths.size() || q.darkGroups.empty()) s += Row("dark frames", FileList(q.darkPaths));
   for (const DarkGroup& g : q.darkGroups) s += Row("dark frames at " + FormatExposureTime(g.exposure), FileList(g.paths));
-  s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
+  if (!q.flatPaths.empty() || q.flatGroups.empty()) s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
+  for (const FlatGroup& g : q.flatGroups) s += Row("flat frames at " + FNumberText(g.fNumber), FileList(g.paths));
   s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
                              std::to_string(r.maxValue) + " DN (" + std::to_string(Bits(r.maxValue)) + " bits)");
   s += Row("colour filter", Html(ColourDecisionText(r)));

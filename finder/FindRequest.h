@@ -31,11 +31,20 @@ struct DarkGroup {
   std::vector<std::string> paths;
 };
 
+// Flat frames taken at one stated aperture (f-number).
+struct FlatGroup {
+  double fNumber = 0;
+  std::vector<std::string> paths;
+};
+
 struct FindRequest {
   std::vector<std::string> darkPaths;  // at least one, or darkGroups
   std::vector<DarkGroup> darkGroups;   // instead of darkPaths: dark frames by exposure
   UseConditions use;                   // with darkGroups
   std::vector<std::string> flatPaths;
+  // Beside flatPaths: flat frames by aperture, at least two apertures. All
+  // flats are judged together; each aperture's shadows are compared.
+  std::vector<FlatGroup> flatGroups;
   std::optional<DefectLimits> limits;     // none: the frames' size, and no budget
   std::optional<std::string> keepText;  // a table in the text form, to keep
   std::string keepName;                 // how messages name keepText

@@ -6,6 +6,7 @@
 
 #include "finder/ExposureSeries.h"
 #include "finder/io/ExposureTime.h"
+#include "finder/io/FNumber.h"
 #include "output/OutputFiles.h"
 
 namespace {
@@ -60,12 +61,36 @@ std::string SigmaRefusal(const std::string& given) {
          " (spreads of the noise), not \"" + given + "\".";
 }
 
+namespace {
+
+// Flat frames by aperture: each group has frames and an f-number, and there
+// are two apertures at least to compare.
+bool CheckFlatGroups(const FindRequest& request, std::string& error) {
+  if (request.flatGroups.empty()) return true;
+  for (const FlatGroup& g : request.flatGroups) {
+    if (!(g.fNumber >= MIN_F_NUMBER && g.fNumber <= MAX_F_NUMBER)) {
+      error = "A flat group's aperture is not from f/0.5 to f/128.";
+      return false;
+    }
+    if (g.paths.empty()) {
+      error = "The flat frames at " + FNumberText(g.fNumber) + " name no file.";
+      return false;
+    }
+    if (g.fNumber != request.flatGroups.front().fNumber) return true;
+  }
+  error = "Flat frames at one aperture (" + FNumberText(request.flatGroups.front().fNumber) +
+          ") have nothing to be compared with: give flats at a second aperture, or give them as --flat.";
+  return false;
+}
+
+}  // namespace
+
 bool CheckFindRequest(const FindRequest& request, std::string& error) {
   if (request.darkPaths.empty() && request.darkGroups.empty()) {
     error = "No dark frame is named: at least one is needed, a frame taken with the lens covered.";
     return false;
   }
-  if (!CheckDarkGroups(request, error)) return false;
+  if (!CheckDarkGroups(request, error) || !CheckFlatGroups(request, error)) return false;
   if (!FindSigmaInRange(request.sigma)) {
     error = SigmaRefusal(FindSigmaText(request.sigma));
     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/ApertureDust.h"
 #include "finder/DustShadow.h"
 #include "finder/ExposureSeries.h"
 #include "finder/Detections.h"
@@ -40,6 +41,8 @@ struct AnalysisReport {
   bool stuckMeasured = false;
   ColourDecision colour;
   std::vector<DustShadow> shadows;  // divided out of the flats: no entries
+  std::vector<ApertureShadows> apertures;  // each aperture's own, when flats at two or more are given
+  std::vector<CertainDust> certainDust;    // shadows that moved or changed size between apertures
   std::vector<FoundDefect> finds;  // in key order
   std::optional<ExposureReport> exposure;  // dark frames at two exposures or more
 };

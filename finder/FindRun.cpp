@@ -82,6 +82,11 @@ class FindRun {
   }
   // The file a fault of the dark analysis is told against.
   const std::string& LastDarkPath() const { return (Series() ? groups_.back().paths : PlainDarkPaths()).front(); }
+  // The first flat frame's file, named in refusals of the flats.
+  const std::string& FirstFlatPath() const {
+    return request_.flatPaths.empty() ? request_.flatGroups.front().paths.front() : request_.flatPaths.front();
+  }
+  bool HasFlats() const { return !request_.flatPaths.empty() || !request_.flatGroups.empty(); }
   // Tells the caller's progress which phase the run is in.
   void ShowPhase(FindPhase phase);
   // The frames of every file, a stack's pages each one, for the progress.
@@ -127,6 +132,7 @@ void FindRun::ShowPhase(FindPhase phase) {
 void FindRun::CountFrames() {
   std::vector<const std::vector<std::string>*> lists{&request_.darkPaths, &request_.flatPaths};
   for (const DarkGroup& g : request_.darkGroups) lists.push_back(&g.paths);
+  for (const FlatGroup& g : request_.flatGroups) lists.push_back(&g.paths);
   for (const auto* paths : lists) {
     for (const std::string& path : *paths) {
       std::string fault;
@@ -238,20 +244,27 @@ bool FindRun::ReadDarkFrames() {
 }
 
 bool FindRun::ReadFlatFrames() {
-  if (!request_.flatPaths.empty()) ShowPhase(FindPhase::FlatFrames);
+  if (HasFlats()) ShowPhase(FindPhase::FlatFrames);
   for (const std::string& path : request_.flatPaths) {
     if (!ReadFrame(path, false)) return false;
+  }
+  for (const FlatGroup& g : request_.flatGroups) {
+    analysis_->StartFlatGroup(g.fNumber);
+    for (const std::string& path : g.paths) {
+      if (!ReadFrame(path, false)) return false;
+    }
+    analysis_->EndFlatGroup();
   }
   if (!listChecks_.CheckLevels(false, error_)) return false;
   ShowPhase(FindPhase::Analysis);
   if (Stopped()) return false;
   if (!analysis_->Finish(error_)) {
-    error_ = (request_.flatPaths.empty() ? LastDarkPath() : request_.flatPaths.front()) + ": " + error_;
+    error_ = (HasFlats() ? FirstFlatPath() : LastDarkPath()) + ": " + error_;
     return false;
   }
   // Frames judged under a layout they contradict give a confident wrong table.
   if (const LayoutVerdict layout = CheckStatedLayout(analysis_->Report()); !layout.refusal.empty()) {
-    error_ = request_.flatPaths.front() + ": " + layout.refusal;
+    error_ = FirstFlatPath() + ": " + layout.refusal;
     return false;
   }
   return true;

@@ -21,6 +21,31 @@ std::string DustLines(const std::vector<DustShadow>& shadows) {
   return s;
 }
 
+// One line: the shadows that moved or changed size between the apertures,
+// each at the wider one and then the narrower.
+std::string CertainDustLine(const AnalysisReport& report) {
+  if (report.apertures.size() < 2) return "";
+  std::string s = "dust for certain: ";
+  if (report.certainDust.empty()) {
+    s += "no shadow moves or changes size between";
+    for (std::size_t i = 0; i < report.apertures.size(); ++i)
+      s += (i == 0 ? " " : i + 1 == report.apertures.size() ? " and " : ", ") + FNumberText(report.apertures[i].fNumber);
+    return s + "\n";
+  }
+  s += std::to_string(report.certainDust.size()) +
+       (report.certainDust.size() == 1 ? " shadow moves or changes size" : " shadows move or change size") +
+       " with the aperture:";
+  for (std::size_t i = 0; i < report.certainDust.size(); ++i) {
+    const CertainDust& c = report.certainDust[i];
+    s += std::string(i ? ";" : "") + " at " + std::to_string(std::lround(c.wide.x)) + ", " +
+         std::to_string(std::lround(c.wide.y)) + ", " + ThreeDigits(c.wide.diameter) + " pixels across at " +
+         FNumberText(c.wideF) + ", at " + std::to_string(std::lround(c.narrow.x)) + ", " +
+         std::to_string(std::lround(c.narrow.y)) + ", " + ThreeDigits(c.narrow.diameter) + " across at " +
+         FNumberText(c.narrowF);
+  }
+  return s + "\n";
+}
+
 }  // namespace
 
 std::string FormatFindSummary(const FindResult& result) {
@@ -55,6 +80,7 @@ std::string FormatFindSummary(const FindResult& result) {
   if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
   s += "colour filter: " + ColourDecisionText(report) + "\n";
   s += DustLines(report.shadows);
+  s += CertainDustLine(report);
   for (const std::string& warning : FindWarnings(result)) s += warning + "\n";
 
   std::size_t counts[FIND_KIND_COUNT] = {};

@@ -43,6 +43,7 @@ bool AdmitFirstFrame(const std::string& path, const FrameFormat& format, std::si
   // claims more than the machine has is refused, not left to the system.
   std::uint64_t need = RunAnalysis::MemoryNeed(format.width, format.height);
   if (exposureGroups >= 2) need += RunAnalysis::SeriesMemoryNeed(format.width, format.height, exposureGroups);
+  if (!request.flatGroups.empty()) need += RunAnalysis::ApertureMemoryNeed(format.width, format.height);
   const std::optional<std::uint64_t> available =
       request.availableMemory ? request.availableMemory() : std::optional<std::uint64_t>();
   if (available && need > *available) {

@@ -195,3 +195,12 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
   noise.foundLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
   return true;
 }
+
+std::vector<DustShadow> FindDustShadows(std::vector<float>& response, std::uint32_t width, std::uint32_t height) {
+  if (width >= 2 && height >= 2) {
+    FlattenPhases(response, width, height, ImageKind::Flat);
+  } else {
+    Flatten(response, width, height, ImageKind::Flat);
+  }
+  return RemoveDustShadows(response, width, height);
+}

@@ -45,3 +45,8 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
                   double sigma, double floor, const UncertainPixels& uncertain, std::size_t maxPixels,
                   PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
                   ImageNoise& noise, const ImageOptions& options = {});
+
+// The dust shadows of a flat response alone (each 2 x 2 phase flattened on
+// its own, which a monochrome sensor's phases allow too); the response is
+// consumed.
+std::vector<DustShadow> FindDustShadows(std::vector<float>& response, std::uint32_t width, std::uint32_t height);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "finder/ApertureDust.h"
 #include "finder/DefectGrouping.h"
 #include "finder/ExposureCurve.h"
 #include "finder/RobustStats.h"
@@ -257,6 +258,32 @@ void RunAnalysis::DecideColour(const std::vector<float>& response) {
 void RunAnalysis::AddFlatRow(std::uint32_t y, const std::uint16_t* row) {
   if (!flat_) flat_ = std::make_unique<FlatStack>(report_.width, report_.height);
   flat_->AddRow(y, row, dark_->FirstValues().data(), marks_);
+  if (apertureFlat_) apertureFlat_->AddRow(y, row, dark_->FirstValues().data(), marks_);
+}
+
+void RunAnalysis::EndFlatFrame() {
+  flat_->EndFrame();
+  if (apertureFlat_) apertureFlat_->EndFrame();
+}
+
+std::uint64_t RunAnalysis::ApertureMemoryNeed(std::uint32_t width, std::uint32_t height) {
+  // The aperture's sums (4 bytes a pixel), then one phase's plane while the
+  // phases are flattened (1), and the shadows' block medians and their copy
+  // (half a byte): 6 bytes a pixel, and room for samples.
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  return pixels * 6 + DarkStack::SAMPLE_BYTES;
+}
+
+void RunAnalysis::StartFlatGroup(double fNumber) {
+  fNumber_ = fNumber;
+  apertureFlat_ = std::make_unique<FlatStack>(report_.width, report_.height);
+}
+
+void RunAnalysis::EndFlatGroup() {
+  if (!apertureFlat_) return;
+  std::vector<float> response = apertureFlat_->TakeResponse(darkMean_);
+  apertureFlat_.reset();
+  report_.apertures.push_back({fNumber_, FindDustShadows(response, report_.width, report_.height)});
 }
 
 bool RunAnalysis::Finish(std::string& error) {
@@ -301,6 +328,7 @@ bool RunAnalysis::Finish(std::string& error) {
     }
     // A normal pixel never gives its dark value in a lit frame.
     report_.stuckMeasured = true;
+    report_.certainDust = CompareApertures(report_.apertures);
   } else {
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();

@@ -59,7 +59,14 @@ class RunAnalysis {
   bool EndDarkGroup(double exposure, std::string& error);
 
   void AddFlatRow(std::uint32_t y, const std::uint16_t* row);
-  void EndFlatFrame() { flat_->EndFrame(); }
+  void EndFlatFrame();
+  // Flat frames at a stated aperture come between these, after the dark
+  // frames: they join the flat stack, and a stack of their own (4 bytes a
+  // pixel while it lasts) gives the aperture's own dust shadows.
+  void StartFlatGroup(double fNumber);
+  void EndFlatGroup();
+  // What an aperture's own stack and its search for shadows hold beyond MemoryNeed.
+  static std::uint64_t ApertureMemoryNeed(std::uint32_t width, std::uint32_t height);
   // After the last flat frame, or after FinishDark when there is none.
   bool Finish(std::string& error);
 
@@ -75,6 +82,8 @@ class RunAnalysis {
   PixelMarks marks_;
   std::unique_ptr<DarkStack> dark_;
   std::unique_ptr<FlatStack> flat_;
+  std::unique_ptr<FlatStack> apertureFlat_;  // the current aperture's frames alone
+  double fNumber_ = 0;
   std::vector<float> darkMean_;
   std::vector<PixelDetection> pixels_;
   std::vector<PixelVariance> noisy_;

@@ -203,6 +203,36 @@ TEST(FindOptions, ReadsDarkGroupsAndTheConditionsOfUse) {
   EXPECT_DOUBLE_EQ(r.use.doubling, 6.5);
 }
 
+// Flats by aperture: each --flat-at its own group, beside --flat.
+TEST(FindOptions, ReadsFlatGroupsByAperture) {
+  FindOptions o;
+  std::string error;
+  ASSERT_TRUE(ReadFind({"--dark", "d.pgm", "--flat-at", "f/2.8", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--flat-at", "8",
+                        "b.pgm"},
+                       o, error))
+      << error;
+  const FindRequest& r = o.request;
+  ASSERT_EQ(r.flatGroups.size(), 2u);
+  EXPECT_DOUBLE_EQ(r.flatGroups[0].fNumber, 2.8);
+  EXPECT_EQ(r.flatGroups[0].paths, (Args{"a1.pgm", "a2.pgm"}));
+  EXPECT_DOUBLE_EQ(r.flatGroups[1].fNumber, 8);
+  EXPECT_EQ(r.flatGroups[1].paths, (Args{"b.pgm"}));
+  EXPECT_EQ(r.flatPaths, (Args{"f.pgm"}));
+  const struct {
+    Args args;
+    const char* says;
+  } refused[] = {
+      {{"--dark", "d.pgm", "--flat-at", "8s", "a.pgm"}, "--flat-at needs an f-number from 0.5 to 128"},
+      {{"--dark", "d.pgm", "--flat-at", "0.2", "a.pgm"}, "not \"0.2\""},
+      {{"--dark", "d.pgm", "--flat-at", "f/", "a.pgm"}, "not \"f/\""},
+      {{"--dark", "d.pgm", "--flat-at", "4", "--flat", "f.pgm"}, "--flat-at 4 names no frame file"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ReadFind(c.args, o, error)) << c.args[3];
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
 TEST(FindOptions, RefusesBadExposures) {
   const struct {
     Args args;

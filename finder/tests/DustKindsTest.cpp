@@ -16,7 +16,7 @@ namespace {
 struct DustCase {
   const char* name;
   std::vector<DustShadowModel> shadows;
-  std::size_t reported;        // overlapping shadows are one region
+  std::size_t reported;        // overlapping shadows each one
   bool defectsInside = true;   // a 3 x 3 cluster and a pixel inside the first shadow
   // Where the weak column runs, from the first shadow's centre: across it,
   // or along its rim's slope, where the column lies in every 3 x 3 window
@@ -41,7 +41,8 @@ const DustCase CASES[] = {
     {"sharpDisc2px", {Disc(100, 90, 50, 0.15, 2), Disc(230, 160, 40, 0.08, 2)}, 2},
     {"ring", {Disc(100, 90, 64, 0.10, 2, true), Disc(230, 160, 80, 0.06, 3, true)}, 2},
     {"edgeCut", {Disc(100, 10, 60, 0.10, 2), Disc(312, 150, 50, 0.12, 3)}, 2},
-    {"overlapping", {Disc(100, 90, 50, 0.10, 2), Disc(125, 100, 40, 0.08, 2)}, 1},
+    {"overlapping", {Disc(100, 90, 50, 0.10, 2), Disc(125, 100, 40, 0.08, 2)}, 2},
+    {"overlappingSoft", {Disc(100, 90, 60, 0.10, 0), Disc(140, 100, 50, 0.08, 0)}, 2},
     {"specks", {Disc(100, 90, 8, 0.30, 1.5), Disc(200, 60, 12, 0.20, 1.5), Disc(250, 170, 15, 0.30, 2)}, 3, false},
     {"soft", {Disc(100, 90, 60, 0.10, 0), Disc(230, 160, 40, 0.05, 0)}, 2},
     {"columnAlongRingRim", {Disc(100, 120, 64, 0.10, 3, true), Disc(230, 160, 80, 0.06, 3, true)}, 2, true, -30.5},
@@ -90,11 +91,16 @@ TEST_P(DustKinds, GiveNoEntryAreReportedAndLeaveDefectsInsideThemExact) {
     EXPECT_TRUE(found) << EntryText(rect) << " " << FindKindName(kind) << " missing from " << Describe(run.report.finds);
   }
   ASSERT_EQ(run.report.shadows.size(), c.reported);
-  // Each reported shadow lies on a planted one.
-  for (const DustShadow& s : run.report.shadows) {
+  // Each planted shadow has a reported one nearer its centre than any other planted one's.
+  for (const DustShadowModel& d : c.shadows) {
     bool on = false;
-    for (const DustShadowModel& d : c.shadows) on = on || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
-    EXPECT_TRUE(on) << DustShadowText(s);
+    for (const DustShadow& s : run.report.shadows) {
+      bool nearest = true;
+      for (const DustShadowModel& o : c.shadows)
+        nearest = nearest && std::hypot(s.x - d.x, s.y - d.y) <= std::hypot(s.x - o.x, s.y - o.y);
+      on = on || (nearest && std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 4 + 2);
+    }
+    EXPECT_TRUE(on) << "no report at " << d.x << ", " << d.y;
   }
 }
 

@@ -105,6 +105,7 @@ void SyntheticSensor::MakePixels() {
   const double a = corner2 > 0 ? (1.0 / std::sqrt(1.0 - m.falloff) - 1.0) / corner2 : 0.0;
   const double level = m.flatLevel * m.maxValue;
   const std::uint64_t fixedSeed = Mix(m.seed * 0x2545F4914F6CDD1Dull);
+  std::vector<double> glow(m.glow > 0 ? count : 0, 0.0);
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
@@ -112,6 +113,7 @@ void SyntheticSensor::MakePixels() {
       const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
       darkMean_[i] = static_cast<float>(m.offset + m.dsnu * Normal(fixed, 0) + columnOffsets[x]);
       darkSpread_[i] = static_cast<float>(m.readNoise);
+      if (m.glow > 0) glow[i] = m.glow * std::exp2(-std::hypot(x, y) / (0.1 * w));
       double shade = 1.0;
       for (const DustShadowModel& d : m.shadows) shade *= 1.0 - d.Dimming(std::hypot(x - d.x, y - d.y));
       response_[i] = static_cast<float>(level * m.ColourShare(x, y) * shade / ((1.0 + a * r2) * (1.0 + a * r2)) *
@@ -120,7 +122,8 @@ void SyntheticSensor::MakePixels() {
   }
 
   std::vector<bool> stuck(count, false);
-  std::vector<double> extraDark(count, 0.0), extraNoise(count, 0.0);
+  std::vector<double> extraDark = glow.empty() ? std::vector<double>(count, 0.0) : std::move(glow);
+  std::vector<double> extraNoise(count, 0.0);
   for (const PlantedDefect& d : planted_) {
     for (std::int32_t y = d.rect.y; y < d.rect.y + d.rect.height; ++y) {
       for (std::int32_t x = d.rect.x; x < d.rect.x + d.rect.width; ++x) {
@@ -185,8 +188,10 @@ void SyntheticSensor::MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, s
   const float* spread = (flat ? flatSpread_ : darkSpread_).data() + base;
   const float* response = response_.data() + base;
   const float top = static_cast<float>(model_.maxValue);
+  // The row's own offset, from bits of the row's seed the start does not use.
+  const float rowOffset = static_cast<float>(model_.rowNoise * Normal(Mix(rowSeed + 1), 0));
   for (std::uint32_t x = 0; x < w; ++x) {
-    float value = mean[x] + spread[x] * noise_[(start + x) & mask];
+    float value = mean[x] + rowOffset + spread[x] * noise_[(start + x) & mask];
     if (flat) value += response[x];
     out[x] = static_cast<std::uint16_t>(std::clamp(value + 0.5f, 0.0f, top));
   }

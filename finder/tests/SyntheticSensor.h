@@ -43,6 +43,12 @@ struct SensorModel {
   double flatLevel = 0.45;    // response at the centre, fraction of full scale
   double prnu = 0.005;        // fixed response spread per pixel, fraction
   double falloff = 0.25;      // light lost in the corners, fraction
+  // Amplifier glow: dark signal that rises toward the top left corner, this
+  // many frame units there, halving every tenth of the width away from it
+  // (with its shot noise), in dark and flat frames alike.
+  double glow = 0;
+  // Row noise: each row of each frame offset as a whole, by this temporal spread.
+  double rowNoise = 0;
   std::uint64_t seed = 1;
   // With a colour filter, a white light's share on red 0.5, green 1, blue 0.45.
   ColourFilter filter = ColourFilter::None;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "finder/io/ExposureTime.h"
+#include "finder/io/FNumber.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/DescriptionFile.h"
 
@@ -17,7 +18,7 @@ const char kUsage[] =
     "                         [address=<a>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
     "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff]\n"
-    "                         --out DIR\n"
+    "                         [--aperture F] --out DIR\n"
     "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -84,9 +85,11 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
 
 constexpr std::uint32_t kMaxFrames = 10000;
 
-// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff] --out DIR:
-// the camera's sensor frames at that exposure and truth.txt at the other
-// (by default the frames' own); TIFF frames state their exposure.
+// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff] [--aperture F]
+// --out DIR: the camera's sensor frames at that exposure and truth.txt at the
+// other (by default the frames' own); TIFF frames state their exposure; the
+// flats at that f-number (f/4 by default), which moves and resizes their dust
+// shadows.
 int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
   std::string error;
   std::uint32_t id = 0;
@@ -99,10 +102,11 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
   double exposure = kSimReferenceExposure;
   std::optional<double> truthAt;
   bool tiff = false;
+  double aperture = kSimReferenceAperture;
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const std::string& option = words[i];
     if ((option != "--dark" && option != "--flat" && option != "--out" && option != "--exposure" &&
-         option != "--truth-at" && option != "--format") ||
+         option != "--truth-at" && option != "--format" && option != "--aperture") ||
         i + 1 >= words.size()) {
       err << kUsage;
       return 1;
@@ -118,6 +122,13 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
         return 1;
       }
       tiff = value == "tiff";
+      continue;
+    }
+    if (option == "--aperture") {
+      if (!ParseFNumber(value, aperture)) {
+        err << "camsim: --aperture needs " << F_NUMBER_FORM << ", not \"" << value << "\"\n";
+        return 1;
+      }
       continue;
     }
     if (option == "--exposure" || option == "--truth-at") {
@@ -158,6 +169,7 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     return 1;
   }
   sensor.SetExposure(exposure);
+  sensor.SetAperture(aperture);
   if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error, truthAt.value_or(exposure), {tiff, exposure})) {
     err << "camsim: " << error << "\n";
     return 1;

@@ -129,6 +129,7 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
     const double diameter = 20 + 60 * dust.Uniform(), depth = 0.03 + 0.12 * dust.Uniform();
     shadows_.push_back({dust.Uniform() * width, dust.Uniform() * height, diameter, depth});
   }
+  cast_ = shadows_;
   return true;
 }
 
@@ -191,9 +192,20 @@ DefectTable SimSensor::TruthAt(double seconds, std::uint32_t frames) const {
   return table;
 }
 
+std::vector<SimSensor::DustShadow> SimSensor::ShadowsAt(double fNumber) const {
+  const double narrower = std::sqrt(kSimReferenceAperture / fNumber);
+  const double outward = 1 + 0.02 * std::log2(fNumber / kSimReferenceAperture);
+  const double cx = width_ / 2.0, cy = height_ / 2.0;
+  std::vector<DustShadow> cast;
+  for (const DustShadow& d : shadows_)
+    cast.push_back({cx + (d.x - cx) * outward, cy + (d.y - cy) * outward, d.diameter * narrower,
+                    std::min(0.9, d.depth / narrower)});
+  return cast;
+}
+
 double SimSensor::DustShade(std::uint32_t x, std::uint32_t y) const {
   double shade = 1.0;
-  for (const DustShadow& d : shadows_) {
+  for (const DustShadow& d : cast_) {
     const double dx = x + 0.5 - d.x, dy = y + 0.5 - d.y, radius = d.diameter / 2;
     const double q = (dx * dx + dy * dy) / (radius * radius);
     if (q < 1) shade *= 1.0 - d.depth * (1 - q) * (1 - q);
@@ -384,7 +396,7 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
     if (e && e->extraNoise > 0) value += temporal.Normal() * e->extraNoise;
     if (flat) {
       const double dx = x + 0.5 - cx;
-      const double light = centreSignal_ * ColourShare(x, y) * (shadows_.empty() ? 1.0 : DustShade(x, y)) *
+      const double light = centreSignal_ * ColourShare(x, y) * (cast_.empty() ? 1.0 : DustShade(x, y)) *
                            (1 - s.falloffPercent / 100 * (dx * dx + dy * dy) / corner2) * (1 + prnu) *
                            (e ? e->response : 1.0);
       value += SimPoisson(temporal, std::max(0.0, light) / s.gain) * s.gain;

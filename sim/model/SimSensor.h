@@ -39,6 +39,10 @@
 // Dust shadows (none by default) dim the flat's light softly: each 20 to 80
 // pixels across and 3 to 15 % deep at its centre, falling smoothly to
 // nothing at its rim. They are not defects and are not in the truth.
+// Those figures are at the reference aperture, f/4. Flats taken at another
+// aperture F (SetAperture) cast each shadow sqrt(4 / F) times as wide and
+// sqrt(F / 4) times as deep (the same dust taking the same light from a
+// narrower cone), and 2 % farther from the centre for each doubling of F.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +98,7 @@ enum class SimFrameKind { Dark, Flat };
 // The conditions `dark` is stated at.
 constexpr double kSimReferenceExposure = 0.1;    // s
 constexpr double kSimReferenceTemperature = 20;  // C
+constexpr double kSimReferenceAperture = 4;  // f-number
 // A tail pixel is in TruthAt's table from this many ordinary spreads (the
 // finder's default threshold).
 constexpr double kSimTruthSpreads = 6;
@@ -120,6 +125,10 @@ class SimSensor {
     double x, y, diameter, depth;
   };
   const std::vector<DustShadow>& Shadows() const { return shadows_; }
+  // The shadows as flats at aperture fNumber show them.
+  std::vector<DustShadow> ShadowsAt(double fNumber) const;
+  // Flats from now on are taken at this f-number; the reference until then.
+  void SetAperture(double fNumber) { cast_ = ShadowsAt(fNumber); }
   // The planted defects as a table: their entries by position.
   DefectTable Truth() const;
 
@@ -188,6 +197,7 @@ class SimSensor {
   std::vector<LineEffect> lines_;
   std::vector<SimPlantedDefect> planted_;
   std::vector<DustShadow> shadows_;
+  std::vector<DustShadow> cast_;  // at the flats' aperture
   std::vector<SimDarkCurrentPixel> tail_;
   double darkScale_ = 1;
 

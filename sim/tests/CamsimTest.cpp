@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommand{"drop 2 0", "at least 1"}, BadCommand{"delay soon", "bad delay"},
                     BadCommand{"show 9", "no camera 9"},
                     BadCommand{"frames 2 --dark 1 --exposure 10 --out x", "--exposure needs a time above 0 with its unit"},
-                    BadCommand{"frames 2 --dark 1 --truth-at 0s --out x", "--truth-at needs"}),
+                    BadCommand{"frames 2 --dark 1 --truth-at 0s --out x", "--truth-at needs"},
+                    BadCommand{"frames 2 --flat 1 --aperture 8s --out x", "--aperture needs an f-number"}),
     [](const testing::TestParamInfo<BadCommand>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(Camsim, MalformedDescriptionIsNamedWithFileAndLine) {

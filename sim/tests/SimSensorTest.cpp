@@ -443,36 +443,72 @@ TEST(SimSensor, AColourFilterGivesEachPhaseItsShareAndDefectsTheirColoursUnits) 
 
 namespace {
 
-TEST(SimSensor, DustDimsTheFlatsSoftlyAndMovesNoDefect) {
+// The light at (x, y) over 8 flat frames of dusty against those of clean.
+double LightRatio(const SimSensor& clean, const SimSensor& dusty, const SimSensorSettings& settings, std::uint32_t x,
+                  std::uint32_t y) {
+  std::vector<std::uint16_t> rowA(clean.Width()), rowB(dusty.Width());
+  double sumA = 0, sumB = 0;
+  for (std::uint32_t f = 0; f < 8; ++f) {
+    clean.Row(SimFrameKind::Flat, f, y, rowA.data());
+    dusty.Row(SimFrameKind::Flat, f, y, rowB.data());
+    sumA += rowA[x] - settings.offset - settings.dark;
+    sumB += rowB[x] - settings.offset - settings.dark;
+  }
+  return sumB / sumA;
+}
+
+// The share of the light the shadows leave at pixel (x, y), by their stated profile.
+double ExpectedShade(const std::vector<SimSensor::DustShadow>& shadows, std::uint32_t x, std::uint32_t y) {
+  double expected = 1.0;
+  for (const SimSensor::DustShadow& o : shadows) {
+    const double dx = x + 0.5 - o.x, dy = y + 0.5 - o.y, q = (dx * dx + dy * dy) / (o.diameter * o.diameter / 4);
+    if (q < 1) expected *= 1 - o.depth * (1 - q) * (1 - q);
+  }
+  return expected;
+}
+
+// The same 320 x 240 sensor without dust (a) and with 4 shadows (b).
+class SimSensorDust : public testing::Test {
+ protected:
+  void SetUp() override {
+    clean.seed = 11;
+    SimSensorSettings dusty = clean;
+    dusty.dust = 4;
+    std::string error;
+    ASSERT_TRUE(a.Build(clean, 320, 240, error)) << error;
+    ASSERT_TRUE(b.Build(dusty, 320, 240, error)) << error;
+  }
   SimSensorSettings clean;
-  clean.seed = 11;
-  SimSensorSettings dusty = clean;
-  dusty.dust = 4;
   SimSensor a, b;
-  std::string error;
-  ASSERT_TRUE(a.Build(clean, 320, 240, error)) << error;
-  ASSERT_TRUE(b.Build(dusty, 320, 240, error)) << error;
+};
+
+TEST_F(SimSensorDust, DimsTheFlatsSoftlyAndMovesNoDefect) {
   ASSERT_EQ(b.Shadows().size(), 4u);
   ASSERT_EQ(a.Planted().size(), b.Planted().size());
   for (std::size_t i = 0; i < a.Planted().size(); ++i) EXPECT_EQ(a.Planted()[i].entry, b.Planted()[i].entry);
-  std::vector<std::uint16_t> rowA(320), rowB(320);
   for (const SimSensor::DustShadow& d : b.Shadows()) {
     EXPECT_TRUE(d.diameter >= 20 && d.diameter <= 80 && d.depth >= 0.03 && d.depth <= 0.15);
-    // The light at its centre, over 8 frames, against the same sensor without dust.
+    // The light at its centre against the same sensor without dust.
     const auto x = static_cast<std::uint32_t>(std::min(319.0, d.x)), y = static_cast<std::uint32_t>(std::min(239.0, d.y));
-    double sumA = 0, sumB = 0;
-    for (std::uint32_t f = 0; f < 8; ++f) {
-      a.Row(SimFrameKind::Flat, f, y, rowA.data());
-      b.Row(SimFrameKind::Flat, f, y, rowB.data());
-      sumA += rowA[x] - clean.offset - clean.dark;
-      sumB += rowB[x] - clean.offset - clean.dark;
-    }
-    double expected = 1.0;
-    for (const SimSensor::DustShadow& o : b.Shadows()) {
-      const double dx = x + 0.5 - o.x, dy = y + 0.5 - o.y, q = (dx * dx + dy * dy) / (o.diameter * o.diameter / 4);
-      if (q < 1) expected *= 1 - o.depth * (1 - q) * (1 - q);
-    }
-    EXPECT_NEAR(sumB / sumA, expected, 0.02);
+    EXPECT_NEAR(LightRatio(a, b, clean, x, y), ExpectedShade(b.Shadows(), x, y), 0.02);
+  }
+}
+
+// Flats at f/16: each shadow half as wide, twice as deep and 4 % farther out
+// than at f/4, and the light in the frames dimmed so at the new centre.
+TEST_F(SimSensorDust, FlatsAtAnotherApertureMoveAndResizeIt) {
+  b.SetAperture(16);
+  const std::vector<SimSensor::DustShadow> cast = b.ShadowsAt(16);
+  ASSERT_EQ(cast.size(), b.Shadows().size());
+  for (std::size_t k = 0; k < cast.size(); ++k) {
+    const SimSensor::DustShadow& d = b.Shadows()[k];
+    EXPECT_NEAR(cast[k].diameter, d.diameter / 2, 1e-9);
+    EXPECT_NEAR(cast[k].depth, d.depth * 2, 1e-9);
+    EXPECT_NEAR(cast[k].x - 160, (d.x - 160) * 1.04, 1e-9);
+    EXPECT_NEAR(cast[k].y - 120, (d.y - 120) * 1.04, 1e-9);
+    const double cx = std::clamp(cast[k].x, 0.0, 319.0), cy = std::clamp(cast[k].y, 0.0, 239.0);
+    const auto x = static_cast<std::uint32_t>(cx), y = static_cast<std::uint32_t>(cy);
+    EXPECT_NEAR(LightRatio(a, b, clean, x, y), ExpectedShade(cast, x, y), 0.02);
   }
 }
 
