@@ -14,6 +14,7 @@
 #include "ctl/FindOptions.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
+#include "finder/FindRequestCheck.h"
 #include "finder/FindRun.h"
 #include "finder/StatedExposures.h"
 #include "finder/io/FrameFile.h"

@@ -1,5 +1,7 @@
 #include "finder/FindSummary.h"
 
+#include <cmath>
+
 #include "defects/CapacityText.h"
 #include "defects/DefectTable.h"
 #include "finder/ColourDecisionText.h"
@@ -7,6 +9,7 @@
 #include "finder/FigureText.h"
 #include "finder/PlanTable.h"
 #include "finder/Plausibility.h"
+#include "finder/io/FNumber.h"
 
 namespace {
 
@@ -38,9 +41,9 @@ std::string CertainDustLine(const AnalysisReport& report) {
   for (std::size_t i = 0; i < report.certainDust.size(); ++i) {
     const CertainDust& c = report.certainDust[i];
     s += std::string(i ? ";" : "") + " at " + std::to_string(std::lround(c.wide.x)) + ", " +
-         std::to_string(std::lround(c.wide.y)) + ", " + ThreeDigits(c.wide.diameter) + " pixels across at " +
+         std::to_string(std::lround(c.wide.y)) + ", " + FigureText(c.wide.diameter) + " pixels across at " +
          FNumberText(c.wideF) + ", at " + std::to_string(std::lround(c.narrow.x)) + ", " +
-         std::to_string(std::lround(c.narrow.y)) + ", " + ThreeDigits(c.narrow.diameter) + " across at " +
+         std::to_string(std::lround(c.narrow.y)) + ", " + FigureText(c.narrow.diameter) + " across at " +
          FNumberText(c.narrowF);
   }
   return s + "\n";

@@ -8,7 +8,7 @@
 
 #include "FindingSupport.h"
 #include "finder/ApertureDust.h"
-#include "finder/FindTool.h"
+#include "finder/FindRun.h"
 
 namespace {
 
