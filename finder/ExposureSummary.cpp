@@ -1,18 +1,7 @@
 #include "finder/ExposureSummary.h"
 
-#include <cstdio>
-
+#include "finder/FigureText.h"
 #include "finder/io/ExposureTime.h"
-
-namespace {
-
-std::string Figure(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, value >= 1000 ? "%.0f" : "%.3g", value);
-  return text;
-}
-
-}  // namespace
 
 std::string ExposureSummaryLines(const FindResult& result) {
   if (!result.analysis.exposure) return "";
@@ -22,28 +11,28 @@ std::string ExposureSummaryLines(const FindResult& result) {
   for (std::size_t g = 0; g < x.groups.size(); ++g) {
     const DarkGroupFigures& f = x.groups[g];
     s += std::string(g ? "," : "") + " " + FormatExposureTime(f.exposure) + " (" + std::to_string(f.frames) +
-         " dark, level " + Figure(f.level) + ", temporal spread " + Figure(f.temporal) + ")";
+         " dark, level " + FigureText(f.level) + ", temporal spread " + FigureText(f.temporal) + ")";
     if (!f.told) longest = std::max(longest, f.exposure);
   }
   s += "\n";
   for (const DarkGroupFigures& f : x.groups) {
     if (f.told) {
-      s += "told: the dark frames at " + FormatExposureTime(f.exposure) + " (level " + Figure(f.level) +
+      s += "told: the dark frames at " + FormatExposureTime(f.exposure) + " (level " + FigureText(f.level) +
            ") are off the line the other exposures make: is their exposure right? Left out of the fit\n";
     }
   }
-  s += "dark current: typical " + Figure(x.rate) + " a second";
+  s += "dark current: typical " + FigureText(x.rate) + " a second";
   if (x.use.temperatureGiven) {
-    s += "; at " + Figure(x.use.useTemperature) + " C instead of " + Figure(x.use.framesTemperature) + " C x " +
-         Figure(x.use.TemperatureFactor()) + ", doubling every " + Figure(x.use.doubling) + " C";
+    s += "; at " + FigureText(x.use.useTemperature) + " C instead of " + FigureText(x.use.framesTemperature) + " C x " +
+         FigureText(x.use.TemperatureFactor()) + ", doubling every " + FigureText(x.use.doubling) + " C";
   }
   s += "\n";
-  s += "judged at: " + FormatExposureTime(x.useExposure) + " of use (" + Figure(x.useExposure / longest) +
-       " x the longest exposure measured); temporal spread there " + Figure(x.temporalAtUse) +
-       " a frame; the prediction's own spread " + Figure(x.predictionSpread) + ", in the threshold\n";
-  s += "prediction: trusted to " + FormatExposureTime(x.trustedTo) + " (" + Figure(x.trustedTo / longest) +
+  s += "judged at: " + FormatExposureTime(x.useExposure) + " of use (" + FigureText(x.useExposure / longest) +
+       " x the longest exposure measured); temporal spread there " + FigureText(x.temporalAtUse) +
+       " a frame; the prediction's own spread " + FigureText(x.predictionSpread) + ", in the threshold\n";
+  s += "prediction: trusted to " + FormatExposureTime(x.trustedTo) + " (" + FigureText(x.trustedTo / longest) +
        " x the longest exposure measured) with these frames, where its own spread reaches ordinary pixels' " +
-       Figure(x.ordinarySpread);
+       FigureText(x.ordinarySpread);
   if (x.useExposure > x.trustedTo * (1 + 1e-9)) {
     s += "; the exposure of use is beyond it: take longer dark frames or more of them";
   }
@@ -57,7 +46,7 @@ std::string ExposureSummaryLines(const FindResult& result) {
          FormatExposureTime(x.curve.front().exposure) + "\n";
   } else if (x.coveredBeyondCurve) {
     s += "longest exposure covered: beyond " + FormatExposureTime(*x.longestCovered) + " (" +
-         Figure(*x.longestCovered / x.groups.back().exposure) + " x the longest exposure given)\n";
+         FigureText(*x.longestCovered / x.groups.back().exposure) + " x the longest exposure given)\n";
   } else {
     s += "longest exposure covered: " + FormatExposureTime(*x.longestCovered) + ", where the table needs the " +
          std::to_string(*result.plan.budget) + " units of the budget\n";

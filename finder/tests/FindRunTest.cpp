@@ -42,7 +42,7 @@ class RefusingBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-class FindTool : public ::testing::Test {
+class FindRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -108,7 +108,7 @@ class FindTool : public ::testing::Test {
   DefectTable table_;
 };
 
-TEST_F(FindTool, WritesTheTableAsReadListsIt) {
+TEST_F(FindRunTest, WritesTheTableAsReadListsIt) {
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   EXPECT_EQ(out_.str(), TableText({PLANTED[0].rect, PLANTED[1].rect, PLANTED[2].rect}));
   EXPECT_EQ(FormatDefectList(table_), out_.str());
@@ -121,7 +121,7 @@ TEST_F(FindTool, WritesTheTableAsReadListsIt) {
   EXPECT_NE(summary.find("dropped: 0\n"), std::string::npos) << summary;
 }
 
-TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
+TEST_F(FindRunTest, KeptEntriesStayAndCoverTheirFinds) {
   request_.keepName = Path("keep.txt");
   request_.keepText = "19, 16, 3, 3\r\n\r\n  50, 40, 1, 1\n";
   request_.outputPath = Path("table.txt");
@@ -136,7 +136,7 @@ TEST_F(FindTool, KeptEntriesStayAndCoverTheirFinds) {
   EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"table.txt"})) << "a temporary file was left";
 }
 
-TEST_F(FindTool, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
+TEST_F(FindRunTest, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
   Plant({{{10, 10, 1, 1}, PlantKind::Hot, 15}, {{40, 30, 1, 1}, PlantKind::Hot, 60}, {{50, 12, 1, 1}, PlantKind::Hot, 30}});
   request_.limits = DefectLimits{64, 48, 3 * UNITS_PER_CAPACITY_ENTRY};
   request_.keepName = Path("keep.txt");
@@ -170,7 +170,7 @@ std::vector<const XmlElement*> Marks(const XmlElement& svg) {
   return marks;
 }
 
-TEST_F(FindTool, MapDrawsEveryEntryAndTheDropped) {
+TEST_F(FindRunTest, MapDrawsEveryEntryAndTheDropped) {
   request_.limits = DefectLimits{64, 48, 2 * UNITS_PER_CAPACITY_ENTRY};
   request_.mapPath = Path("map.svg");
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
@@ -207,7 +207,7 @@ TEST_F(FindTool, MapDrawsEveryEntryAndTheDropped) {
 
 // The report shows the map --map writes, and the summary, the map and the
 // report count the kept entries alike: the kept table's, whatever the finds.
-TEST_F(FindTool, TheReportHoldsTheMapWrittenAndAllTellTheKeptEntriesAlike) {
+TEST_F(FindRunTest, TheReportHoldsTheMapWrittenAndAllTellTheKeptEntriesAlike) {
   // Room for the kept two and one of the column and the cluster.
   request_.limits = DefectLimits{64, 48, 6 * UNITS_PER_CAPACITY_ENTRY};
   request_.keepName = Path("keep.txt");
@@ -233,7 +233,7 @@ TEST_F(FindTool, TheReportHoldsTheMapWrittenAndAllTellTheKeptEntriesAlike) {
   EXPECT_EQ(table_.Count(), 3u);
 }
 
-TEST_F(FindTool, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
+TEST_F(FindRunTest, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
   // On a wide sensor a pixel is magnified well beyond its size.
   SensorModel model;
   model.width = 400;
@@ -273,7 +273,7 @@ TEST_F(FindTool, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
   }
 }
 
-TEST_F(FindTool, SaysWhatOneDarkFrameCannotMeasure) {
+TEST_F(FindRunTest, SaysWhatOneDarkFrameCannotMeasure) {
   frames_ = MemoryFrames{};
   Plant(PLANTED, 1, 0);
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
@@ -287,9 +287,9 @@ struct Refusal {
   const char* message;  // after the directory, for the kept table's lines
 };
 
-class FindToolRefusal : public FindTool, public ::testing::WithParamInterface<Refusal> {};
+class FindRunRefusal : public FindRunTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(FindToolRefusal, NamesTheFileAndTheFaultAndWritesNothing) {
+TEST_P(FindRunRefusal, NamesTheFileAndTheFaultAndWritesNothing) {
   request_.outputPath = Path("table.txt");
   WriteFile(request_.outputPath, "old table\r\n");
   request_.mapPath = Path("map.svg");
@@ -304,7 +304,7 @@ TEST_P(FindToolRefusal, NamesTheFileAndTheFaultAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Finder, FindToolRefusal,
+    Finder, FindRunRefusal,
     ::testing::Values(
         Refusal{"missingFrame", [](FindRequest& r, MemoryFrames&, const std::string&) { r.flatPaths.push_back("gone.pgm"); },
                 "gone.pgm: no such file"},
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The need is known from the first frame's size, before any stack: a need
 // above the free memory is refused with both figures, in one line.
-TEST_F(FindTool, ANeedTheMachineCannotMeetIsRefusedWithBothFigures) {
+TEST_F(FindRunTest, ANeedTheMachineCannotMeetIsRefusedWithBothFigures) {
   MemoryFrame& big = frames_["big.pgm"];
   big.format = {8000, 6000, 65535};
   big.failAtRow = 0;  // never read: refused first
@@ -375,7 +375,7 @@ TEST_F(FindTool, ANeedTheMachineCannotMeetIsRefusedWithBothFigures) {
   EXPECT_EQ(out_.str(), "");
 }
 
-TEST_F(FindTool, ANeedJustMetRunsAndOneByteShortIsRefused) {
+TEST_F(FindRunTest, ANeedJustMetRunsAndOneByteShortIsRefused) {
   const std::uint64_t need = RunAnalysis::MemoryNeed(64, 48);
   request_.availableMemory = [need] { return std::optional<std::uint64_t>(need); };
   EXPECT_EQ(Run(), FIND_OK) << err_.str();
@@ -387,7 +387,7 @@ TEST_F(FindTool, ANeedJustMetRunsAndOneByteShortIsRefused) {
   EXPECT_EQ(Run(), FIND_OK) << err_.str();
 }
 
-TEST_F(FindTool, UnwritableOutputIsAFailure) {
+TEST_F(FindRunTest, UnwritableOutputIsAFailure) {
   request_.outputPath = dir_ + "no/such/folder/table.txt";
   EXPECT_EQ(Run(), FIND_OUTPUT_FAILED);
   EXPECT_EQ(err_.str().rfind(request_.outputPath + ": cannot be written: ", 0), 0u) << err_.str();
@@ -404,7 +404,7 @@ TEST_F(FindTool, UnwritableOutputIsAFailure) {
 }
 
 // "-" is standard output for the table and for the map, never a file named "-".
-TEST_F(FindTool, DashIsStandardOutput) {
+TEST_F(FindRunTest, DashIsStandardOutput) {
   const std::string table = TableText({PLANTED[0].rect, PLANTED[1].rect, PLANTED[2].rect});
   request_.outputPath = "-";
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
@@ -432,7 +432,7 @@ TEST_F(FindTool, DashIsStandardOutput) {
   }
 }
 
-TEST_F(FindTool, KeptTableFromTheCallerIsCheckedLikeAFile) {
+TEST_F(FindRunTest, KeptTableFromTheCallerIsCheckedLikeAFile) {
   DefectTable kept;
   kept.Store({3, 3, 1, 1});
   kept.Store({70, 3, 1, 1});
@@ -465,7 +465,7 @@ class RecordingProgress : public FindProgress {
   long questions_ = 0;
 };
 
-TEST_F(FindTool, ProgressHearsEveryFrameInItsPhaseAndDoesNotChangeTheResult) {
+TEST_F(FindRunTest, ProgressHearsEveryFrameInItsPhaseAndDoesNotChangeTheResult) {
   Plant(PLANTED, 2, 1);
   ASSERT_EQ(Run(), FIND_OK);
   const std::string alone = out_.str();
@@ -486,7 +486,7 @@ TEST_F(FindTool, ProgressHearsEveryFrameInItsPhaseAndDoesNotChangeTheResult) {
 
 // Three dark frames as the pages of one file are three frames, in the
 // progress and the summary, and give the table of three files.
-TEST_F(FindTool, ProgressAndSummaryCountTheFramesOfAStack) {
+TEST_F(FindRunTest, ProgressAndSummaryCountTheFramesOfAStack) {
   Plant(PLANTED, 3, 1);
   ASSERT_EQ(Run(), FIND_OK);
   const std::string apart = out_.str();
@@ -511,7 +511,7 @@ TEST_F(FindTool, ProgressAndSummaryCountTheFramesOfAStack) {
   EXPECT_EQ(progress.heard, expected);
 }
 
-TEST_F(FindTool, AStopEndsTheRunWithNothingWrittenWhereverItComes) {
+TEST_F(FindRunTest, AStopEndsTheRunWithNothingWrittenWhereverItComes) {
   request_.outputPath = Path("table.txt");
   WriteFile(request_.outputPath, "before\r\n");
   // The sensor has 48 rows: a stop in the first frame, in a later one, and
