@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/resource.h"
-#include "sim/model/TableFile.h"
+#include "sim/model/TableText.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/CamsimFrameFiles.h"
 #include "tests/ui/NorrithSession.h"
