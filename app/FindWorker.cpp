@@ -4,6 +4,7 @@
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
+#include "finder/ExposureSummary.h"
 #include "finder/io/FrameFile.h"
 
 namespace {
@@ -18,6 +19,16 @@ std::unique_ptr<FrameReader> OpenDialogFrame(const std::string& path, const RawF
                   ". The find dialog reads frame files with a header; save raw dumps as PGM or TIFF first");
   }
   return reader;
+}
+
+// The run's messages in the dialog's words: where the console names its
+// options for a budget, the dialog names the camera it takes one from.
+std::string DialogWords(std::string messages) {
+  const std::string hint = NO_BUDGET_HINT;
+  for (std::size_t at = messages.find(hint); at != std::string::npos; at = messages.find(hint, at)) {
+    messages.replace(at, hint.size(), " (a usable camera's limits)");
+  }
+  return messages;
 }
 
 }  // namespace
@@ -57,7 +68,7 @@ bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
     const int status = RunFind(request, &OpenDialogFrame, out, err, &table, this);
     outcome_.status = status;
     outcome_.table = out.str();
-    outcome_.messages = err.str();
+    outcome_.messages = DialogWords(err.str());
     ::PostMessageA(notify_, doneMessage_, 0, 0);
   });
   return true;

@@ -40,7 +40,7 @@ std::string ExposureSummaryLines(const FindResult& result) {
   s += "prediction only: " + std::to_string(x.predictionOnlyEntries) +
        (x.predictionOnlyEntries == 1 ? " entry" : " entries") + " of the table hot only at the conditions of use\n";
   if (!result.plan.budget) {
-    s += "longest exposure covered: needs a budget (--limits or --camera)\n";
+    s += std::string("longest exposure covered: needs a budget") + NO_BUDGET_HINT + "\n";
   } else if (!x.longestCovered) {
     s += "longest exposure covered: none; the budget is full already at " +
          FormatExposureTime(x.curve.front().exposure) + "\n";

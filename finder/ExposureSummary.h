@@ -7,5 +7,9 @@
 
 #include "finder/FindResult.h"
 
+// What the console names for a budget where none was given; the dialog,
+// which has no options, says it in its own words.
+constexpr char NO_BUDGET_HINT[] = " (--limits or --camera)";
+
 // Empty when the run had no exposure series.
 std::string ExposureSummaryLines(const FindResult& result);

@@ -50,11 +50,17 @@ void FindDialog::Add(int listId, const std::vector<std::string>& paths) const {
 
 std::string FindDialog::Row(int listId, int index) const {
   // Asked across processes, the row comes back in UTF-16 whichever form is asked for: ask for it so.
+  // The dialog may rewrite the row between the two questions (a posted click
+  // is handled while a test polls), and LB_GETTEXT takes no buffer size: room
+  // for the longest path beyond the length told keeps a row that grew from
+  // running past the buffer.
+  constexpr std::size_t kRoom = 32768;
   const LRESULT length = ::SendMessageW(Item(listId), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length < 0) return std::string();
-  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
-  wide.resize(static_cast<std::size_t>(
-      ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]))));
+  std::wstring wide(static_cast<std::size_t>(length) + 1 + kRoom, L'\0');
+  const LRESULT copied =
+      ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]));
+  wide.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
   std::string text(wide.size() * 2 + 1, '\0');
   text.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                                              &text[0], static_cast<int>(text.size()), nullptr, nullptr)));

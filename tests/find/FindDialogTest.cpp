@@ -477,9 +477,6 @@ class FindDialogSeries : public FindDialogTest {
 };
 
 TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLongestExposureCovered) {
-  // Known fault, not yet found: in the 32-bit build this run ends in an
-  // unhandled page fault under Wine, which the 64-bit build does not show.
-  if (sizeof(void*) == 4) GTEST_SKIP() << "the 32-bit dialog's exposure series faults; being found";
   const std::string camera = SensorCamera();
   ASSERT_NO_FATAL_FAILURE(TakeSeries(camera));
   const CtlResult expected = folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" +
@@ -577,6 +574,32 @@ TEST_F(FindDialogSeries, ARequestNorrithctlRefusesIsRefusedInItsWords) {
     ASSERT_TRUE(session_->Settle());
     ASSERT_NO_FATAL_FAILURE(ExpectFindRefusedWith(find, refusal));
   }
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+}
+
+// Without a camera there is no budget: the dialog, which takes options from
+// no command line, names where a budget comes from in its own words.
+TEST_F(FindDialogSeries, WithoutACameraTheCoveredExposureAsksForOneInTheDialogsWords) {
+  ASSERT_NO_FATAL_FAILURE(TakeSeries(SensorCamera()));
+  const CtlResult console = folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" +
+                                         Quoted(longDarks_));
+  ASSERT_EQ(console.status, 0) << console.err;
+  EXPECT_THAT(console.err, HasSubstr("\nlongest exposure covered: needs a budget (--limits or --camera)\n"));
+
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  find.Add(IDC_FIND_DARK_LIST, longDarks_);
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 2));
+  find.Add(IDC_FIND_DARK_LIST, shortDarks_);
+  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms", 5));
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
+  const std::string summary = find.Text(IDC_FIND_SUMMARY);
+  EXPECT_THAT(summary, HasSubstr("\r\nlongest exposure covered: needs a budget (a usable camera's limits)\r\n"));
+  EXPECT_EQ(summary.find("--"), std::string::npos) << summary;
+  EXPECT_EQ(find.Text(IDC_FIND_LONGEST), "longest exposure covered: needs a budget");
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }
