@@ -63,7 +63,7 @@ std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height)
 
 std::uint64_t RunAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  return pixels * (sizeof(float) * (groups - 1) + sizeof(PixelMarks::value_type));
+  return pixels * sizeof(float) * (groups - 1);
 }
 
 RunAnalysis::RunAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
