@@ -21,7 +21,8 @@ struct Case {
   double sigma, floor;
 };
 
-// A tilted level with noise, two hot pixels, a bright column and a dim row.
+// A tilted level with noise, two hot pixels, a bright column and a dim row,
+// and a faint pixel and column that only the floor's masks leave out.
 std::vector<float> DarkImage(float noise) {
   std::mt19937 random(11);
   std::normal_distribution<float> spread(0.0f, noise);
@@ -33,6 +34,8 @@ std::vector<float> DarkImage(float noise) {
   image[std::size_t{40} * W + 70] += 90;
   for (std::uint32_t y = 5; y < 50; ++y) image[std::size_t{y} * W + 33] += 25;
   for (std::uint32_t x = 0; x < W; ++x) image[std::size_t{57} * W + x] -= 20;
+  image[std::size_t{25} * W + 60] += 4;
+  for (std::uint32_t y = 30; y < 45; ++y) image[std::size_t{y} * W + 12] += 3;
   return image;
 }
 
