@@ -196,6 +196,12 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
   return true;
 }
 
+void DarkImageResiduals(std::vector<float>& image, std::uint32_t width, std::uint32_t height, double sigma,
+                        double floor, PixelMarks& marks) {
+  Flatten(image, width, height, ImageKind::Dark);
+  Residuals(image, width, height, marks, floor / sigma);
+}
+
 std::vector<DustShadow> FindDustShadows(std::vector<float>& response, std::uint32_t width, std::uint32_t height) {
   if (width >= 2 && height >= 2) {
     FlattenPhases(response, width, height, ImageKind::Flat);

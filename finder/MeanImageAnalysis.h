@@ -46,6 +46,13 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
                   PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
                   ImageNoise& noise, const ImageOptions& options = {});
 
+// The residuals AnalyzeImage leaves in a dark image (not per colour), with
+// nothing judged. Of the marks only MASKED (and its rough guess) is used,
+// written afresh before it is read, so any run's marks can lend it; their
+// other flags are left as they are.
+void DarkImageResiduals(std::vector<float>& image, std::uint32_t width, std::uint32_t height, double sigma,
+                        double floor, PixelMarks& marks);
+
 // The dust shadows of a flat response alone (each 2 x 2 phase flattened on
 // its own, which a monochrome sensor's phases allow too); the response is
 // consumed.

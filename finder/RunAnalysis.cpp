@@ -63,7 +63,7 @@ std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height)
 
 std::uint64_t RunAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups) {
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  return pixels * (sizeof(float) * (groups - 1) + sizeof(PixelMarks::value_type));
+  return pixels * sizeof(float) * (groups - 1);
 }
 
 RunAnalysis::RunAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
@@ -193,13 +193,10 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
 
   // The offset's residuals, and the rate's from the difference: the curve
   // and the pixels the longest exposure shows on its own come from them.
-  {
-    PixelMarks marks(marks_.size(), 0);
-    std::vector<PixelDetection> pixels;
-    std::vector<LineDetection> lines;
-    ImageNoise noise;
-    AnalyzeImage(offset, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, {}, SIZE_MAX, marks, pixels, lines, noise);
-  }
+  // Nothing is judged in the offsets, so the run's marks lend their MASKED
+  // flags (which each analysis writes afresh) in place of a scratch image
+  // of marks: a byte a pixel less at the series' peak.
+  DarkImageResiduals(offset, w, h, report_.sigma, DARK_FLOOR, marks_);
   for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
   const DarkResiduals residuals{&offset, &rate, w, h, report_.sigma, DARK_FLOOR};
   const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, longestUsed);

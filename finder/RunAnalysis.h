@@ -1,7 +1,7 @@
 // The whole analysis of one run: the dark frames, then the flat frames, fed
 // row by row; then the finds. The dark stack is analysed as soon as it is
 // complete, so that its sums are gone before the flat stack's arrive: about
-// 15 bytes a pixel at the most, and 16 for an exposure series of two groups.
+// 15 bytes a pixel at the most, an exposure series of two groups included.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +32,9 @@ class RunAnalysis {
   // before anything is allocated.
   static std::uint64_t MemoryNeed(std::uint32_t width, std::uint32_t height);
   // What an exposure series of `groups` exposures may hold beyond that: each
-  // shorter group's mean (or its stack, for the last one read) and the
-  // scratch marks of the offsets' analysis; the fit's results take the
-  // place of the shorter groups' means, all but the rates of two groups.
+  // shorter group's mean (or its stack, for the last one read); the fit's
+  // results take the place of the shorter groups' means, all but the rates
+  // of two groups.
   static std::uint64_t SeriesMemoryNeed(std::uint32_t width, std::uint32_t height, std::size_t groups);
 
   void AddDarkRow(std::uint32_t y, const std::uint16_t* row) { DarkGroupStack().AddRow(y, row); }
