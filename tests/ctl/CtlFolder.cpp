@@ -4,6 +4,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,11 @@ std::atomic<int> g_runNumber{0};
 
 }  // namespace
 
+bool UnderEmulatedWine32() {
+  const char* wine32 = std::getenv("NORRITH_WINE32");
+  return sizeof(void*) == 4 && wine32 != nullptr && std::string(wine32) == "emulated";
+}
+
 CtlProcess::~CtlProcess() {
   if (process_.hProcess == nullptr) return;
   ::TerminateProcess(process_.hProcess, 1);
@@ -53,6 +59,7 @@ CtlProcess::~CtlProcess() {
 
 CtlResult CtlProcess::Wait(std::chrono::milliseconds timeout) {
   CtlResult result;
+  if (UnderEmulatedWine32()) timeout *= 5;
   if (::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
     DWORD code = 0;
     ::GetExitCodeProcess(process_.hProcess, &code);

@@ -21,6 +21,10 @@ struct CtlResult {
   std::uint64_t peakMemory = 0;  // peak private bytes, 0 when the system does not tell
 };
 
+// True in the 32-bit build run under the emulated 32-bit Wine, where
+// programs start and compute several times slower than on a real kernel.
+bool UnderEmulatedWine32();
+
 // A started norrithctl.exe.
 class CtlProcess {
  public:
@@ -31,7 +35,8 @@ class CtlProcess {
   CtlProcess& operator=(const CtlProcess&) = delete;
 
   bool Running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-  // Waits for it to end (killing it when it does not) and collects its output.
+  // Waits for it to end (killing it when it does not) and collects its
+  // output; under the emulated Wine the wait is five times as long.
   CtlResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
  private:

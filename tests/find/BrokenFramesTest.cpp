@@ -135,8 +135,7 @@ std::vector<std::uint16_t> Gradient() {
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
-  const char* wine32 = std::getenv("NORRITH_WINE32");
-  const bool emulated = sizeof(void*) == 4 && wine32 && std::string(wine32) == "emulated";
+  const bool emulated = UnderEmulatedWine32();
   const int mutantsPerFormat = emulated ? kMutantsPerFormatEmulated : kMutantsPerFormat;
   if (emulated) std::printf("emulated 32-bit Wine: %d mutants per format of %d\n", mutantsPerFormat, kMutantsPerFormat);
   const CtlFolder folder(CameraBlock(1, "Brimlet BX-320", kWidth, kHeight, 64, ""));
@@ -166,7 +165,9 @@ TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
       } else {
         ++read;
       }
-      if (result.peakMemory != 0) EXPECT_LT(result.peakMemory, kMemoryLimit);
+      if (result.peakMemory != 0) {
+        EXPECT_LT(result.peakMemory, kMemoryLimit);
+      }
       if (!HasFailure()) std::remove(folder.File(name).c_str());
     }
   }
@@ -190,14 +191,18 @@ TEST(NorrithCtlBrokenFrames, AClaimOfTheLargestFrameIsRefusedByItsNeed) {
   EXPECT_EQ(Lines(fromBmp.err), 1u) << fromBmp.err;
   EXPECT_EQ(fromBmp.err.rfind("huge.bmp: the frame is 65535 x 65535: finding its defects needs ", 0), 0u) << fromBmp.err;
   EXPECT_NE(fromBmp.err.find(" GB are free\n"), std::string::npos) << fromBmp.err;
-  if (fromBmp.peakMemory != 0) EXPECT_LT(fromBmp.peakMemory, kMemoryLimit);
+  if (fromBmp.peakMemory != 0) {
+    EXPECT_LT(fromBmp.peakMemory, kMemoryLimit);
+  }
 
   const CtlResult fromPgm = folder.Run("find --dark huge.pgm");
   EXPECT_EQ(fromPgm.status, 2) << fromPgm.err;
   EXPECT_EQ(fromPgm.err,
             "huge.pgm: the header claims 65535 x 65535 samples (8589672450 bytes), but 2 follow it: the data ends in "
             "row 0 of 65535 (file truncated?)\n");
-  if (fromPgm.peakMemory != 0) EXPECT_LT(fromPgm.peakMemory, kMemoryLimit);
+  if (fromPgm.peakMemory != 0) {
+    EXPECT_LT(fromPgm.peakMemory, kMemoryLimit);
+  }
 }
 
 }  // namespace
