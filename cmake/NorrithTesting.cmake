@@ -36,8 +36,13 @@ if(WIN32)
   norrith_wine_server_fixture(wine_server ${NORRITH_WINEPREFIX})
 endif()
 
+# TIMEOUT: seconds a Windows suite may run (600 by default). wine-run ends it
+# then, with what it started; ctest's own limit stands a minute later.
 function(norrith_add_gtest name)
-  cmake_parse_arguments(ARG "PROGRAMS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PROGRAMS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   if(NORRITH_PROGRAM_TESTS_ONLY AND NOT ARG_PROGRAMS)
     # Defined, so that what follows it still applies, but neither built nor run.
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
@@ -49,8 +54,9 @@ function(norrith_add_gtest name)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
     # 77: wine-run could not run a 32-bit program here.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine FIXTURES_REQUIRED wine_server TIMEOUT 600
-      SKIP_RETURN_CODE 77)
+    math(EXPR _ctest_limit "${ARG_TIMEOUT} + 60")
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine FIXTURES_REQUIRED wine_server TIMEOUT ${_ctest_limit}
+      ENVIRONMENT "NORRITH_WINE_RUN_TIMEOUT=${ARG_TIMEOUT}" SKIP_RETURN_CODE 77)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()

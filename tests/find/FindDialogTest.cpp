@@ -162,8 +162,10 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   FindDialog find(*session_);
   ASSERT_NE(find.Hwnd(), nullptr);
 
-  // A long run: many dark frames, each its own (a frame listed twice is refused).
-  constexpr int kMany = 48;
+  // A long run: many dark frames, each its own (a frame listed twice is
+  // refused). Under the emulated Wine a frame takes long enough to read that
+  // fewer do, and taking 48 would take minutes.
+  const int kMany = UnderEmulatedWine32() ? 12 : 48;
   const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(kMany) + " --flat 0 --out many");
   ASSERT_EQ(taken.status, 0) << taken.err;
   std::vector<std::string> many;
