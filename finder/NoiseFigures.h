@@ -19,8 +19,9 @@ struct TemporalNoise {
   ValueHistogram spreads;    // every pixel's temporal spread in one frame
   std::uint64_t beyond = 0;  // pixels above their threshold
 
-  // Whether thresholds somewhere are high enough to be told beside the typical one.
-  bool RisesLocally() const { return highestThreshold > 1.25 * threshold; }
+  // Whether thresholds somewhere are high enough to be told beside the typical one: beyond
+  // what a block's sampling gives with few frames.
+  bool RisesLocally() const { return highestThreshold > 1.5 * threshold; }
 };
 
 struct LineSpreads {
