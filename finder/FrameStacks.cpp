@@ -123,16 +123,18 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
                              [&](std::size_t i) { return std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30); });
     double highest = thresholdVariance;  // interpolation never passes the blocks' own
     for (std::uint32_t by = 0; by < local.Rows(); ++by)
-      for (std::uint32_t bx = 0; bx < local.Columns(); ++bx) highest = std::max(highest, thresholdOf(local.At(bx, by) * perMedian));
-    std::vector<float> localVariance(width_);
+      for (std::uint32_t bx = 0; bx < local.Columns(); ++bx) highest = std::max(highest, thresholdOf(local.Block(bx, by) * perMedian));
     for (std::size_t base = 0; base < count; base += width_) {
-      local.Row(static_cast<std::uint32_t>(base / width_), localVariance.data());
+      const auto y = static_cast<std::uint32_t>(base / width_);
+      // No pixel's own threshold is under the row's lowest: only those above it are read closer.
+      const double rowLimit = local.RowLowest(y) * perMedian * ratioAt;
       for (std::uint32_t x = 0; x < width_; ++x) {
         const std::size_t i = base + x;
         const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
         noise.spreads.Add(std::sqrt(variance));
-        const double ordinary = localVariance[x] * perMedian;
-        if (variance <= ordinary * ratioAt || variance <= thresholdOf(ordinary)) continue;
+        if (variance <= rowLimit) continue;
+        const double ordinary = local.At(x, y) * perMedian;
+        if (variance <= thresholdOf(ordinary)) continue;
         ++noise.beyond;
         if (detections.size() >= maxNoisy) return false;
         // In spreads of the sample variance's own tail, so that K means alike.

@@ -80,15 +80,17 @@ TEST(BlockMedians, FollowASmoothFigureAndIgnoreOutliers) {
     // Every 101st pixel far out: a block's median moves by a hundredth of its range.
     return i % 101 == 0 ? 1e6 : truth(x, y);
   });
-  std::vector<float> row(w);
   for (std::uint32_t y = 0; y < h; ++y) {
-    medians.Row(y, row.data());
+    double lowest = 1e30;
     for (std::uint32_t x = 0; x < w; ++x) {
       // Beyond the outer blocks' centres the figure is held at theirs.
       const double bw = static_cast<double>(w) / medians.Columns(), bh = static_cast<double>(h) / medians.Rows();
       const double cx = std::clamp(x + 0.5, bw / 2, w - bw / 2) - 0.5, cy = std::clamp(y + 0.5, bh / 2, h - bh / 2) - 0.5;
-      ASSERT_NEAR(row[x], truth(cx, cy), 1.0) << x << ", " << y;
+      ASSERT_NEAR(medians.At(x, y), truth(cx, cy), 1.0) << x << ", " << y;
+      lowest = std::min(lowest, medians.At(x, y));
     }
+    EXPECT_LE(medians.RowLowest(y), lowest + 1e-9) << y;
+    EXPECT_GE(medians.RowLowest(y), lowest - 1.0) << y;  // a block's centre lies on the row's reach
   }
 }
 
