@@ -259,7 +259,11 @@ std::string NoiseSection(const AnalysisReport& r) {
   s += Row("dark mean spread", FigureText(r.dark.spread) + " DN");
   if (r.temporal.measured) {
     s += Row("temporal spread", FigureText(r.temporal.typical) + " DN a frame");
-    s += Row("noisy above", FigureText(r.temporal.threshold) + " DN a frame");
+    std::string above = FigureText(r.temporal.threshold) + " DN a frame";
+    if (r.temporal.RisesLocally()) {
+      above += ", up to " + FigureText(r.temporal.highestThreshold) + " where ordinary pixels are noisier";
+    }
+    s += Row("noisy above", above);
   }
   s += Row("dark column spread", FigureText(r.dark.lines.columns) + " DN");
   s += Row("dark row spread", FigureText(r.dark.lines.rows) + " DN");

@@ -75,6 +75,9 @@ std::string FormatFindSummary(const FindResult& result) {
     s += ", flat beyond " + PercentText(report.flat->threshold) + " (floor " + PercentText(report.flat->floor) + ")";
   }
   if (report.temporal.measured) s += ", noisy above " + FigureText(report.temporal.threshold) + " a frame";
+  if (report.temporal.measured && report.temporal.RisesLocally()) {
+    s += " (up to " + FigureText(report.temporal.highestThreshold) + " where ordinary pixels are noisier)";
+  }
   s += "\n";
   if (!report.temporal.measured) s += "noisy pixels: cannot be measured (fewer than 2 dark frames)\n";
   if (!report.stuckMeasured) {

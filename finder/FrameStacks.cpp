@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "finder/BlockMedians.h"
 #include "finder/RobustStats.h"
 
 namespace {
@@ -101,27 +102,50 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
   if (frames_ >= 2) {
     const double k = static_cast<double>(frames_ - 1);
     const double typicalVariance = TypicalVariance();
-    const double thresholdVariance =
-        std::max(typicalVariance * VarianceRatioAt(k, sigma),
-                 std::pow(std::sqrt(typicalVariance) + NOISY_FLOOR, 2.0));
+    const double ratioAt = VarianceRatioAt(k, sigma);
+    const auto thresholdOf = [&](double variance) {
+      return std::max(variance * ratioAt, std::pow(std::sqrt(variance) + NOISY_FLOOR, 2.0));
+    };
+    const double thresholdVariance = thresholdOf(typicalVariance);
     noise.measured = true;
     noise.typical = std::sqrt(typicalVariance);
     noise.threshold = std::sqrt(thresholdVariance);
     const double upper = std::max(2.0 * noise.threshold, 4.0 * noise.typical);
     noise.spreads = ValueHistogram(0.0, RoundBinWidth(upper / SPREAD_BINS), SPREAD_BINS);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
-      noise.spreads.Add(std::sqrt(variance));
-      if (variance <= thresholdVariance) continue;
-      ++noise.beyond;
-      if (detections.size() >= maxNoisy) return false;
-      // In spreads of the sample variance's own tail, so that K means alike.
-      const double ratio = typicalVariance > 0 ? variance / typicalVariance : 1e30;
-      const double z = std::max(sigma, std::min(1e6, VarianceRatioZ(k, ratio)));
-      detections.push_back({static_cast<std::uint32_t>(i), FindKind::Noisy, static_cast<float>(z)});
-      noisy.push_back({static_cast<std::uint32_t>(i), static_cast<float>(std::min(variance, 1e30))});
-      marks[i] |= mark::DEFECT;
+    // Each pixel is judged against the ordinary pixels around it: a dark
+    // signal that varies over the sensor (an amplifier's glow) brings its
+    // own shot noise, which no pixel there can help, and one figure for the
+    // whole sensor would call every pixel of a glowing corner noisy. The
+    // local median needs no model of how noise grows with signal, and a few
+    // noisy pixels in a block do not move it.
+    const double perMedian = 1.0 / VarianceRatioMedian(k);
+    const BlockMedians local(width_, static_cast<std::uint32_t>(count / std::max<std::uint32_t>(width_, 1)),
+                             [&](std::size_t i) { return std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30); });
+    double highest = thresholdVariance;  // interpolation never passes the blocks' own
+    for (std::uint32_t by = 0; by < local.Rows(); ++by)
+      for (std::uint32_t bx = 0; bx < local.Columns(); ++bx) highest = std::max(highest, thresholdOf(local.Block(bx, by) * perMedian));
+    for (std::size_t base = 0; base < count; base += width_) {
+      const auto y = static_cast<std::uint32_t>(base / width_);
+      // No pixel's own threshold is under the row's lowest: only those above it are read closer.
+      const double rowLimit = local.RowLowest(y) * perMedian * ratioAt;
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        const std::size_t i = base + x;
+        const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
+        noise.spreads.Add(std::sqrt(variance));
+        if (variance <= rowLimit) continue;
+        const double ordinary = local.At(x, y) * perMedian;
+        if (variance <= thresholdOf(ordinary)) continue;
+        ++noise.beyond;
+        if (detections.size() >= maxNoisy) return false;
+        // In spreads of the sample variance's own tail, so that K means alike.
+        const double ratio = ordinary > 0 ? variance / ordinary : 1e30;
+        const double z = std::max(sigma, std::min(1e6, VarianceRatioZ(k, ratio)));
+        detections.push_back({static_cast<std::uint32_t>(i), FindKind::Noisy, static_cast<float>(z)});
+        noisy.push_back({static_cast<std::uint32_t>(i), static_cast<float>(std::min(variance, 1e30))});
+        marks[i] |= mark::DEFECT;
+      }
     }
+    noise.highestThreshold = std::sqrt(highest);
   }
 
   for (std::size_t i = 0; i < count; ++i) {

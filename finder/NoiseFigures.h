@@ -12,9 +12,16 @@
 struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more
   double typical = 0;     // a typical pixel's temporal spread in one frame
-  double threshold = 0;   // the spread above which a pixel is noisy
+  double threshold = 0;   // the spread above which a pixel is noisy, among pixels of typical noise
+  // Each pixel is judged against the ordinary pixels around it: where they
+  // are noisier (a glow's shot noise), its threshold is higher, up to this.
+  double highestThreshold = 0;
   ValueHistogram spreads;    // every pixel's temporal spread in one frame
-  std::uint64_t beyond = 0;  // pixels above the threshold
+  std::uint64_t beyond = 0;  // pixels above their threshold
+
+  // Whether thresholds somewhere are high enough to be told beside the typical one: beyond
+  // what a block's sampling gives with few frames.
+  bool RisesLocally() const { return highestThreshold > 1.5 * threshold; }
 };
 
 struct LineSpreads {
