@@ -475,6 +475,15 @@ class FindDialogSeries : public FindDialogTest {
     })) << find.Row(IDC_FIND_DARK_LIST, shows);
   }
 
+  // The long darks at 1 s, then the short ones at 100 ms: each group added,
+  // then given its exposure, which the rows without one take.
+  void AddBothGroups(FindDialog& find) const {
+    find.Add(IDC_FIND_DARK_LIST, longDarks_);
+    ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 2));
+    find.Add(IDC_FIND_DARK_LIST, shortDarks_);
+    ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms", 5));
+  }
+
   std::vector<std::string> shortDarks_, longDarks_;
 };
 
@@ -490,11 +499,7 @@ TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLonges
   ASSERT_NO_FATAL_FAILURE(StartNorrith(camera, true));
   FindDialog find(*session_);
   ASSERT_NE(find.Hwnd(), nullptr);
-  // Each group added, then given its exposure: the rows without one take it.
-  find.Add(IDC_FIND_DARK_LIST, longDarks_);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 2));
-  find.Add(IDC_FIND_DARK_LIST, shortDarks_);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms", 5));
+  ASSERT_NO_FATAL_FAILURE(AddBothGroups(find));
   // The exposure stands between the name and the folder.
   const std::string shortFolder = shortDarks_[0].substr(0, shortDarks_[0].rfind('\\'));
   const std::string longFolder = longDarks_[0].substr(0, longDarks_[0].rfind('\\'));
@@ -592,10 +597,7 @@ TEST_F(FindDialogSeries, WithoutACameraTheCoveredExposureAsksForOneInTheDialogsW
   ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
   FindDialog find(*session_);
   ASSERT_NE(find.Hwnd(), nullptr);
-  find.Add(IDC_FIND_DARK_LIST, longDarks_);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "1s", 2));
-  find.Add(IDC_FIND_DARK_LIST, shortDarks_);
-  ASSERT_NO_FATAL_FAILURE(SetExposure(find, "100ms", 5));
+  ASSERT_NO_FATAL_FAILURE(AddBothGroups(find));
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
   ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
   const std::string summary = find.Text(IDC_FIND_SUMMARY);
