@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "finder/FigureText.h"
+
 std::string DustShadowText(const DustShadow& shadow) {
-  char text[96];
-  std::snprintf(text, sizeof text, "shadow at %ld, %ld, %.0f pixels across, %.3g %% deep", std::lround(shadow.x),
-                std::lround(shadow.y), shadow.diameter, 100.0 * shadow.depth);
-  return text;
+  char place[80];
+  std::snprintf(place, sizeof place, "shadow at %ld, %ld, %.0f pixels across, ", std::lround(shadow.x),
+                std::lround(shadow.y), shadow.diameter);
+  return place + PercentText(shadow.depth) + " deep";
 }

@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 
-#include "ctl/CtlOptions.h"
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
 #include "finder/ExposureCurve.h"
@@ -114,7 +113,8 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   firstPath_ = path;
   analysis_ = std::make_unique<RunAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
   if (request_.cfa) {
-    analysis_->StateColourFilter(*request_.cfa, CFA_OPTION.name);
+    // Named as the finder's other messages name it, in norrithctl's words.
+    analysis_->StateColourFilter(*request_.cfa, "--cfa");
   } else if (request_.raw && !request_.raw->name.empty()) {
     // A format's name states the layout: Bayer names their pattern, Mono none.
     analysis_->StateColourFilter(request_.raw->filter.value_or(ColourFilter::None),
