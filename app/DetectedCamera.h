@@ -10,7 +10,7 @@
 
 #include "app/FindWorker.h"
 #include "camera/CameraAbi.h"
-#include "camera/CameraLibraryLoader.h"
+#include "camera/CameraLibraryDll.h"
 #include "camera/CameraLibrarySession.h"
 #include "defects/DefectListParser.h"
 #include "defects/DefectTable.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/CameraLibraryLoader.h"
+#include "camera/CameraLibraryDll.h"
 #include "camera/CameraLibrarySession.h"
 #include "ctl/ConsoleCheck.h"
 #include "ctl/CtlCommand.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "camera/CameraAbi.h"
-#include "camera/CameraLibraryLoader.h"
+#include "camera/CameraLibraryDll.h"
 #include "sim/model/DescriptionFile.h"
 #include "sim/tests/SimTestSupport.h"
 #include "sim/tests/TableTransfers.h"

@@ -1,4 +1,4 @@
-#include "camera/CameraLibraryLoader.h"
+#include "camera/CameraLibraryDll.h"
 
 #include <vector>
 
