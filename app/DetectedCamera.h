@@ -14,7 +14,7 @@
 #include "camera/CameraLibrarySession.h"
 #include "defects/DefectListParser.h"
 #include "defects/DefectTable.h"
-#include "finder/FindRequest.h"
+#include "finder/request/FindRequest.h"
 
 // The usable camera, as far as finding needs it.
 struct FindCamera {

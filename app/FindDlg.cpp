@@ -13,9 +13,9 @@
 #include "app/resource.h"
 #include "ctl/FindCommandLine.h"
 #include "defects/CapacityText.h"
-#include "finder/FindRequestCheck.h"
-#include "finder/io/ColourFilter.h"
-#include "finder/io/ExposureTime.h"
+#include "finder/request/FindRequestCheck.h"
+#include "finder/frames/ColourFilter.h"
+#include "finder/frames/ExposureTime.h"
 #include "output/OutputFiles.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)

@@ -4,8 +4,8 @@
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
-#include "finder/ExposureSummary.h"
-#include "finder/io/FrameFile.h"
+#include "finder/outputs/ExposureSummary.h"
+#include "finder/frames/FrameFile.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/result/DustShadowText.h"
 #include "finder/tests/FindingSupport.h"
 
 namespace {

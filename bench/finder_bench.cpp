@@ -46,13 +46,13 @@
 #include <vector>
 
 #include "defects/DefectListParser.h"
-#include "finder/DefectMap.h"
-#include "finder/ExposureCurve.h"
-#include "finder/PlanTable.h"
-#include "finder/FindReport.h"
+#include "finder/outputs/DefectMap.h"
+#include "finder/series/ExposureCurve.h"
+#include "finder/plan/PlanTable.h"
+#include "finder/outputs/FindReport.h"
 #include "finder/FindRun.h"
 #include "finder/RunAnalysis.h"
-#include "finder/io/FrameFile.h"
+#include "finder/frames/FrameFile.h"
 #include "bench/FinderDustTable.h"
 #include "finder/tests/HeapPeak.h"
 #include "finder/tests/SensorTruth.h"

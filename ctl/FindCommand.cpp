@@ -14,10 +14,10 @@
 #include "ctl/FindOptions.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
-#include "finder/FindRequestCheck.h"
+#include "finder/request/FindRequestCheck.h"
 #include "finder/FindRun.h"
-#include "finder/StatedExposures.h"
-#include "finder/io/FrameFile.h"
+#include "finder/frames/StatedExposures.h"
+#include "finder/frames/FrameFile.h"
 #include "output/OutputFiles.h"
 
 // The analysis sits below the console program and keeps its own names for

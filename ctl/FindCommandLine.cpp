@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "ctl/CtlOptions.h"
-#include "finder/io/ColourFilter.h"
+#include "finder/frames/ColourFilter.h"
 
 namespace {
 

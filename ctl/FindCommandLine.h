@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/FindRequest.h"
+#include "finder/request/FindRequest.h"
 
 // "norrithctl find" and the words, each quoted where it must be.
 std::string FindCommandLine(const std::vector<std::string>& words);

@@ -8,11 +8,11 @@
 #include "ctl/CtlOptions.h"
 #include "ctl/FramePatterns.h"
 #include "defects/DefectTable.h"
-#include "finder/FindRequestCheck.h"
-#include "finder/io/ColourFilter.h"
-#include "finder/io/ExposureTime.h"
-#include "finder/io/FNumber.h"
-#include "finder/io/RawReader.h"
+#include "finder/request/FindRequestCheck.h"
+#include "finder/frames/ColourFilter.h"
+#include "finder/frames/ExposureTime.h"
+#include "finder/frames/FNumber.h"
+#include "finder/frames/RawReader.h"
 #include "output/OutputFiles.h"
 
 namespace {

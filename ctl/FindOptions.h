@@ -2,7 +2,7 @@
 // command uses: the kept table's file, the camera, the write and its backup,
 // and the progress. Every check of the values and of their combinations
 // that the option table cannot state is here, the request's own rules
-// (finder/FindRequestCheck.h) last.
+// (finder/request/FindRequestCheck.h) last.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "ctl/CtlArguments.h"
 #include "ctl/TableBackup.h"
-#include "finder/FindRequest.h"
+#include "finder/request/FindRequest.h"
 
 struct FindOptions {
   FindRequest request;  // all but the kept table, which the command reads

@@ -11,8 +11,8 @@
 
 #include "defects/DefectTable.h"
 #include "finder/FindProgress.h"
-#include "finder/FindRequest.h"
-#include "finder/io/FrameReader.h"
+#include "finder/request/FindRequest.h"
+#include "finder/frames/FrameReader.h"
 
 // The command's exit statuses: norrithctl's own (ctl/CtlExit.h; the command
 // checks at compile time that they agree).

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "finder/RunAnalysis.h"
-#include "finder/io/FrameSize.h"
+#include "finder/frames/FrameSize.h"
 
 namespace {
 

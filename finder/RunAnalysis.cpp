@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "finder/ApertureDust.h"
-#include "finder/DefectGrouping.h"
-#include "finder/ExposureCurve.h"
-#include "finder/RobustStats.h"
+#include "finder/series/ApertureDust.h"
+#include "finder/analysis/DefectGrouping.h"
+#include "finder/series/ExposureCurve.h"
+#include "finder/analysis/RobustStats.h"
 
 namespace {
 

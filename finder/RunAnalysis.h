@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "finder/DarkCurrentFit.h"
-#include "finder/FindResult.h"
-#include "finder/Detections.h"
-#include "finder/io/ColourFilter.h"
-#include "finder/FrameStacks.h"
-#include "finder/MeanImageAnalysis.h"
-#include "finder/PixelMarks.h"
+#include "finder/series/DarkCurrentFit.h"
+#include "finder/result/FindResult.h"
+#include "finder/analysis/Detections.h"
+#include "finder/frames/ColourFilter.h"
+#include "finder/analysis/FrameStacks.h"
+#include "finder/analysis/MeanImageAnalysis.h"
+#include "finder/analysis/PixelMarks.h"
 
 // Thresholds are never below these: 2 frame units in the dark mean, 1 % of
 // the response in the flat, for sensors so clean that their spread is nil.

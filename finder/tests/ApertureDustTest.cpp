@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "FindingSupport.h"
-#include "finder/ApertureDust.h"
+#include "finder/series/ApertureDust.h"
 #include "finder/FindRun.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "FindingSupport.h"
-#include "finder/FindSummary.h"
+#include "finder/outputs/FindSummary.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/MeanImageAnalysis.h"
+#include "finder/analysis/MeanImageAnalysis.h"
 
 namespace {
 

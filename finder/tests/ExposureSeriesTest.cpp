@@ -19,7 +19,7 @@
 #include "StrictXml.h"
 #include "defects/DefectListParser.h"
 #include "finder/FindRun.h"
-#include "finder/Detections.h"
+#include "finder/analysis/Detections.h"
 #include "finder/tests/SensorTruth.h"
 #include "sim/model/SimSensor.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "FindingSupport.h"
-#include "finder/FindSummary.h"
+#include "finder/outputs/FindSummary.h"
 #include "sim/model/SimSensor.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "FindingSupport.h"
-#include "finder/BlockMedians.h"
+#include "finder/analysis/BlockMedians.h"
 
 namespace {
 

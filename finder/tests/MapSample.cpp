@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "finder/DefectMap.h"
+#include "finder/outputs/DefectMap.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

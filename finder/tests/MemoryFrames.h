@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/io/FrameReader.h"
+#include "finder/frames/FrameReader.h"
 #include "finder/tests/SyntheticSensor.h"
 
 struct MemoryFrame {

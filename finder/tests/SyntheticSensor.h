@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
-#include "finder/io/ColourFilter.h"
-#include "finder/io/FrameReader.h"
+#include "finder/frames/ColourFilter.h"
+#include "finder/frames/FrameReader.h"
 
 // A shadow of dust in the light. Soft (rim 0): the response lowered by
 // depth at the centre, falling smoothly to nothing at diameter / 2. Sharp:

@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "finder/io/ExposureTime.h"
-#include "finder/io/FNumber.h"
+#include "finder/frames/ExposureTime.h"
+#include "finder/frames/FNumber.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/model/DescriptionFile.h"
 

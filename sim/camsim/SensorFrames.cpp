@@ -7,8 +7,8 @@
 
 #include "defects/DefectListParser.h"
 #include "defects/DefectListText.h"
-#include "finder/io/PgmWriter.h"
-#include "finder/io/TiffWriter.h"
+#include "finder/frames/PgmWriter.h"
+#include "finder/frames/TiffWriter.h"
 #include "sim/model/DescriptionFile.h"
 
 namespace {

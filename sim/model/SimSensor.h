@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
-#include "finder/io/ColourFilter.h"
+#include "finder/frames/ColourFilter.h"
 #include "sim/model/SimRandom.h"
 
 enum class SimDefectKind { Hot, Dead, Bright, Stuck, Noisy, Cluster, Column, PartialColumn, Row, PartialRow };

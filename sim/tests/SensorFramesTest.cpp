@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "defects/DefectListText.h"
-#include "finder/io/FrameFile.h"
+#include "finder/frames/FrameFile.h"
 #include "sim/camsim/CamsimCommand.h"
 #include "sim/model/DescriptionFile.h"
 #include "sim/model/SimSensor.h"

@@ -14,8 +14,8 @@
 
 #include "app/FrameRows.h"
 #include "app/resource.h"
-#include "finder/io/FrameFile.h"
-#include "finder/io/tests/FrameFileTestSupport.h"
+#include "finder/frames/FrameFile.h"
+#include "finder/frames/tests/FrameFileTestSupport.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/FindDialogDriver.h"
 #include "tests/find/GreyImageFiles.h"

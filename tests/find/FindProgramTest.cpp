@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "app/resource.h"
-#include "finder/io/FrameFile.h"
-#include "finder/io/tests/FrameFileTestSupport.h"
+#include "finder/frames/FrameFile.h"
+#include "finder/frames/tests/FrameFileTestSupport.h"
 #include "sim/model/DescriptionFile.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/CamsimFrameFiles.h"

@@ -1,0 +1,120 @@
+#include "finder/outputs/FindSummary.h"
+
+#include <cmath>
+
+#include "defects/CapacityText.h"
+#include "defects/DefectTable.h"
+#include "finder/result/ColourDecisionText.h"
+#include "finder/outputs/ExposureSummary.h"
+#include "finder/result/DustShadowText.h"
+#include "finder/result/FigureText.h"
+#include "finder/plan/PlanTable.h"
+#include "finder/result/Plausibility.h"
+#include "finder/frames/FNumber.h"
+
+namespace {
+
+// The room entries take, counted as the camera counts its capacity.
+std::string Room(std::uint64_t units) { return PixelEntries(units) + (units == PIXEL_ENTRY_UNITS ? " pixel entry" : " pixel entries"); }
+
+std::string DustLines(const std::vector<DustShadow>& shadows) {
+  if (shadows.empty()) return "";
+  std::string s = "dust: " + std::to_string(shadows.size()) + (shadows.size() == 1 ? " shadow" : " shadows") +
+                  " in the flats, given no entry; clean the sensor's window or the lens and take the flats again\n";
+  for (const DustShadow& d : shadows) s += "  " + DustShadowText(d) + "\n";
+  return s;
+}
+
+// One line: the shadows that moved or changed size between the apertures,
+// each at the wider one and then the narrower.
+std::string CertainDustLine(const AnalysisReport& report) {
+  if (report.apertures.size() < 2) return "";
+  std::string s = "dust for certain: ";
+  if (report.certainDust.empty()) {
+    s += "no shadow moves or changes size between";
+    for (std::size_t i = 0; i < report.apertures.size(); ++i)
+      s += (i == 0 ? " " : i + 1 == report.apertures.size() ? " and " : ", ") + FNumberText(report.apertures[i].fNumber);
+    return s + "\n";
+  }
+  s += std::to_string(report.certainDust.size()) +
+       (report.certainDust.size() == 1 ? " shadow moves or changes size" : " shadows move or change size") +
+       " with the aperture:";
+  for (std::size_t i = 0; i < report.certainDust.size(); ++i) {
+    const CertainDust& c = report.certainDust[i];
+    s += std::string(i ? ";" : "") + " at " + std::to_string(std::lround(c.wide.x)) + ", " +
+         std::to_string(std::lround(c.wide.y)) + ", " + FigureText(c.wide.diameter) + " pixels across at " +
+         FNumberText(c.wideF) + ", at " + std::to_string(std::lround(c.narrow.x)) + ", " +
+         std::to_string(std::lround(c.narrow.y)) + ", " + FigureText(c.narrow.diameter) + " across at " +
+         FNumberText(c.narrowF);
+  }
+  return s + "\n";
+}
+
+}  // namespace
+
+std::string FormatFindSummary(const FindResult& result) {
+  const AnalysisReport& report = result.analysis;
+  const FindPlan& plan = result.plan;
+  const std::string& keepName = result.keepName;
+  std::string s;
+  s += "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
+       std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
+       std::to_string(report.maxValue) + "\n";
+
+  s += "noise: dark mean spread " + FigureText(report.dark.spread);
+  if (report.temporal.measured) s += ", temporal spread " + FigureText(report.temporal.typical) + " a frame";
+  s += "; columns " + FigureText(report.dark.lines.columns) + ", rows " + FigureText(report.dark.lines.rows);
+  if (report.flat) {
+    s += "; flat response " + FigureText(report.flatLevel) + ", spread " + PercentText(report.flat->spread) + ", columns " +
+         PercentText(report.flat->lines.columns) + ", rows " + PercentText(report.flat->lines.rows);
+  }
+  s += "\n";
+
+  s += "thresholds: " + FigureText(report.sigma) + " spreads: dark beyond " + FigureText(report.dark.threshold) +
+       " (floor " + FigureText(report.dark.floor) + ")";
+  if (report.flat) {
+    s += ", flat beyond " + PercentText(report.flat->threshold) + " (floor " + PercentText(report.flat->floor) + ")";
+  }
+  if (report.temporal.measured) s += ", noisy above " + FigureText(report.temporal.threshold) + " a frame";
+  if (report.temporal.measured && report.temporal.RisesLocally()) {
+    s += " (up to " + FigureText(report.temporal.highestThreshold) + " where ordinary pixels are noisier)";
+  }
+  s += "\n";
+  if (!report.temporal.measured) s += "noisy pixels: cannot be measured (fewer than 2 dark frames)\n";
+  if (!report.stuckMeasured) {
+    s += "stuck pixels: cannot be measured (no flat frames, and the dark frames too few or too quiet)\n";
+  }
+  if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
+  s += "colour filter: " + ColourDecisionText(report) + "\n";
+  s += DustLines(report.shadows);
+  s += CertainDustLine(report);
+  for (const std::string& warning : FindWarnings(result)) s += warning + "\n";
+
+  std::size_t counts[FIND_KIND_COUNT] = {};
+  for (const FoundDefect& f : report.finds) ++counts[static_cast<int>(f.kind)];
+  s += "found: " + std::to_string(report.finds.size()) + (report.finds.size() == 1 ? " find" : " finds");
+  for (int k = 0; k < FIND_KIND_COUNT; ++k) {
+    s += std::string(k == 0 ? ": " : ", ") + std::to_string(counts[k]) + " " + FindKindName(static_cast<FindKind>(k));
+  }
+  s += "\n";
+  if (!keepName.empty()) {
+    s += "kept: " + std::to_string(KeptEntries(plan).size()) + " entries (the room of " +
+         Room(plan.keptUnits) + ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
+  }
+  s += "added: " + std::to_string(plan.added.size()) + " entries (the room of " + Room(plan.addedUnits) + ")\n";
+  const std::uint64_t used = plan.keptUnits + plan.addedUnits;
+  if (plan.budget) {
+    s += "budget: " + PixelEntries(used) + " of " + Room(*plan.budget) + " used, " +
+         PixelEntries(*plan.budget >= used ? *plan.budget - used : 0) + " left (room for " +
+         CapacityShapesText(*plan.budget) + " entries; " + PIXEL_ENTRY_SHARES + ")\n";
+  } else {
+    s += "budget: none given (the table takes the room of " + Room(used) + "; " + PIXEL_ENTRY_SHARES + ")\n";
+  }
+  s += "dropped: " + std::to_string(plan.dropped.size()) + "\n";
+  for (const DroppedFind& d : plan.dropped) {
+    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + FigureText(d.find.severity) +
+         " (" + d.reason + ")\n";
+  }
+  s += ExposureSummaryLines(result);
+  return s;
+}
