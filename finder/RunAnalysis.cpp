@@ -47,6 +47,112 @@ double NeighbourSpread(const std::vector<float>& image, std::uint32_t width, std
   return RobustSpread(sample) / std::sqrt(2.0);
 }
 
+// Each group's figures into the report; the groups' means are let go.
+void TakeGroupFigures(std::vector<DarkGroupMean>& groups, ExposureReport& x) {
+  for (DarkGroupMean& g : groups) {
+    x.groups.push_back(g.figures);
+    std::vector<float>().swap(g.mean);
+  }
+  groups.clear();
+}
+
+// The longest exposure of the groups the fit used.
+double LongestUsed(const std::vector<DarkGroupFigures>& groups) {
+  double longest = 0;
+  for (const DarkGroupFigures& g : groups)
+    if (!g.told) longest = std::max(longest, g.exposure);
+  return longest;
+}
+
+// The fit's figures at `at`, the exposure at the frames' temperature with the
+// same dark signal as at use; factor turns the frames' exposures into use's.
+void DescribeFit(const DarkCurrentFit& fit, const std::vector<float>& rate, const std::vector<float>& darkMean,
+                 std::uint32_t w, std::uint32_t h, double at, double factor, ExposureReport& x) {
+  x.rate = TypicalLevel(rate, w);
+  x.ordinarySpread = NeighbourSpread(darkMean, w, h);
+  x.predictionSpread = std::sqrt(fit.PredictionVariance(at));
+  x.temporalAtUse = std::sqrt(fit.TemporalVarianceAt(at));
+  x.trustedTo = fit.TrustedTo(x.ordinarySpread * x.ordinarySpread) / factor;
+}
+
+// The prediction's variance for a pixel in units of its variance in one
+// frame: the squares of the used groups' weights over their frames.
+double PredictionScale(const std::vector<double>& weights, const std::vector<DarkGroupFigures>& groups) {
+  double scale = 0;
+  std::size_t g = 0;
+  for (const DarkGroupFigures& figures : groups) {
+    if (figures.told) continue;
+    scale += weights[g] * weights[g] / static_cast<double>(std::max<std::size_t>(figures.frames, 1));
+    ++g;
+  }
+  return scale;
+}
+
+// The pixels the prediction judged (found from `before` on), sorted, apart
+// from those found before it.
+void SeparatePredicted(const std::vector<PixelDetection>& pixels, std::size_t before, ExposureReport& x) {
+  for (std::size_t i = before; i < pixels.size(); ++i) x.predicted.push_back(pixels[i].index);
+  for (std::size_t i = 0; i < before; ++i) x.otherwise.push_back(pixels[i].index);
+  std::sort(x.predicted.begin(), x.predicted.end());
+}
+
+// The offset's residuals, and the rate's from the difference (the rates
+// come back in place of the prediction at `at`): the curve and the pixels
+// the longest exposure shows on its own come from them.
+// Nothing is judged in the offsets, so the run's marks lend their MASKED
+// flags (which each analysis writes afresh) in place of a scratch image
+// of marks: a byte a pixel less at the series' peak.
+void MeasureResiduals(std::vector<float>& offset, std::vector<float>& predicted, double at, std::uint32_t w,
+                      std::uint32_t h, double sigma, PixelMarks& marks, bool curve, ExposureReport& x) {
+  DarkImageResiduals(offset, w, h, sigma, DARK_FLOOR, marks);
+  std::vector<float>& rate = predicted;
+  for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
+  const DarkResiduals residuals{&offset, &rate, w, h, sigma, DARK_FLOOR};
+  const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, LongestUsed(x.groups));
+  x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
+  if (curve) MeasureExposureCurve(residuals, x);
+}
+
+std::string DimFlatsError(const AnalysisReport& report) {
+  return "the flat frames are hardly brighter than the dark frames (median response " +
+         std::to_string(static_cast<long long>(std::lround(report.flatLevel))) + " of full scale " +
+         std::to_string(report.maxValue) + ")";
+}
+
+// The flat's pixels' noise, relative to the response; it comes from both means.
+UncertainPixels FlatUncertainty(const std::vector<PixelVariance>& noisy, const AnalysisReport& report) {
+  const double scale = (1.0 / static_cast<double>(report.darkFrames) + 1.0 / static_cast<double>(report.flatFrames)) /
+                       (report.flatLevel * report.flatLevel);
+  UncertainPixels uncertain{&noisy, scale};
+  if (report.colour.perColour && report.colour.measured) {
+    // A dimmer colour's relative noise is larger by its level's square.
+    const double brightestLevel = *std::max_element(report.colour.phaseLevels, report.colour.phaseLevels + PHASES);
+    for (int p = 0; p < PHASES; ++p) {
+      const double level = std::max(report.colour.phaseLevels[p] / brightestLevel, 1e-3);
+      uncertain.phaseScale[p] = 1.0 / (level * level);
+    }
+  }
+  return uncertain;
+}
+
+// Without flats: whether the dark frames are enough, and noisy enough, that
+// a normal pixel of the sensor's would hardly repeat its value in all of them.
+bool StuckMeasurableInDark(const AnalysisReport& report, double pixels) {
+  const double repeats = static_cast<double>(report.darkFrames) - 1.0;
+  const double chance = report.temporal.typical > 0 ? std::min(1.0, REPEAT_CHANCE / report.temporal.typical) : 1.0;
+  return repeats >= 1 && pixels * std::pow(chance, repeats) < FALSE_STUCK_LIMIT;
+}
+
+// What else was found (the flats, stuck pixels) is no prediction's.
+void AddOtherFinds(const std::vector<PixelDetection>& pixels, ExposureReport& x) {
+  std::vector<std::uint32_t>& otherwise = x.otherwise;
+  const std::vector<std::uint32_t>& predicted = x.predicted;
+  for (const PixelDetection& p : pixels)
+    if (!std::binary_search(predicted.begin(), predicted.end(), p.index)) otherwise.push_back(p.index);
+  std::sort(otherwise.begin(), otherwise.end());
+  otherwise.erase(std::unique(otherwise.begin(), otherwise.end()), otherwise.end());
+}
+
 }  // namespace
 
 std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
@@ -140,68 +246,29 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
   const bool fitted = fit.Fit(groups_, error);
   darkMean_ = std::move(groups_.back().mean);  // the flats' dark level
   ExposureReport& x = report_.exposure.emplace();
-  for (DarkGroupMean& g : groups_) {
-    x.groups.push_back(g.figures);
-    std::vector<float>().swap(g.mean);
-  }
-  groups_.clear();
+  TakeGroupFigures(groups_, x);
   if (!fitted) return false;
   x.use = use_;
-  double longestUsed = 0;
-  for (const DarkGroupFigures& g : x.groups)
-    if (!g.told) longestUsed = std::max(longestUsed, g.exposure);
   x.useExposure = use_.exposure > 0 ? use_.exposure : x.groups.back().exposure;
   const double factor = use_.TemperatureFactor();
   const double at = x.useExposure * factor;  // the exposure at the frames' temperature with the same dark signal
 
   std::vector<float> offset = fit.TakeOffset();
   std::vector<float> rate = fit.TakeRate();
-  {
-    std::vector<float> sample;
-    const std::size_t stride = SampleStride(rate.size(), w, 1u << 16);
-    for (std::size_t i = 0; i < rate.size(); i += stride) sample.push_back(rate[i]);
-    x.rate = MedianOf(sample);
-  }
-  x.ordinarySpread = NeighbourSpread(darkMean_, w, h);
-  x.predictionSpread = std::sqrt(fit.PredictionVariance(at));
-  x.temporalAtUse = std::sqrt(fit.TemporalVarianceAt(at));
-  x.trustedTo = fit.TrustedTo(x.ordinarySpread * x.ordinarySpread) / factor;
+  DescribeFit(fit, rate, darkMean_, w, h, at, factor, x);
 
   // Each pixel's dark signal at the conditions of use, judged as a dark mean
   // is; made in place of the rates, which come back from it and the offsets.
   std::vector<float>& predicted = rate;
   for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = offset[i] + static_cast<float>(at) * rate[i];
-  double scale = 0;
-  {
-    const std::vector<double> weights = fit.Weights(at);
-    std::size_t g = 0;
-    for (const DarkGroupFigures& figures : x.groups) {
-      if (figures.told) continue;
-      scale += weights[g] * weights[g] / static_cast<double>(std::max<std::size_t>(figures.frames, 1));
-      ++g;
-    }
-  }
   const std::size_t before = pixels_.size();
-  const UncertainPixels uncertain{&noisy_, scale};
+  const UncertainPixels uncertain{&noisy_, PredictionScale(fit.Weights(at), x.groups)};
   if (!AnalyzeImage(predicted, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
                     pixels_, lines_, report_.dark)) {
     return TooMany(error);
   }
-  for (std::size_t i = before; i < pixels_.size(); ++i) x.predicted.push_back(pixels_[i].index);
-  for (std::size_t i = 0; i < before; ++i) x.otherwise.push_back(pixels_[i].index);
-  std::sort(x.predicted.begin(), x.predicted.end());
-
-  // The offset's residuals, and the rate's from the difference: the curve
-  // and the pixels the longest exposure shows on its own come from them.
-  // Nothing is judged in the offsets, so the run's marks lend their MASKED
-  // flags (which each analysis writes afresh) in place of a scratch image
-  // of marks: a byte a pixel less at the series' peak.
-  DarkImageResiduals(offset, w, h, report_.sigma, DARK_FLOOR, marks_);
-  for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
-  const DarkResiduals residuals{&offset, &rate, w, h, report_.sigma, DARK_FLOOR};
-  const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, longestUsed);
-  x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
-  if (curve_) MeasureExposureCurve(residuals, x);
+  SeparatePredicted(pixels_, before, x);
+  MeasureResiduals(offset, predicted, at, w, h, report_.sigma, marks_, curve_, x);
   return true;
 }
 
@@ -285,40 +352,23 @@ void RunAnalysis::EndFlatGroup() {
 
 bool RunAnalysis::Finish(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
-  const double pixels = static_cast<double>(marks_.size());
   if (flat_) {
     report_.flatFrames = flat_->Frames();
     std::vector<float> response = flat_->TakeResponse(darkMean_);
     flat_.reset();
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();
-    std::vector<float> sample;
-    const std::size_t stride = SampleStride(response.size(), w, 1u << 16);
-    for (std::size_t i = 0; i < response.size(); i += stride) sample.push_back(response[i]);
-    report_.flatLevel = MedianOf(sample);
+    report_.flatLevel = TypicalLevel(response, w);
     if (report_.flatLevel < MIN_FLAT_LEVEL * report_.maxValue) {
-      error = "the flat frames are hardly brighter than the dark frames (median response " +
-              std::to_string(static_cast<long long>(std::lround(report_.flatLevel))) + " of full scale " +
-              std::to_string(report_.maxValue) + ")";
+      error = DimFlatsError(report_);
       return false;
     }
     report_.flat.emplace();
     DecideColour(response);
-    // Relative to the response; the noise comes from both means.
-    const double scale = (1.0 / static_cast<double>(report_.darkFrames) + 1.0 / static_cast<double>(report_.flatFrames)) /
-                         (report_.flatLevel * report_.flatLevel);
-    UncertainPixels uncertain{&noisy_, scale};
+    const UncertainPixels uncertain = FlatUncertainty(noisy_, report_);
     ImageOptions options;
     options.perColour = report_.colour.perColour;
     options.shadows = &report_.shadows;
-    if (options.perColour && report_.colour.measured) {
-      // A dimmer colour's relative noise is larger by its level's square.
-      const double brightestLevel = *std::max_element(report_.colour.phaseLevels, report_.colour.phaseLevels + PHASES);
-      for (int p = 0; p < PHASES; ++p) {
-        const double level = std::max(report_.colour.phaseLevels[p] / brightestLevel, 1e-3);
-        uncertain.phaseScale[p] = 1.0 / (level * level);
-      }
-    }
     if (!AnalyzeImage(response, w, h, ImageKind::Flat, report_.sigma, FLAT_FLOOR, uncertain, maxDetections_, marks_,
                       pixels_, lines_, *report_.flat, options)) {
       return TooMany(error);
@@ -329,22 +379,12 @@ bool RunAnalysis::Finish(std::string& error) {
   } else {
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();
-    const double repeats = static_cast<double>(report_.darkFrames) - 1.0;
-    const double chance = report_.temporal.typical > 0 ? std::min(1.0, REPEAT_CHANCE / report_.temporal.typical) : 1.0;
-    report_.stuckMeasured = repeats >= 1 && pixels * std::pow(chance, repeats) < FALSE_STUCK_LIMIT;
+    report_.stuckMeasured = StuckMeasurableInDark(report_, static_cast<double>(marks_.size()));
   }
   dark_.reset();
   if (report_.stuckMeasured) FindStuck();
   if (pixels_.size() > maxDetections_) return TooMany(error);
-  if (report_.exposure) {
-    // What else was found (the flats, stuck pixels) is no prediction's.
-    std::vector<std::uint32_t>& otherwise = report_.exposure->otherwise;
-    const std::vector<std::uint32_t>& predicted = report_.exposure->predicted;
-    for (const PixelDetection& p : pixels_)
-      if (!std::binary_search(predicted.begin(), predicted.end(), p.index)) otherwise.push_back(p.index);
-    std::sort(otherwise.begin(), otherwise.end());
-    otherwise.erase(std::unique(otherwise.begin(), otherwise.end()), otherwise.end());
-  }
+  if (report_.exposure) AddOtherFinds(pixels_, *report_.exposure);
   report_.finds = GroupDetections(marks_, w, h, pixels_, lines_);
   return true;
 }

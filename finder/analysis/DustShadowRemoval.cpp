@@ -39,6 +39,179 @@ struct Box {
   std::int64_t x0, y0, x1, y1;  // pixels, x1 and y1 past the end
 };
 
+// What a region's deep part weighs: its pixels, and the sums of their shade
+// (below 0, counted positive) and of their shade times x and y.
+struct DeepPart {
+  std::size_t half = 0;
+  double weight = 0, sx = 0, sy = 0;
+};
+
+// The part deeper than half the depth, but for pixels whose window's median
+// is low by chance: most of a pixel's 3 x 3 neighbours are in it. Marks the
+// pixels deeper than a quarter in shadowed.
+DeepPart FindDeepPart(const Box& box, const std::vector<float>& shade, const std::vector<float>& depths, double depth,
+                      std::vector<std::uint8_t>& shadowed) {
+  const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+  const auto deep = [&](std::int64_t i, std::int64_t j) {
+    return i >= 0 && j >= 0 && i < w && j < h && shade[static_cast<std::size_t>(j * w + i)] < -depth / 2;
+  };
+  DeepPart part;
+  for (std::int64_t j = 0; j < h; ++j)
+    for (std::int64_t i = 0; i < w; ++i) {
+      int around = 0;
+      for (std::int64_t v = j - 1; v <= j + 1; ++v)
+        for (std::int64_t u = i - 1; u <= i + 1; ++u) around += deep(u, v) ? 1 : 0;
+      const double s = shade[static_cast<std::size_t>(j * w + i)];
+      // As 7 x 7 medians see it: a shallow shadow's 3 x 3 shades are too
+      // ragged to show its outline.
+      shadowed[static_cast<std::size_t>(j * w + i)] = depths[static_cast<std::size_t>(j * w + i)] > depth / 4 ? 1 : 0;
+      if (!deep(i, j) || around < 5) continue;
+      ++part.half;
+      part.weight -= s;
+      part.sx -= s * static_cast<double>(box.x0 + i);
+      part.sy -= s * static_cast<double>(box.y0 + j);
+    }
+  return part;
+}
+
+// The part that is clearly shadow and a rim's width around it: outside it,
+// a window's median is only noise.
+std::vector<std::uint8_t> ClearlyShadowed(const std::vector<float>& shade, double depth, std::int64_t w,
+                                          std::int64_t h) {
+  std::vector<std::uint8_t> inside(shade.size(), 0);
+  constexpr int RIM = 2;
+  for (std::int64_t j = 0; j < h; ++j)
+    for (std::int64_t i = 0; i < w; ++i) {
+      if (!(shade[static_cast<std::size_t>(j * w + i)] < -depth / 4)) continue;
+      for (std::int64_t v = std::max<std::int64_t>(0, j - RIM); v <= std::min(h - 1, j + RIM); ++v)
+        for (std::int64_t u = std::max<std::int64_t>(0, i - RIM); u <= std::min(w - 1, i + RIM); ++u)
+          inside[static_cast<std::size_t>(v * w + u)] = 1;
+    }
+  return inside;
+}
+
+// The part's pixels into inside, and the pixels outside it that touch it into edge.
+void EdgeAndInside(const std::vector<std::uint8_t>& part, std::int64_t w, std::int64_t h,
+                   std::vector<std::int64_t>& edge, std::vector<std::int64_t>& inside) {
+  const auto index = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(j * w + i); };
+  for (std::int64_t j = 0; j < h; ++j)
+    for (std::int64_t i = 0; i < w; ++i) {
+      if (part[index(i, j)]) {
+        inside.push_back(j * w + i);
+        continue;
+      }
+      bool touches = false;
+      for (std::int64_t v = std::max<std::int64_t>(0, j - 1); v <= std::min(h - 1, j + 1) && !touches; ++v)
+        for (std::int64_t u = std::max<std::int64_t>(0, i - 1); u <= std::min(w - 1, i + 1) && !touches; ++u)
+          touches = part[index(u, v)] != 0;
+      if (touches) edge.push_back(j * w + i);
+    }
+}
+
+// Each inside pixel's distance to the nearest edge pixel; 0 elsewhere.
+std::vector<float> DistancesToEdge(const std::vector<std::int64_t>& inside, const std::vector<std::int64_t>& edge,
+                                   std::int64_t w, std::size_t size) {
+  std::vector<float> distance(size, 0.0f);
+  for (const std::int64_t p : inside) {
+    double best = 1e30;
+    for (const std::int64_t e : edge) {
+      const double dx = static_cast<double>(p % w - e % w), dy = static_cast<double>(p / w - e / w);
+      best = std::min(best, dx * dx + dy * dy);
+    }
+    distance[static_cast<std::size_t>(p)] = static_cast<float>(std::sqrt(best));
+  }
+  return distance;
+}
+
+// The deep part's pixels in basins of the distance, each led by its peak; a
+// basin joined to another keeps that one as its parent.
+struct Basins {
+  std::vector<std::int64_t> basin;  // a pixel's basin's number, -1 before the pixel is reached
+  std::vector<std::int64_t> parent;
+  std::vector<float> peak;
+
+  std::int64_t Root(std::int64_t b) const {
+    while (parent[static_cast<std::size_t>(b)] != b) b = parent[static_cast<std::size_t>(b)];
+    return b;
+  }
+};
+
+// The basins the pixel's reached neighbours are in, each once.
+std::vector<std::int64_t> BasinsAround(const Basins& basins, std::int64_t p, std::int64_t w, std::int64_t h) {
+  const std::int64_t i = p % w, j = p / w;
+  std::vector<std::int64_t> near;
+  for (std::int64_t v = std::max<std::int64_t>(0, j - 1); v <= std::min(h - 1, j + 1); ++v)
+    for (std::int64_t u = std::max<std::int64_t>(0, i - 1); u <= std::min(w - 1, i + 1); ++u) {
+      const std::int64_t b = basins.basin[static_cast<std::size_t>(v * w + u)];
+      if (b >= 0 && std::find(near.begin(), near.end(), basins.Root(b)) == near.end()) near.push_back(basins.Root(b));
+    }
+  return near;
+}
+
+// The inside pixels, from the farthest inward: each joins its neighbours'
+// basin with the highest peak; a basin whose peak stands too little above
+// the meeting joins it too, else it stays apart.
+Basins FillBasins(const std::vector<std::int64_t>& inside, const std::vector<float>& distance, std::int64_t w,
+                  std::int64_t h) {
+  Basins basins;
+  basins.basin.assign(distance.size(), -1);
+  for (const std::int64_t p : inside) {
+    const float here = distance[static_cast<std::size_t>(p)];
+    const std::vector<std::int64_t> near = BasinsAround(basins, p, w, h);
+    if (near.empty()) {
+      basins.basin[static_cast<std::size_t>(p)] = static_cast<std::int64_t>(basins.parent.size());
+      basins.parent.push_back(static_cast<std::int64_t>(basins.parent.size()));
+      basins.peak.push_back(here);
+      continue;
+    }
+    const std::int64_t highest = *std::max_element(near.begin(), near.end(), [&](std::int64_t a, std::int64_t b) {
+      return basins.peak[static_cast<std::size_t>(a)] < basins.peak[static_cast<std::size_t>(b)];
+    });
+    for (const std::int64_t b : near) {
+      const float top = basins.peak[static_cast<std::size_t>(b)];
+      if (b != highest && top - here < std::max(SPLIT_PIXELS, SPLIT_SHARE * top))
+        basins.parent[static_cast<std::size_t>(b)] = highest;
+    }
+    basins.basin[static_cast<std::size_t>(p)] = highest;
+  }
+  return basins;
+}
+
+// The basins left apart. A peak far lower than the highest is the ragged
+// edge of a shallow shadow's part, not a disc of its own.
+std::vector<std::int64_t> SeparateBasins(const Basins& basins) {
+  float highest = 0;
+  for (std::size_t b = 0; b < basins.parent.size(); ++b) highest = std::max(highest, basins.peak[b]);
+  std::vector<std::int64_t> roots;
+  for (std::size_t b = 0; b < basins.parent.size(); ++b)
+    if (basins.parent[b] == static_cast<std::int64_t>(b) && basins.peak[b] >= SPLIT_LEAST * highest)
+      roots.push_back(static_cast<std::int64_t>(b));
+  return roots;
+}
+
+// Basin r's shadow: its centre where the distance peaks, the deep part's
+// diameter from that peak, its own depth.
+DustShadow BasinShadow(const Box& box, const Basins& basins, std::int64_t r, const std::vector<std::int64_t>& inside,
+                       const std::vector<float>& distance, const std::vector<float>& depths) {
+  const std::int64_t w = box.x1 - box.x0;
+  const float top = basins.peak[static_cast<std::size_t>(r)];
+  double sx = 0, sy = 0, n = 0, deepest = 0;
+  for (const std::int64_t p : inside) {
+    if (basins.Root(basins.basin[static_cast<std::size_t>(p)]) != r) continue;
+    deepest = std::max(deepest, static_cast<double>(depths[static_cast<std::size_t>(p)]));
+    if (distance[static_cast<std::size_t>(p)] < top - 0.5f) continue;
+    sx += static_cast<double>(box.x0 + p % w);
+    sy += static_cast<double>(box.y0 + p / w);
+    n += 1;
+  }
+  DustShadow shadow;
+  shadow.x = sx / n;
+  shadow.y = sy / n;
+  shadow.diameter = 2.0 * top;
+  shadow.depth = deepest;
+  return shadow;
+}
+
 class ShadowFinder {
  public:
   ShadowFinder(std::vector<float>& relative, std::uint32_t width, std::uint32_t height)
@@ -244,13 +417,10 @@ class ShadowFinder {
     return MedianOf(values) - level_;
   }
 
-  // Measures the region in box by the rule; when it is dust, adds its
-  // shadows (one, or each of overlapping ones) to shadows and gives its
-  // shade at each of the box's pixels (0 or below).
-  bool Measure(const Box& box, std::vector<DustShadow>& shadows, std::vector<float>& shade) {
-    const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
-    std::vector<float> values;
-    std::vector<float> depths(static_cast<std::size_t>(w * h));
+  // Each pixel's depth below the level, as its 7 x 7 window sees it, into
+  // depths; the deepest.
+  double MeasureDepths(const Box& box, std::vector<float>& depths, std::vector<float>& values) const {
+    const std::int64_t w = box.x1 - box.x0;
     double depth = 0;
     for (std::int64_t y = box.y0; y < box.y1; ++y)
       for (std::int64_t x = box.x0; x < box.x1; ++x) {
@@ -258,51 +428,24 @@ class ShadowFinder {
         depths[static_cast<std::size_t>((y - box.y0) * w + (x - box.x0))] = static_cast<float>(d);
         depth = std::max(depth, d);
       }
-    if (depth > MAX_DEPTH || depth < minDepth_) return false;
-    shade.assign(static_cast<std::size_t>(w * h), 0.0f);
-    const double limit = -SHADE_LIMIT * depth;
-    std::size_t half = 0;
-    double weight = 0, sx = 0, sy = 0;
-    // Deeper than a quarter: where overlapping shadows meet, the depth adds
-    // up, and the shallower one's own part may lie above half of it.
-    std::vector<std::uint8_t> shadowed(shade.size(), 0);
+    return depth;
+  }
+
+  // Each pixel's shade, never deeper than limit.
+  void MeasureShades(const Box& box, double limit, std::vector<float>& shade, std::vector<float>& values) const {
+    const std::int64_t w = box.x1 - box.x0;
     for (std::int64_t y = box.y0; y < box.y1; ++y)
       for (std::int64_t x = box.x0; x < box.x1; ++x) {
         const double s = std::clamp(ShadeBelow(x, y, values), limit, 0.0);
         shade[static_cast<std::size_t>((y - box.y0) * w + (x - box.x0))] = static_cast<float>(s);
       }
-    // The part deeper than half the depth, but for pixels whose window's
-    // median is low by chance: most of a pixel's 3 x 3 neighbours are in it.
-    const auto deep = [&](std::int64_t i, std::int64_t j) {
-      return i >= 0 && j >= 0 && i < w && j < h && shade[static_cast<std::size_t>(j * w + i)] < -depth / 2;
-    };
-    for (std::int64_t j = 0; j < h; ++j)
-      for (std::int64_t i = 0; i < w; ++i) {
-        int around = 0;
-        for (std::int64_t v = j - 1; v <= j + 1; ++v)
-          for (std::int64_t u = i - 1; u <= i + 1; ++u) around += deep(u, v) ? 1 : 0;
-        const double s = shade[static_cast<std::size_t>(j * w + i)];
-        // As 7 x 7 medians see it: a shallow shadow's 3 x 3 shades are too
-        // ragged to show its outline.
-        shadowed[static_cast<std::size_t>(j * w + i)] = depths[static_cast<std::size_t>(j * w + i)] > depth / 4 ? 1 : 0;
-        if (!deep(i, j) || around < 5) continue;
-        ++half;
-        weight -= s;
-        sx -= s * static_cast<double>(box.x0 + i);
-        sy -= s * static_cast<double>(box.y0 + j);
-      }
-    if (half < MIN_AREA || weight <= 0) return false;
-    // Outside the part that is clearly shadow (and a rim's width around it),
-    // a window's median is only noise: no shade there.
-    std::vector<std::uint8_t> inside(shade.size(), 0);
-    constexpr int RIM = 2;
-    for (std::int64_t j = 0; j < h; ++j)
-      for (std::int64_t i = 0; i < w; ++i) {
-        if (!(shade[static_cast<std::size_t>(j * w + i)] < -depth / 4)) continue;
-        for (std::int64_t v = std::max<std::int64_t>(0, j - RIM); v <= std::min(h - 1, j + RIM); ++v)
-          for (std::int64_t u = std::max<std::int64_t>(0, i - RIM); u <= std::min(w - 1, i + RIM); ++u)
-            inside[static_cast<std::size_t>(v * w + u)] = 1;
-      }
+  }
+
+  // Outside the part that is clearly shadow, no shade; inside it, a pixel
+  // on a rim's slope is shaded by its own value.
+  void KeepShadeInside(const Box& box, const std::vector<std::uint8_t>& inside, double limit,
+                       std::vector<float>& shade) const {
+    const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
     for (std::int64_t j = 0; j < h; ++j)
       for (std::int64_t i = 0; i < w; ++i) {
         float& s = shade[static_cast<std::size_t>(j * w + i)];
@@ -314,16 +457,36 @@ class ShadowFinder {
           s = static_cast<float>(std::clamp(At(box.x0 + i, box.y0 + j) - level_, limit, 0.0));
         }
       }
+  }
+
+  // Measures the region in box by the rule; when it is dust, adds its
+  // shadows (one, or each of overlapping ones) to shadows and gives its
+  // shade at each of the box's pixels (0 or below).
+  bool Measure(const Box& box, std::vector<DustShadow>& shadows, std::vector<float>& shade) {
+    const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<float> values;
+    std::vector<float> depths(static_cast<std::size_t>(w * h));
+    const double depth = MeasureDepths(box, depths, values);
+    if (depth > MAX_DEPTH || depth < minDepth_) return false;
+    shade.assign(static_cast<std::size_t>(w * h), 0.0f);
+    const double limit = -SHADE_LIMIT * depth;
+    // Deeper than a quarter: where overlapping shadows meet, the depth adds
+    // up, and the shallower one's own part may lie above half of it.
+    std::vector<std::uint8_t> shadowed(shade.size(), 0);
+    MeasureShades(box, limit, shade, values);
+    const DeepPart deep = FindDeepPart(box, shade, depths, depth, shadowed);
+    if (deep.half < MIN_AREA || deep.weight <= 0) return false;
+    KeepShadeInside(box, ClearlyShadowed(shade, depth, w, h), limit, shade);
     const std::vector<DustShadow> parts = SplitOverlapping(box, shadowed, depths);
     if (parts.size() >= 2) {
       shadows.insert(shadows.end(), parts.begin(), parts.end());
       return true;
     }
     DustShadow shadow;
-    shadow.x = sx / weight;
-    shadow.y = sy / weight;
+    shadow.x = deep.sx / deep.weight;
+    shadow.y = deep.sy / deep.weight;
     shadow.depth = depth;
-    shadow.diameter = 2.0 * std::sqrt(static_cast<double>(half) / 3.14159265358979);
+    shadow.diameter = 2.0 * std::sqrt(static_cast<double>(deep.half) / 3.14159265358979);
     shadows.push_back(shadow);
     return true;
   }
@@ -339,99 +502,20 @@ class ShadowFinder {
   std::vector<DustShadow> SplitOverlapping(const Box& box, const std::vector<std::uint8_t>& part,
                                            const std::vector<float>& depths) const {
     const std::int64_t w = box.x1 - box.x0, h = box.y1 - box.y0;
-    const auto index = [w](std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(j * w + i); };
     std::vector<std::int64_t> edge, inside;
-    for (std::int64_t j = 0; j < h; ++j)
-      for (std::int64_t i = 0; i < w; ++i) {
-        if (part[index(i, j)]) {
-          inside.push_back(j * w + i);
-          continue;
-        }
-        bool touches = false;
-        for (std::int64_t v = std::max<std::int64_t>(0, j - 1); v <= std::min(h - 1, j + 1) && !touches; ++v)
-          for (std::int64_t u = std::max<std::int64_t>(0, i - 1); u <= std::min(w - 1, i + 1) && !touches; ++u)
-            touches = part[index(u, v)] != 0;
-        if (touches) edge.push_back(j * w + i);
-      }
+    EdgeAndInside(part, w, h, edge, inside);
     if (edge.empty() || inside.size() * edge.size() > MAX_SPLIT_WORK) return {};
     if (HasHole(part, w, h)) return {};
-    // Each inside pixel's distance to the nearest edge pixel.
-    std::vector<float> distance(part.size(), 0.0f);
-    for (const std::int64_t p : inside) {
-      double best = 1e30;
-      for (const std::int64_t e : edge) {
-        const double dx = static_cast<double>(p % w - e % w), dy = static_cast<double>(p / w - e / w);
-        best = std::min(best, dx * dx + dy * dy);
-      }
-      distance[static_cast<std::size_t>(p)] = static_cast<float>(std::sqrt(best));
-    }
-    // Pixels from the farthest inward: each joins its neighbours' basin
-    // with the highest peak; a basin whose peak stands too little above
-    // the meeting joins it too, else it stays apart.
+    const std::vector<float> distance = DistancesToEdge(inside, edge, w, part.size());
+    // Pixels from the farthest inward.
     std::sort(inside.begin(), inside.end(), [&](std::int64_t a, std::int64_t b) {
       return distance[static_cast<std::size_t>(a)] > distance[static_cast<std::size_t>(b)];
     });
-    std::vector<std::int64_t> basin(part.size(), -1);  // a basin's number, -1 before the pixel is reached
-    std::vector<std::int64_t> parent;
-    std::vector<float> peak;
-    const auto root = [&](std::int64_t b) {
-      while (parent[static_cast<std::size_t>(b)] != b) b = parent[static_cast<std::size_t>(b)];
-      return b;
-    };
-    for (const std::int64_t p : inside) {
-      const std::int64_t i = p % w, j = p / w;
-      const float here = distance[static_cast<std::size_t>(p)];
-      std::vector<std::int64_t> near;
-      for (std::int64_t v = std::max<std::int64_t>(0, j - 1); v <= std::min(h - 1, j + 1); ++v)
-        for (std::int64_t u = std::max<std::int64_t>(0, i - 1); u <= std::min(w - 1, i + 1); ++u) {
-          const std::int64_t b = basin[index(u, v)];
-          if (b >= 0 && std::find(near.begin(), near.end(), root(b)) == near.end()) near.push_back(root(b));
-        }
-      if (near.empty()) {
-        basin[static_cast<std::size_t>(p)] = static_cast<std::int64_t>(parent.size());
-        parent.push_back(static_cast<std::int64_t>(parent.size()));
-        peak.push_back(here);
-        continue;
-      }
-      const std::int64_t highest = *std::max_element(near.begin(), near.end(), [&](std::int64_t a, std::int64_t b) {
-        return peak[static_cast<std::size_t>(a)] < peak[static_cast<std::size_t>(b)];
-      });
-      for (const std::int64_t b : near) {
-        const float top = peak[static_cast<std::size_t>(b)];
-        if (b != highest && top - here < std::max(SPLIT_PIXELS, SPLIT_SHARE * top)) parent[static_cast<std::size_t>(b)] = highest;
-      }
-      basin[static_cast<std::size_t>(p)] = highest;
-    }
-    // Each basin left apart: its centre where the distance peaks, the deep
-    // part's diameter from that peak, its own depth.
-    // A peak far lower than the highest is the ragged edge of a shallow
-    // shadow's part, not a disc of its own.
-    float highest = 0;
-    for (std::size_t b = 0; b < parent.size(); ++b) highest = std::max(highest, peak[b]);
-    std::vector<std::int64_t> roots;
-    for (std::size_t b = 0; b < parent.size(); ++b)
-      if (parent[b] == static_cast<std::int64_t>(b) && peak[b] >= SPLIT_LEAST * highest)
-        roots.push_back(static_cast<std::int64_t>(b));
+    const Basins basins = FillBasins(inside, distance, w, h);
+    const std::vector<std::int64_t> roots = SeparateBasins(basins);
     if (roots.size() < 2) return {};
     std::vector<DustShadow> shadows;
-    for (const std::int64_t r : roots) {
-      const float top = peak[static_cast<std::size_t>(r)];
-      double sx = 0, sy = 0, n = 0, deepest = 0;
-      for (const std::int64_t p : inside) {
-        if (root(basin[static_cast<std::size_t>(p)]) != r) continue;
-        deepest = std::max(deepest, static_cast<double>(depths[static_cast<std::size_t>(p)]));
-        if (distance[static_cast<std::size_t>(p)] < top - 0.5f) continue;
-        sx += static_cast<double>(box.x0 + p % w);
-        sy += static_cast<double>(box.y0 + p / w);
-        n += 1;
-      }
-      DustShadow shadow;
-      shadow.x = sx / n;
-      shadow.y = sy / n;
-      shadow.diameter = 2.0 * top;
-      shadow.depth = deepest;
-      shadows.push_back(shadow);
-    }
+    for (const std::int64_t r : roots) shadows.push_back(BasinShadow(box, basins, r, inside, distance, depths));
     return shadows;
   }
 

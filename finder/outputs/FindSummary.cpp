@@ -50,28 +50,26 @@ std::string CertainDustLine(const AnalysisReport& report) {
   return s + "\n";
 }
 
-}  // namespace
+std::string FramesLine(const AnalysisReport& report) {
+  return "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
+         std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
+         std::to_string(report.maxValue) + "\n";
+}
 
-std::string FormatFindSummary(const FindResult& result) {
-  const AnalysisReport& report = result.analysis;
-  const FindPlan& plan = result.plan;
-  const std::string& keepName = result.keepName;
-  std::string s;
-  s += "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
-       std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
-       std::to_string(report.maxValue) + "\n";
-
-  s += "noise: dark mean spread " + FigureText(report.dark.spread);
+std::string NoiseLine(const AnalysisReport& report) {
+  std::string s = "noise: dark mean spread " + FigureText(report.dark.spread);
   if (report.temporal.measured) s += ", temporal spread " + FigureText(report.temporal.typical) + " a frame";
   s += "; columns " + FigureText(report.dark.lines.columns) + ", rows " + FigureText(report.dark.lines.rows);
   if (report.flat) {
     s += "; flat response " + FigureText(report.flatLevel) + ", spread " + PercentText(report.flat->spread) + ", columns " +
          PercentText(report.flat->lines.columns) + ", rows " + PercentText(report.flat->lines.rows);
   }
-  s += "\n";
+  return s + "\n";
+}
 
-  s += "thresholds: " + FigureText(report.sigma) + " spreads: dark beyond " + FigureText(report.dark.threshold) +
-       " (floor " + FigureText(report.dark.floor) + ")";
+std::string ThresholdsLine(const AnalysisReport& report) {
+  std::string s = "thresholds: " + FigureText(report.sigma) + " spreads: dark beyond " +
+                  FigureText(report.dark.threshold) + " (floor " + FigureText(report.dark.floor) + ")";
   if (report.flat) {
     s += ", flat beyond " + PercentText(report.flat->threshold) + " (floor " + PercentText(report.flat->floor) + ")";
   }
@@ -79,24 +77,34 @@ std::string FormatFindSummary(const FindResult& result) {
   if (report.temporal.measured && report.temporal.RisesLocally()) {
     s += " (up to " + FigureText(report.temporal.highestThreshold) + " where ordinary pixels are noisier)";
   }
-  s += "\n";
+  return s + "\n";
+}
+
+// A line for each kind of defect the frames given cannot show.
+std::string UnmeasuredLines(const AnalysisReport& report) {
+  std::string s;
   if (!report.temporal.measured) s += "noisy pixels: cannot be measured (fewer than 2 dark frames)\n";
   if (!report.stuckMeasured) {
     s += "stuck pixels: cannot be measured (no flat frames, and the dark frames too few or too quiet)\n";
   }
   if (!report.flat) s += "dark/dead and bright pixels in light: cannot be measured (no flat frames)\n";
-  s += "colour filter: " + ColourDecisionText(report) + "\n";
-  s += DustLines(report.shadows);
-  s += CertainDustLine(report);
-  for (const std::string& warning : FindWarnings(result)) s += warning + "\n";
+  return s;
+}
 
+std::string FoundLine(const AnalysisReport& report) {
   std::size_t counts[FIND_KIND_COUNT] = {};
   for (const FoundDefect& f : report.finds) ++counts[static_cast<int>(f.kind)];
-  s += "found: " + std::to_string(report.finds.size()) + (report.finds.size() == 1 ? " find" : " finds");
+  std::string s = "found: " + std::to_string(report.finds.size()) + (report.finds.size() == 1 ? " find" : " finds");
   for (int k = 0; k < FIND_KIND_COUNT; ++k) {
     s += std::string(k == 0 ? ": " : ", ") + std::to_string(counts[k]) + " " + FindKindName(static_cast<FindKind>(k));
   }
-  s += "\n";
+  return s + "\n";
+}
+
+// The table's entries: those kept from keepName's table, those added, and
+// the room they take against the budget.
+std::string EntryLines(const FindPlan& plan, const std::string& keepName) {
+  std::string s;
   if (!keepName.empty()) {
     s += "kept: " + std::to_string(KeptEntries(plan).size()) + " entries (the room of " +
          Room(plan.keptUnits) + ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
@@ -110,11 +118,33 @@ std::string FormatFindSummary(const FindResult& result) {
   } else {
     s += "budget: none given (the table takes the room of " + Room(used) + "; " + PIXEL_ENTRY_SHARES + ")\n";
   }
-  s += "dropped: " + std::to_string(plan.dropped.size()) + "\n";
+  return s;
+}
+
+std::string DroppedLines(const FindPlan& plan) {
+  std::string s = "dropped: " + std::to_string(plan.dropped.size()) + "\n";
   for (const DroppedFind& d : plan.dropped) {
     s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + FigureText(d.find.severity) +
          " (" + d.reason + ")\n";
   }
+  return s;
+}
+
+}  // namespace
+
+std::string FormatFindSummary(const FindResult& result) {
+  const AnalysisReport& report = result.analysis;
+  std::string s = FramesLine(report);
+  s += NoiseLine(report);
+  s += ThresholdsLine(report);
+  s += UnmeasuredLines(report);
+  s += "colour filter: " + ColourDecisionText(report) + "\n";
+  s += DustLines(report.shadows);
+  s += CertainDustLine(report);
+  for (const std::string& warning : FindWarnings(result)) s += warning + "\n";
+  s += FoundLine(report);
+  s += EntryLines(result.plan, result.keepName);
+  s += DroppedLines(result.plan);
   s += ExposureSummaryLines(result);
   return s;
 }

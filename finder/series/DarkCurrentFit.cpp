@@ -36,37 +36,59 @@ Line FitLine(const std::vector<DarkGroupFigures>& groups, std::size_t leaveOut) 
   return line;
 }
 
+// The group off the line the others make, or figures.size() when none is.
+// The levels fix the true exposures only up to a shift and a scale (offsets
+// and rates absorb them), so with three groups any one could be the one
+// off: the one whose stated exposure needs the least change to agree with
+// the others is told.
+std::size_t GroupOffTheLine(const std::vector<DarkGroupFigures>& figures) {
+  std::size_t chosen = figures.size();
+  double least = 0;
+  for (std::size_t g = 0; g < figures.size(); ++g) {
+    const Line line = FitLine(figures, g);
+    const double expected = line.offset + line.slope * figures[g].exposure;
+    const double tolerance =
+        LEVEL_TOLERANCE * std::fabs(line.slope * figures[g].exposure) + LEVEL_TOLERANCE_DN;
+    if (!(std::fabs(figures[g].level - expected) > tolerance) || !(line.slope > 0)) continue;
+    const double implied = (figures[g].level - line.offset) / line.slope;
+    if (!(implied > 0)) continue;
+    const double change = std::fabs(std::log(implied / figures[g].exposure));
+    if (chosen == figures.size() || change < least) {
+      chosen = g;
+      least = change;
+    }
+  }
+  return chosen;
+}
+
+// Per pixel: rate = sum (t - tm)(m - mm) / sxx, offset = mm - rate tm, with
+// each group's (t - tm) / sxx in slopeWeight. A pixel's means are all read
+// before its results are written, so the results may take the means' storage.
+void FitPixels(const std::vector<const float*>& means, const std::vector<double>& slopeWeight, double meanExposure,
+               std::size_t count, std::vector<float>& offset, std::vector<float>& rates) {
+  const double n = static_cast<double>(means.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    double mean = 0, rate = 0;
+    for (std::size_t g = 0; g < means.size(); ++g) {
+      const double m = means[g][i];
+      mean += m;
+      rate += slopeWeight[g] * m;
+    }
+    mean /= n;
+    rates[i] = static_cast<float>(rate);
+    offset[i] = static_cast<float>(mean - rate * meanExposure);
+  }
+}
+
 }  // namespace
 
 bool DarkCurrentFit::Fit(std::vector<DarkGroupMean>& groups, std::string& error) {
   std::vector<DarkGroupFigures> figures;
   for (const DarkGroupMean& g : groups) figures.push_back(g.figures);
-  // With three groups or more, a group off the line the others make is
-  // told. The levels fix the true exposures only up to a shift and a scale
-  // (offsets and rates absorb them), so with three groups any one could be
-  // the one off: the one whose stated exposure needs the least change to
-  // agree with the others is told.
+  // With three groups or more, a group off the line the others make is told.
   if (figures.size() >= 3) {
-    std::size_t chosen = figures.size();
-    double least = 0;
-    for (std::size_t g = 0; g < figures.size(); ++g) {
-      const Line line = FitLine(figures, g);
-      const double expected = line.offset + line.slope * figures[g].exposure;
-      const double tolerance =
-          LEVEL_TOLERANCE * std::fabs(line.slope * figures[g].exposure) + LEVEL_TOLERANCE_DN;
-      if (!(std::fabs(figures[g].level - expected) > tolerance) || !(line.slope > 0)) continue;
-      const double implied = (figures[g].level - line.offset) / line.slope;
-      if (!(implied > 0)) continue;
-      const double change = std::fabs(std::log(implied / figures[g].exposure));
-      if (chosen == figures.size() || change < least) {
-        chosen = g;
-        least = change;
-      }
-    }
-    if (chosen < figures.size()) {
-      groups[chosen].figures.told = true;
-      figures[chosen].told = true;
-    }
+    const std::size_t chosen = GroupOffTheLine(figures);
+    if (chosen < figures.size()) groups[chosen].figures.told = true;
   }
   used_.clear();
   std::vector<const float*> means;
@@ -85,26 +107,14 @@ bool DarkCurrentFit::Fit(std::vector<DarkGroupMean>& groups, std::string& error)
     error = "the dark frames need two exposures or more to tell each pixel's offset from its dark current";
     return false;
   }
-  // Per pixel: rate = sum (t - tm)(m - mm) / sxx, offset = mm - rate tm.
   std::vector<double> slopeWeight;
   for (const DarkGroupFigures& g : used_) slopeWeight.push_back((g.exposure - meanExposure_) / sxx_);
   // The results take the place of the shorter groups' means (moving a
-  // vector keeps its storage, so `means` still reads them): a pixel's means
-  // are all read before its results are written.
+  // vector keeps its storage, so `means` still reads them).
   offset_ = std::move(groups[0].mean);
   if (groups.size() >= 3) rate_ = std::move(groups[1].mean);
   else rate_.assign(count, 0.0f);
-  for (std::size_t i = 0; i < count; ++i) {
-    double mean = 0, rate = 0;
-    for (std::size_t g = 0; g < means.size(); ++g) {
-      const double m = means[g][i];
-      mean += m;
-      rate += slopeWeight[g] * m;
-    }
-    mean /= n;
-    rate_[i] = static_cast<float>(rate);
-    offset_[i] = static_cast<float>(mean - rate * meanExposure_);
-  }
+  FitPixels(means, slopeWeight, meanExposure_, count, offset_, rate_);
   return true;
 }
 

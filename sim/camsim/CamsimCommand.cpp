@@ -85,74 +85,100 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
 
 constexpr std::uint32_t kMaxFrames = 10000;
 
-// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff] [--aperture F]
-// --out DIR: the camera's sensor frames at that exposure and truth.txt at the
-// other (by default the frames' own); TIFF frames state their exposure; the
-// flats at that f-number (f/4 by default), which moves and resizes their dust
-// shadows.
-int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
-  std::string error;
-  std::uint32_t id = 0;
-  if (words.size() < 2 || !ParseCameraId(words[1], id, error)) {
-    err << (error.empty() ? std::string(kUsage) : "camsim: " + error + "\n");
-    return 1;
-  }
-  std::uint32_t counts[2] = {0, 0};
+// What frames takes and writes, as its options give it.
+struct FrameOptions {
+  std::uint32_t counts[2] = {0, 0};  // dark, flat
   std::string folder;
   double exposure = kSimReferenceExposure;
   std::optional<double> truthAt;
   bool tiff = false;
   double aperture = kSimReferenceAperture;
+};
+
+// Reads an option's value into options; false, with the message on err, when
+// the value is refused.
+using FrameOptionReader = bool (*)(const std::string& option, const std::string& value, FrameOptions& options,
+                                   std::ostream& err);
+
+bool ReadFolder(const std::string&, const std::string& value, FrameOptions& options, std::ostream&) {
+  options.folder = value;
+  return true;
+}
+
+bool ReadFormat(const std::string&, const std::string& value, FrameOptions& options, std::ostream& err) {
+  if (value != "pgm" && value != "tiff") {
+    err << "camsim: --format takes pgm or tiff, not \"" << value << "\"\n";
+    return false;
+  }
+  options.tiff = value == "tiff";
+  return true;
+}
+
+bool ReadAperture(const std::string&, const std::string& value, FrameOptions& options, std::ostream& err) {
+  if (!ParseFNumber(value, options.aperture)) {
+    err << "camsim: --aperture needs " << F_NUMBER_FORM << ", not \"" << value << "\"\n";
+    return false;
+  }
+  return true;
+}
+
+// --exposure and --truth-at.
+bool ReadTime(const std::string& option, const std::string& value, FrameOptions& options, std::ostream& err) {
+  double seconds = 0;
+  if (!ParseExposureTime(value, seconds)) {
+    err << "camsim: " << option << " needs " << EXPOSURE_TIME_FORM << ", not \"" << value << "\"\n";
+    return false;
+  }
+  if (option == "--exposure") options.exposure = seconds;
+  else options.truthAt = seconds;
+  return true;
+}
+
+// --dark and --flat.
+bool ReadCount(const std::string& option, const std::string& value, FrameOptions& options, std::ostream& err) {
+  const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned long count = digits ? std::stoul(value) : kMaxFrames + 1ul;
+  if (count > kMaxFrames) {
+    err << "camsim: " << option << " takes a number of frames from 0 to " << kMaxFrames << "\n";
+    return false;
+  }
+  options.counts[option == "--flat" ? 1 : 0] = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+struct FrameOption {
+  const char* name;
+  FrameOptionReader read;
+};
+
+const FrameOption kFrameOptions[] = {
+    {"--dark", ReadCount},
+    {"--flat", ReadCount},
+    {"--out", ReadFolder},
+    {"--exposure", ReadTime},
+    {"--truth-at", ReadTime},
+    {"--format", ReadFormat},
+    {"--aperture", ReadAperture},
+};
+
+// The options after the camera's id, each with its value.
+bool ReadFrameOptions(const std::vector<std::string>& words, FrameOptions& options, std::ostream& err) {
   for (std::size_t i = 2; i < words.size(); i += 2) {
-    const std::string& option = words[i];
-    if ((option != "--dark" && option != "--flat" && option != "--out" && option != "--exposure" &&
-         option != "--truth-at" && option != "--format" && option != "--aperture") ||
-        i + 1 >= words.size()) {
+    const FrameOption* known = nullptr;
+    for (const FrameOption& option : kFrameOptions)
+      if (words[i] == option.name) known = &option;
+    if (!known || i + 1 >= words.size()) {
       err << kUsage;
-      return 1;
+      return false;
     }
-    const std::string& value = words[i + 1];
-    if (option == "--out") {
-      folder = value;
-      continue;
-    }
-    if (option == "--format") {
-      if (value != "pgm" && value != "tiff") {
-        err << "camsim: --format takes pgm or tiff, not \"" << value << "\"\n";
-        return 1;
-      }
-      tiff = value == "tiff";
-      continue;
-    }
-    if (option == "--aperture") {
-      if (!ParseFNumber(value, aperture)) {
-        err << "camsim: --aperture needs " << F_NUMBER_FORM << ", not \"" << value << "\"\n";
-        return 1;
-      }
-      continue;
-    }
-    if (option == "--exposure" || option == "--truth-at") {
-      double seconds = 0;
-      if (!ParseExposureTime(value, seconds)) {
-        err << "camsim: " << option << " needs " << EXPOSURE_TIME_FORM << ", not \"" << value << "\"\n";
-        return 1;
-      }
-      if (option == "--exposure") exposure = seconds;
-      else truthAt = seconds;
-      continue;
-    }
-    const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
-    const unsigned long count = digits ? std::stoul(value) : kMaxFrames + 1ul;
-    if (count > kMaxFrames) {
-      err << "camsim: " << option << " takes a number of frames from 0 to " << kMaxFrames << "\n";
-      return 1;
-    }
-    counts[option == "--flat" ? 1 : 0] = static_cast<std::uint32_t>(count);
+    if (!known->read(words[i], words[i + 1], options, err)) return false;
   }
-  if (folder.empty()) {
-    err << "camsim: frames needs --out DIR\n";
-    return 1;
-  }
+  return true;
+}
+
+// Camera id's frames and truth.txt, from file's description or else the built-in one.
+int WriteFrames(std::uint32_t id, const std::string& file, const FrameOptions& options, std::ostream& err) {
+  std::string error;
   SimDescription description = DefaultSimDescription();
   if (!file.empty() && !LoadDescriptionFile(file, description, error)) {
     err << "camsim: " << error << "\n";
@@ -168,13 +194,35 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
     err << "camsim: camera " << id << ": " << error << "\n";
     return 1;
   }
-  sensor.SetExposure(exposure);
-  sensor.SetAperture(aperture);
-  if (!WriteSensorFrames(sensor, counts[0], counts[1], folder, error, truthAt.value_or(exposure), {tiff, exposure})) {
+  sensor.SetExposure(options.exposure);
+  sensor.SetAperture(options.aperture);
+  if (!WriteSensorFrames(sensor, options.counts[0], options.counts[1], options.folder, error,
+                         options.truthAt.value_or(options.exposure), {options.tiff, options.exposure})) {
     err << "camsim: " << error << "\n";
     return 1;
   }
   return 0;
+}
+
+// frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff] [--aperture F]
+// --out DIR: the camera's sensor frames at that exposure and truth.txt at the
+// other (by default the frames' own); TIFF frames state their exposure; the
+// flats at that f-number (f/4 by default), which moves and resizes their dust
+// shadows.
+int Frames(const std::vector<std::string>& words, const std::string& file, std::ostream& err) {
+  std::string error;
+  std::uint32_t id = 0;
+  if (words.size() < 2 || !ParseCameraId(words[1], id, error)) {
+    err << (error.empty() ? std::string(kUsage) : "camsim: " + error + "\n");
+    return 1;
+  }
+  FrameOptions options;
+  if (!ReadFrameOptions(words, options, err)) return 1;
+  if (options.folder.empty()) {
+    err << "camsim: frames needs --out DIR\n";
+    return 1;
+  }
+  return WriteFrames(id, file, options, err);
 }
 
 using Change = std::function<bool(SimDescription&, std::string&)>;
@@ -190,6 +238,103 @@ Change OnCamera(std::uint32_t id, std::function<void(SimCameraDescription&)> cha
     change(*camera);
     return true;
   };
+}
+
+// attach: the camera, new or as it was, attached with the options' settings.
+Change Attach(const std::vector<std::string>& words, std::uint32_t id) {
+  const std::vector<std::string> options(words.begin() + 2, words.end());
+  return [id, options](SimDescription& description, std::string& e) {
+    SimCameraDescription* camera = description.FindCamera(id);
+    SimCameraDescription fresh;
+    fresh.settings.id = id;
+    SimCameraDescription updated = camera ? *camera : fresh;
+    updated.attached = true;
+    if (!ApplyAttachOptions(options, updated, e)) return false;
+    if (camera) *camera = updated;
+    else description.cameras.push_back(updated);
+    return true;
+  };
+}
+
+// detach, lock and unlock.
+Change Switch(const std::vector<std::string>& words, std::uint32_t id) {
+  const std::string command = words[0];
+  return OnCamera(id, [command](SimCameraDescription& camera) {
+    if (command == "detach") camera.attached = false;
+    else camera.settings.locked = command == "lock";
+  });
+}
+
+// fail, drop and delay: the words are the statement the file keeps.
+Change AddFault(const std::vector<std::string>& words, std::uint32_t) {
+  const std::string statement = words[0] + " " + Join(words, 1);
+  return [statement](SimDescription& description, std::string& e) {
+    SimDescription parsed;
+    if (!ParseStatement(statement, parsed, e)) return false;
+    if (!parsed.failRules.empty()) description.failRules.push_back(parsed.failRules[0]);
+    if (!parsed.dropRules.empty()) description.dropRules.push_back(parsed.dropRules[0]);
+    if (statement.rfind("delay ", 0) == 0) description.delayMs = parsed.delayMs;
+    return true;
+  };
+}
+
+Change ClearFaults(const std::vector<std::string>&, std::uint32_t) {
+  return [](SimDescription& description, std::string&) {
+    description.failRules.clear();
+    description.dropRules.clear();
+    description.delayMs = 0;
+    return true;
+  };
+}
+
+// A command on the description file: the words it takes, its own included
+// (at least so many when more may follow), whether the second is a camera's
+// id, and the change it makes (none for show, which only reads).
+struct FileCommand {
+  const char* name;
+  std::size_t words;
+  bool more;
+  bool camera;
+  Change (*change)(const std::vector<std::string>& words, std::uint32_t id);
+};
+
+const FileCommand kFileCommands[] = {
+    {"attach", 2, true, true, Attach},
+    {"detach", 2, false, true, Switch},
+    {"lock", 2, false, true, Switch},
+    {"unlock", 2, false, true, Switch},
+    {"show", 2, false, true, nullptr},
+    {"fail", 3, true, false, AddFault},
+    {"drop", 3, false, true, AddFault},
+    {"delay", 2, false, false, AddFault},
+    {"clear-faults", 1, false, false, ClearFaults},
+};
+
+// The command the words give, when they are as many as it takes.
+const FileCommand* FindFileCommand(const std::vector<std::string>& words) {
+  for (const FileCommand& command : kFileCommands) {
+    if (words[0] != command.name) continue;
+    if (words.size() < command.words || (!command.more && words.size() != command.words)) return nullptr;
+    return &command;
+  }
+  return nullptr;
+}
+
+// show: camera id as the file describes it.
+int ShowCamera(const std::string& file, std::uint32_t id, std::ostream& out, std::ostream& err) {
+  std::string error;
+  SimDescription description;
+  if (!LoadDescriptionFile(file, description, error)) {
+    err << "camsim: " << error << "\n";
+    return 1;
+  }
+  const SimCameraDescription* camera = description.FindCamera(id);
+  if (!camera) {
+    err << "camsim: no camera " << id << " in " << file << "\n";
+    return 1;
+  }
+  Show(*camera, out);
+  return 0;
 }
 
 }  // namespace
@@ -211,79 +356,21 @@ int RunCamsim(const std::vector<std::string>& args, const std::string& environme
     err << "camsim: no description file: give --file F or set TAVLIN_SIM_CONFIG\n";
     return 1;
   }
-  const std::string& command = words[0];
-  const std::map<std::string, std::size_t> minimumArgs = {
-      {"attach", 2}, {"detach", 2}, {"lock", 2},  {"unlock", 2}, {"show", 2},
-      {"fail", 3},   {"drop", 3},   {"delay", 2}, {"clear-faults", 1}};
-  const auto known = minimumArgs.find(command);
-  const bool oneId = command == "detach" || command == "lock" || command == "unlock" || command == "show";
-  if (known == minimumArgs.end() || words.size() < known->second || (oneId && words.size() != 2) ||
-      ((command == "drop" || command == "clear-faults" || command == "delay") && words.size() != known->second)) {
+  const FileCommand* command = FindFileCommand(words);
+  if (!command) {
     err << kUsage;
     return 1;
   }
 
   std::string error;
   std::uint32_t id = 0;
-  if (command != "fail" && command != "delay" && command != "clear-faults" && !ParseCameraId(words[1], id, error)) {
+  if (command->camera && !ParseCameraId(words[1], id, error)) {
     err << "camsim: " << error << "\n";
     return 1;
   }
-
-  if (command == "show") {
-    SimDescription description;
-    if (!LoadDescriptionFile(file, description, error)) {
-      err << "camsim: " << error << "\n";
-      return 1;
-    }
-    const SimCameraDescription* camera = description.FindCamera(id);
-    if (!camera) {
-      err << "camsim: no camera " << id << " in " << file << "\n";
-      return 1;
-    }
-    Show(*camera, out);
-    return 0;
-  }
-
-  Change change;
-  if (command == "attach") {
-    const std::vector<std::string> options(words.begin() + 2, words.end());
-    change = [id, options](SimDescription& description, std::string& e) {
-      SimCameraDescription* camera = description.FindCamera(id);
-      SimCameraDescription fresh;
-      fresh.settings.id = id;
-      SimCameraDescription updated = camera ? *camera : fresh;
-      updated.attached = true;
-      if (!ApplyAttachOptions(options, updated, e)) return false;
-      if (camera) *camera = updated;
-      else description.cameras.push_back(updated);
-      return true;
-    };
-  } else if (command == "detach" || command == "lock" || command == "unlock") {
-    change = OnCamera(id, [command](SimCameraDescription& camera) {
-      if (command == "detach") camera.attached = false;
-      else camera.settings.locked = command == "lock";
-    });
-  } else if (command == "fail" || command == "drop" || command == "delay") {
-    const std::string statement = command + " " + Join(words, 1);
-    change = [statement](SimDescription& description, std::string& e) {
-      SimDescription parsed;
-      if (!ParseStatement(statement, parsed, e)) return false;
-      if (!parsed.failRules.empty()) description.failRules.push_back(parsed.failRules[0]);
-      if (!parsed.dropRules.empty()) description.dropRules.push_back(parsed.dropRules[0]);
-      if (statement.rfind("delay ", 0) == 0) description.delayMs = parsed.delayMs;
-      return true;
-    };
-  } else {  // clear-faults
-    change = [](SimDescription& description, std::string&) {
-      description.failRules.clear();
-      description.dropRules.clear();
-      description.delayMs = 0;
-      return true;
-    };
-  }
+  if (!command->change) return ShowCamera(file, id, out, err);
   const auto sayWaiting = [&] { err << "camsim: waiting for " << file << ".lock, which another writer holds" << std::endl; };
-  if (!UpdateDescriptionFile(file, change, error, sayWaiting)) {
+  if (!UpdateDescriptionFile(file, command->change(words, id), error, sayWaiting)) {
     err << "camsim: " << error << "\n";
     return 1;
   }

@@ -80,6 +80,129 @@ std::string Decimal(double value) {
   return out;
 }
 
+// Whether the words are a statement of one value; error says so when not.
+bool OneValue(const std::vector<std::string>& words, const std::string& statement, std::string& error) {
+  if (words.size() == 2) return true;
+  error = statement + " takes one value";
+  return false;
+}
+
+// A count of defects, of one kind or the hot tail's.
+bool ParseDefectCount(const std::string& word, const std::string& statement, std::uint32_t& count, std::string& error) {
+  std::uint64_t value;
+  if (!ParseWhole(word, kMaxDefectCount, value)) {
+    error = "bad " + statement + " \"" + word + "\" (a count from 0 to " + std::to_string(kMaxDefectCount) + ")";
+    return false;
+  }
+  count = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+// Each reads the words after "sensor" into settings; statement is how
+// messages name it. False, with error, when the words are refused.
+bool ReadStrength(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+                  std::string& error) {
+  double low, high;
+  if (words.size() != 3 || !ParseDecimal(words[1], low) || !ParseDecimal(words[2], high)) {
+    error = statement + " takes two numbers, the lowest and the highest strength";
+    return false;
+  }
+  if (high > 1000 || low > high) {
+    error = statement + " needs 0 <= lowest <= highest <= 1000";
+    return false;
+  }
+  settings.strengthLow = low;
+  settings.strengthHigh = high;
+  return true;
+}
+
+bool ReadFilter(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+                std::string& error) {
+  if (!OneValue(words, statement, error)) return false;
+  ColourFilter filter;
+  if (!ParseColourFilter(words[1], filter)) {
+    error = "bad " + statement + " \"" + words[1] + "\" (RGGB, GRBG, GBRG, BGGR or none)";
+    return false;
+  }
+  settings.filter = filter;
+  return true;
+}
+
+bool ReadDust(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+              std::string& error) {
+  if (!OneValue(words, statement, error)) return false;
+  std::uint64_t count;
+  if (!ParseWhole(words[1], 1000, count)) {
+    error = "bad " + statement + " \"" + words[1] + "\" (a count of shadows from 0 to 1000)";
+    return false;
+  }
+  settings.dust = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+bool ReadHotTail(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+                 std::string& error) {
+  return OneValue(words, statement, error) && ParseDefectCount(words[1], statement, settings.hotTail, error);
+}
+
+bool ReadSeed(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+              std::string& error) {
+  if (!OneValue(words, statement, error)) return false;
+  std::uint64_t seed;
+  if (!ParseWhole(words[1], ~std::uint64_t{0}, seed)) {
+    error = "bad " + statement + " \"" + words[1] + "\" (a whole number up to 64 bits)";
+    return false;
+  }
+  settings.seed = seed;
+  return true;
+}
+
+bool ReadFigure(const Figure& figure, const std::string& word, const std::string& statement,
+                SimSensorSettings& settings, std::string& error) {
+  double value;
+  if (!ParseDecimal(word, value)) {
+    error = "bad " + statement + " \"" + word + "\" (a decimal number such as 12.5)";
+    return false;
+  }
+  if (value > figure.high || (!figure.lowIncluded && value <= figure.low)) {
+    error = statement + (figure.lowIncluded ? " must be from " : " must be above ") + Decimal(figure.low) +
+            (figure.lowIncluded ? " to " : " and at most ") + Decimal(figure.high);
+    return false;
+  }
+  settings.*figure.field = value;
+  return true;
+}
+
+// Every other statement: one of the model's figures, or a kind of defect's count.
+bool ReadFigureOrCount(const std::vector<std::string>& words, const std::string& statement,
+                       SimSensorSettings& settings, std::string& error) {
+  if (!OneValue(words, statement, error)) return false;
+  const std::string& name = words[0];
+  for (const Figure& figure : kFigures)
+    if (name == figure.name) return ReadFigure(figure, words[1], statement, settings, error);
+  for (int kind = 0; kind < kSimDefectKinds; ++kind)
+    if (name == SimDefectKindName(static_cast<SimDefectKind>(kind)))
+      return ParseDefectCount(words[1], statement, settings.counts[kind], error);
+  error = "unknown sensor figure \"" + name + "\"";
+  return false;
+}
+
+// The statements with readers of their own; any other names a figure or a
+// kind of defect.
+struct Statement {
+  const char* name;
+  bool (*read)(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+               std::string& error);
+};
+
+const Statement kStatements[] = {
+    {"strength", ReadStrength},
+    {"cfa", ReadFilter},
+    {"dust", ReadDust},
+    {"hot-tail", ReadHotTail},
+    {"seed", ReadSeed},
+};
+
 }  // namespace
 
 bool ParseSensorStatement(const std::vector<std::string>& words, SimSensorSettings& settings, std::string& error) {
@@ -87,90 +210,10 @@ bool ParseSensorStatement(const std::vector<std::string>& words, SimSensorSettin
     error = "\"sensor\" takes a figure and its value";
     return false;
   }
-  const std::string& name = words[0];
-  const std::string statement = "\"sensor " + name + "\"";
-  if (name == "strength") {
-    double low, high;
-    if (words.size() != 3 || !ParseDecimal(words[1], low) || !ParseDecimal(words[2], high)) {
-      error = statement + " takes two numbers, the lowest and the highest strength";
-      return false;
-    }
-    if (high > 1000 || low > high) {
-      error = statement + " needs 0 <= lowest <= highest <= 1000";
-      return false;
-    }
-    settings.strengthLow = low;
-    settings.strengthHigh = high;
-    return true;
-  }
-  if (words.size() != 2) {
-    error = statement + " takes one value";
-    return false;
-  }
-  const std::string& word = words[1];
-  if (name == "cfa") {
-    ColourFilter filter;
-    if (!ParseColourFilter(word, filter)) {
-      error = "bad " + statement + " \"" + word + "\" (RGGB, GRBG, GBRG, BGGR or none)";
-      return false;
-    }
-    settings.filter = filter;
-    return true;
-  }
-  if (name == "dust") {
-    std::uint64_t count;
-    if (!ParseWhole(word, 1000, count)) {
-      error = "bad " + statement + " \"" + word + "\" (a count of shadows from 0 to 1000)";
-      return false;
-    }
-    settings.dust = static_cast<std::uint32_t>(count);
-    return true;
-  }
-  if (name == "hot-tail") {
-    std::uint64_t count;
-    if (!ParseWhole(word, kMaxDefectCount, count)) {
-      error = "bad " + statement + " \"" + word + "\" (a count from 0 to " + std::to_string(kMaxDefectCount) + ")";
-      return false;
-    }
-    settings.hotTail = static_cast<std::uint32_t>(count);
-    return true;
-  }
-  if (name == "seed") {
-    std::uint64_t seed;
-    if (!ParseWhole(word, ~std::uint64_t{0}, seed)) {
-      error = "bad " + statement + " \"" + word + "\" (a whole number up to 64 bits)";
-      return false;
-    }
-    settings.seed = seed;
-    return true;
-  }
-  for (const Figure& figure : kFigures) {
-    if (name != figure.name) continue;
-    double value;
-    if (!ParseDecimal(word, value)) {
-      error = "bad " + statement + " \"" + word + "\" (a decimal number such as 12.5)";
-      return false;
-    }
-    if (value > figure.high || (!figure.lowIncluded && value <= figure.low)) {
-      error = statement + (figure.lowIncluded ? " must be from " : " must be above ") + Decimal(figure.low) +
-              (figure.lowIncluded ? " to " : " and at most ") + Decimal(figure.high);
-      return false;
-    }
-    settings.*figure.field = value;
-    return true;
-  }
-  for (int kind = 0; kind < kSimDefectKinds; ++kind) {
-    if (name != SimDefectKindName(static_cast<SimDefectKind>(kind))) continue;
-    std::uint64_t count;
-    if (!ParseWhole(word, kMaxDefectCount, count)) {
-      error = "bad " + statement + " \"" + word + "\" (a count from 0 to " + std::to_string(kMaxDefectCount) + ")";
-      return false;
-    }
-    settings.counts[kind] = static_cast<std::uint32_t>(count);
-    return true;
-  }
-  error = "unknown sensor figure \"" + name + "\"";
-  return false;
+  const std::string statement = "\"sensor " + words[0] + "\"";
+  for (const Statement& entry : kStatements)
+    if (words[0] == entry.name) return entry.read(words, statement, settings, error);
+  return ReadFigureOrCount(words, statement, settings, error);
 }
 
 std::string FormatSensorStatements(const SimSensorSettings& settings, const std::string& indent) {
