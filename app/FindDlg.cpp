@@ -1,22 +1,16 @@
 #include "app/FindDlg.h"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
-#include "app/FileDialogs.h"
-#include "app/FrameRows.h"
 #include "app/NorrithVersion.h"
+#include "app/WindowText.h"
 #include "app/resource.h"
 #include "ctl/FindCommandLine.h"
 #include "defects/CapacityText.h"
 #include "finder/request/FindRequestCheck.h"
 #include "finder/frames/ColourFilter.h"
-#include "finder/frames/ExposureTime.h"
-#include "output/OutputFiles.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_BN_CLICKED(IDC_FIND_DARK_ADD, &CFindDlg::OnAddDark)
@@ -72,34 +66,9 @@ std::string LongestExposureCovered(const std::string& summary) {
   return line.substr(0, std::min({line.find(", "), line.find("; "), line.find(" (")}));
 }
 
-std::string WindowText(const CWnd& window) {
-  const int length = ::GetWindowTextLengthA(window.m_hWnd);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextA(window.m_hWnd, &text[0], length + 1)));
-  return text;
-}
-
 // The norrithctl command that gives the same run, for the report's "command" line.
 std::string EquivalentCommand(const FindRequest& request, std::uint32_t cameraId) {
   return FindCommandLine(FindRequestWords(request, cameraId)) + "  (from Norrith's find dialog)";
-}
-
-// The box's text without the blanks around it.
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-std::string SensorText(const DefectLimits& limits) {
-  return std::to_string(limits.sensorWidth) + " x " + std::to_string(limits.sensorHeight) + " pixels";
 }
 
 }  // namespace
@@ -164,132 +133,6 @@ std::optional<FindCamera> CFindDlg::ShowLimits() {
   return camera;
 }
 
-std::vector<std::string> CFindDlg::ListedFiles(const CListBox& list) const {
-  std::vector<std::string> files;
-  for (int i = 0; i < list.GetCount(); ++i) files.push_back(FramePath(list.GetText(i)));
-  return files;
-}
-
-void CFindDlg::AddPath(CListBox& list, const std::string& path) {
-  // A folder brings its frame files, in the order of their names.
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  const auto row = [&](const std::string& file) { return &list == &m_darkList ? DarkRow(file, "") : FrameRow(file); };
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    list.AddString(row(path).c_str());
-    return;
-  }
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::string name = found.cFileName;
-    const std::size_t dot = name.find_last_of('.');
-    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
-    if (extension == "pgm" || extension == "tif" || extension == "tiff" || extension == "png" || extension == "bmp") {
-      names.push_back(name);
-    }
-  } while (::FindNextFileA(search, &found));
-  ::FindClose(search);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) list.AddString(row(path + "\\" + name).c_str());
-}
-
-void CFindDlg::ShowCounts() {
-  const auto count = [](const CListBox& list, const char* kind) {
-    const int n = list.GetCount();
-    return std::to_string(n) + " " + kind + (n == 1 ? " frame" : " frames");
-  };
-  ::SetDlgItemTextA(m_hWnd, IDC_FIND_DARK_COUNT, count(m_darkList, "dark").c_str());
-  ::SetDlgItemTextA(m_hWnd, IDC_FIND_FLAT_COUNT, count(m_flatList, "flat").c_str());
-}
-
-void CFindDlg::AddFiles(CListBox& list, const char* title) {
-  std::string error;
-  for (const std::string& file : ChooseFrameFiles(m_hWnd, title, error)) AddPath(list, file);
-  ShowCounts();
-  OnInputsChanged();
-  if (!error.empty()) Box(error, MB_OK | MB_ICONWARNING);
-}
-
-void CFindDlg::OnSetExposure() {
-  const std::string text = Trimmed(WindowText(m_darkExposure));
-  double seconds = 0;
-  if (!text.empty() && !ParseExposureTime(text, seconds)) {
-    ShowError("The exposure needs " + std::string(EXPOSURE_TIME_FORM) + ", not \"" + text + "\".");
-    return;
-  }
-  const bool selected = m_darkList.GetSelCount() > 0;
-  for (int i = 0; i < m_darkList.GetCount(); ++i) {
-    const DarkRowParts row = SplitDarkRow(m_darkList.GetText(i));
-    if (selected ? !m_darkList.GetSel(i) : !row.exposure.empty()) continue;
-    m_darkList.DeleteString(i);
-    m_darkList.InsertString(i, DarkRow(row.path, text).c_str());
-    if (selected) m_darkList.SetSel(i);
-  }
-  OnInputsChanged();
-}
-
-bool CFindDlg::ReadDarkFrames(FindRequest& request, std::string& error) const {
-  const auto exposureRefusal = [](const std::string& what, const std::string& text) {
-    return what + " needs " + EXPOSURE_TIME_FORM + ", not \"" + text + "\".";
-  };
-  for (int i = 0; i < m_darkList.GetCount(); ++i) {
-    const DarkRowParts row = SplitDarkRow(m_darkList.GetText(i));
-    if (row.exposure.empty()) {
-      request.darkPaths.push_back(row.path);
-      continue;
-    }
-    double seconds = 0;
-    if (!ParseExposureTime(row.exposure, seconds)) {
-      error = exposureRefusal("The exposure", row.exposure);
-      return false;
-    }
-    auto group = std::find_if(request.darkGroups.begin(), request.darkGroups.end(),
-                              [&](const DarkGroup& g) { return g.exposure == seconds; });
-    if (group == request.darkGroups.end()) group = request.darkGroups.insert(group, DarkGroup{seconds, {}});
-    group->paths.push_back(row.path);
-  }
-  const std::string use = Trimmed(WindowText(m_useExposure));
-  if (!use.empty() && !ParseExposureTime(use, request.use.exposure)) {
-    error = exposureRefusal("The exposure of use", use);
-    return false;
-  }
-  return true;
-}
-
-void CFindDlg::RemoveSelected(CListBox& list) {
-  for (int i = list.GetCount() - 1; i >= 0; --i) {
-    if (list.GetSel(i)) list.DeleteString(i);
-  }
-  ShowCounts();
-  OnInputsChanged();
-}
-
-LRESULT CFindDlg::OnDropFiles(WPARAM wParam, LPARAM) {
-  const auto drop = reinterpret_cast<HDROP>(wParam);
-  POINT point{};
-  ::DragQueryPoint(drop, &point);
-  // Files dropped on the flat list join it; anywhere else they are darks.
-  RECT flat{};
-  ::GetWindowRect(m_flatList.m_hWnd, &flat);
-  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&flat), 2);
-  CListBox& list = ::PtInRect(&flat, point) ? m_flatList : m_darkList;
-  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
-    std::string path(length + 1, '\0');
-    path.resize(::DragQueryFileA(drop, i, &path[0], length + 1));
-    AddPath(list, path);
-  }
-  ::DragFinish(drop);
-  ShowCounts();
-  OnInputsChanged();
-  return 0;
-}
-
 void CFindDlg::SetRunning(bool running) {
   // Focus leaves a control before it is disabled: a disabled control left
   // with it takes no key, and Esc and Tab would do nothing.
@@ -325,20 +168,6 @@ int CFindDlg::Box(const std::string& text, UINT type) {
 
 void CFindDlg::ShowError(const std::string& message) { Box(message, MB_OK | MB_ICONERROR); }
 
-void CFindDlg::ClearResult() {
-  m_foundTable.clear();
-  m_haveResult = false;
-  m_resultCamera.reset();
-  m_summary.SetWindowText("");
-  m_longest.SetWindowText("");
-  m_phase.SetWindowText("");
-  m_progress.SetPos(0);
-  m_useButton.EnableWindow(FALSE);
-  m_saveMapButton.EnableWindow(FALSE);
-  m_openReportButton.EnableWindow(FALSE);
-  m_saveReportButton.EnableWindow(FALSE);
-}
-
 FindSettings CFindDlg::CurrentInputs() const {
   FindSettings inputs;
   for (int i = 0; i < m_darkList.GetCount(); ++i) inputs.darkRows.push_back(m_darkList.GetText(i));
@@ -349,38 +178,9 @@ FindSettings CFindDlg::CurrentInputs() const {
   return inputs;
 }
 
-bool CFindDlg::ResultCurrent() const {
-  if (!m_haveResult) return false;
-  const FindSettings now = CurrentInputs();
-  return now.darkRows == m_resultInputs.darkRows && now.flatRows == m_resultInputs.flatRows &&
-         now.colourChoice == m_resultInputs.colourChoice && now.sigmaText == m_resultInputs.sigmaText &&
-         now.useExposureText == m_resultInputs.useExposureText;
-}
-
-void CFindDlg::OnInputsChanged() {
-  if (m_hWnd == nullptr || !m_haveResult || m_worker.Running()) return;
-  ShowResultPhase();
-}
-
 void CFindDlg::EndWith(int result) {
   m_settings = CurrentInputs();
   EndDialog(result);
-}
-
-void CFindDlg::ShowResultPhase() {
-  // A result of other frames or settings stays in view, but is not to be used.
-  const bool current = ResultCurrent();
-  m_useButton.EnableWindow(current);
-  if (!current) {
-    m_phase.SetWindowText("Out of date: the frames or settings changed. Find again.");
-    return;
-  }
-  const std::optional<FindCamera> now = m_cameras.UsableCamera();
-  if (!m_resultCamera || (now && SameCamera(*now, *m_resultCamera))) {
-    m_phase.SetWindowText("Done.");
-    return;
-  }
-  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + ", no longer connected.").c_str());
 }
 
 void CFindDlg::CameraChanged() {
@@ -511,39 +311,6 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
   return 0;
 }
 
-void CFindDlg::OnUseTable() {
-  if (m_worker.Running() || !m_haveResult) return;
-  // Rows may change without a word to the dialog (another program's message).
-  if (!ResultCurrent()) {
-    ShowResultPhase();
-    return;
-  }
-  // The table keeps the entries of the camera it was found for, and its
-  // lines fit that sensor: another camera gets it only when the user says so.
-  if (m_resultCamera) {
-    const FindCamera& foundFor = *m_resultCamera;
-    const std::optional<FindCamera> now = m_cameras.UsableCamera();
-    if (!now || !SameCamera(*now, foundFor)) {
-      const std::string was = "This table was found for camera " + foundFor.label + " (" +
-                              SensorText(foundFor.limits) + ") and keeps that camera's table.";
-      if (now && (now->limits.sensorWidth != foundFor.limits.sensorWidth ||
-                  now->limits.sensorHeight != foundFor.limits.sensorHeight)) {
-        ShowError(was + " Camera " + now->label + " has a sensor of " + SensorText(now->limits) +
-                  ": find its defects in its own frames.");
-        return;
-      }
-      const std::string connected =
-          now ? "Camera " + now->label + " is connected now." : std::string("No usable camera is connected now.");
-      if (Box(was + "\n\n" + connected + "\n\nUse this table anyway?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
-          IDYES) {
-        return;
-      }
-    }
-  }
-  m_chosenTable = m_foundTable;
-  EndWith(IDOK);
-}
-
 LRESULT CFindDlg::OnQueryEndSession(WPARAM, LPARAM) {
   // The session may end: the run stops. A result the user has not used is
   // not given up silently: the system names the program that holds it.
@@ -554,34 +321,6 @@ LRESULT CFindDlg::OnQueryEndSession(WPARAM, LPARAM) {
     m_phase.SetWindowText(kStoppedForEnd);
   }
   return m_haveResult ? FALSE : TRUE;
-}
-
-void CFindDlg::SaveRunFile(const std::string& from, const std::string& what, std::string (*choose)(HWND)) {
-  std::string text;
-  if (!ReadWholeFile(from, text)) {
-    ShowError("The " + what + " of the last run is gone from " + from + ".");
-    return;
-  }
-  const std::string path = choose(m_hWnd);
-  KeepOwnerDisabled();
-  if (path.empty()) return;
-  std::string error;
-  if (!WriteOutputFiles({{path, text}}, error)) ShowError(error);
-}
-
-void CFindDlg::OnSaveMap() { SaveRunFile(m_mapPath, "map", &ChooseMapFile); }
-
-void CFindDlg::OnSaveReport() { SaveRunFile(m_reportPath, "report", &ChooseReportFile); }
-
-void CFindDlg::OnOpenReport() {
-  // In the user's browser: whatever opens .html files.
-  const auto opened = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteA(m_hWnd, "open", m_reportPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (opened > 32) return;
-  if (Box("No program opened the report " + m_reportPath + ".\n\nSave it, to open it where you read web pages?",
-          MB_YESNO | MB_ICONWARNING) == IDYES) {
-    OnSaveReport();
-  }
 }
 
 // Enter in a box must not close the dialog with a table the user never chose.

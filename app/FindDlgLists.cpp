@@ -1,0 +1,150 @@
+// The find dialog's frame lists: files and folders added, removed and
+// dropped, the dark frames' exposures, and the listed frames for a run.
+#include "app/FindDlg.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "app/FileDialogs.h"
+#include "app/FrameRows.h"
+#include "app/WindowText.h"
+#include "app/resource.h"
+#include "finder/frames/ExposureTime.h"
+
+namespace {
+
+// The box's text without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> CFindDlg::ListedFiles(const CListBox& list) const {
+  std::vector<std::string> files;
+  for (int i = 0; i < list.GetCount(); ++i) files.push_back(FramePath(list.GetText(i)));
+  return files;
+}
+
+void CFindDlg::AddPath(CListBox& list, const std::string& path) {
+  // A folder brings its frame files, in the order of their names.
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const auto row = [&](const std::string& file) { return &list == &m_darkList ? DarkRow(file, "") : FrameRow(file); };
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    list.AddString(row(path).c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::string name = found.cFileName;
+    const std::size_t dot = name.find_last_of('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    if (extension == "pgm" || extension == "tif" || extension == "tiff" || extension == "png" || extension == "bmp") {
+      names.push_back(name);
+    }
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) list.AddString(row(path + "\\" + name).c_str());
+}
+
+void CFindDlg::ShowCounts() {
+  const auto count = [](const CListBox& list, const char* kind) {
+    const int n = list.GetCount();
+    return std::to_string(n) + " " + kind + (n == 1 ? " frame" : " frames");
+  };
+  ::SetDlgItemTextA(m_hWnd, IDC_FIND_DARK_COUNT, count(m_darkList, "dark").c_str());
+  ::SetDlgItemTextA(m_hWnd, IDC_FIND_FLAT_COUNT, count(m_flatList, "flat").c_str());
+}
+
+void CFindDlg::AddFiles(CListBox& list, const char* title) {
+  std::string error;
+  for (const std::string& file : ChooseFrameFiles(m_hWnd, title, error)) AddPath(list, file);
+  ShowCounts();
+  OnInputsChanged();
+  if (!error.empty()) Box(error, MB_OK | MB_ICONWARNING);
+}
+
+void CFindDlg::OnSetExposure() {
+  const std::string text = Trimmed(WindowText(m_darkExposure));
+  double seconds = 0;
+  if (!text.empty() && !ParseExposureTime(text, seconds)) {
+    ShowError("The exposure needs " + std::string(EXPOSURE_TIME_FORM) + ", not \"" + text + "\".");
+    return;
+  }
+  const bool selected = m_darkList.GetSelCount() > 0;
+  for (int i = 0; i < m_darkList.GetCount(); ++i) {
+    const DarkRowParts row = SplitDarkRow(m_darkList.GetText(i));
+    if (selected ? !m_darkList.GetSel(i) : !row.exposure.empty()) continue;
+    m_darkList.DeleteString(i);
+    m_darkList.InsertString(i, DarkRow(row.path, text).c_str());
+    if (selected) m_darkList.SetSel(i);
+  }
+  OnInputsChanged();
+}
+
+bool CFindDlg::ReadDarkFrames(FindRequest& request, std::string& error) const {
+  const auto exposureRefusal = [](const std::string& what, const std::string& text) {
+    return what + " needs " + EXPOSURE_TIME_FORM + ", not \"" + text + "\".";
+  };
+  for (int i = 0; i < m_darkList.GetCount(); ++i) {
+    const DarkRowParts row = SplitDarkRow(m_darkList.GetText(i));
+    if (row.exposure.empty()) {
+      request.darkPaths.push_back(row.path);
+      continue;
+    }
+    double seconds = 0;
+    if (!ParseExposureTime(row.exposure, seconds)) {
+      error = exposureRefusal("The exposure", row.exposure);
+      return false;
+    }
+    auto group = std::find_if(request.darkGroups.begin(), request.darkGroups.end(),
+                              [&](const DarkGroup& g) { return g.exposure == seconds; });
+    if (group == request.darkGroups.end()) group = request.darkGroups.insert(group, DarkGroup{seconds, {}});
+    group->paths.push_back(row.path);
+  }
+  const std::string use = Trimmed(WindowText(m_useExposure));
+  if (!use.empty() && !ParseExposureTime(use, request.use.exposure)) {
+    error = exposureRefusal("The exposure of use", use);
+    return false;
+  }
+  return true;
+}
+
+void CFindDlg::RemoveSelected(CListBox& list) {
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    if (list.GetSel(i)) list.DeleteString(i);
+  }
+  ShowCounts();
+  OnInputsChanged();
+}
+
+LRESULT CFindDlg::OnDropFiles(WPARAM wParam, LPARAM) {
+  const auto drop = reinterpret_cast<HDROP>(wParam);
+  POINT point{};
+  ::DragQueryPoint(drop, &point);
+  // Files dropped on the flat list join it; anywhere else they are darks.
+  RECT flat{};
+  ::GetWindowRect(m_flatList.m_hWnd, &flat);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&flat), 2);
+  CListBox& list = ::PtInRect(&flat, point) ? m_flatList : m_darkList;
+  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
+    std::string path(length + 1, '\0');
+    path.resize(::DragQueryFileA(drop, i, &path[0], length + 1));
+    AddPath(list, path);
+  }
+  ::DragFinish(drop);
+  ShowCounts();
+  OnInputsChanged();
+  return 0;
+}
