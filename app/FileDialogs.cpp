@@ -47,8 +47,8 @@ std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::st
   ofn.lpstrFile = &buffer[0];
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.lpstrTitle = title;
-  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-              OFN_NOCHANGEDIR;
+  ofn.Flags =
+      OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetOpenFileNameA(&ofn)) {
     if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
       error = "Too many files were chosen at once: add them in smaller groups.";
@@ -80,7 +80,8 @@ std::string ChooseSaveFile(HWND owner, const char* name, const char* filter, con
 }  // namespace
 
 std::string ChooseMapFile(HWND owner) {
-  return ChooseSaveFile(owner, "defect-map.svg", "SVG picture (*.svg)\0*.svg\0All files (*.*)\0*.*\0", "svg", "Save map");
+  return ChooseSaveFile(owner, "defect-map.svg", "SVG picture (*.svg)\0*.svg\0All files (*.*)\0*.*\0", "svg",
+                        "Save map");
 }
 
 std::string ChooseReportFile(HWND owner) {

@@ -9,8 +9,8 @@
 #include "app/resource.h"
 #include "ctl/FindCommandLine.h"
 #include "defects/CapacityText.h"
-#include "finder/request/FindRequestCheck.h"
 #include "finder/frames/ColourFilter.h"
+#include "finder/request/FindRequestCheck.h"
 
 BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
   ON_BN_CLICKED(IDC_FIND_DARK_ADD, &CFindDlg::OnAddDark)
@@ -106,7 +106,8 @@ BOOL CFindDlg::OnInitDialog() {
   for (const std::string& row : m_settings.flatRows) m_flatList.AddString(row.c_str());
   // Auto first, as find's default: the flats decide.
   m_cfa.AddString("Auto");
-  for (ColourFilter filter : kColourFilterChoices) m_cfa.AddString(filter == ColourFilter::None ? "None" : ColourFilterName(filter));
+  for (ColourFilter filter : kColourFilterChoices)
+    m_cfa.AddString(filter == ColourFilter::None ? "None" : ColourFilterName(filter));
   m_cfa.SetCurSel(m_settings.colourChoice);
   m_summary.SetLimitText(0);
   // The name column, then the folder; a dark frame's exposure between them.
@@ -143,15 +144,15 @@ void CFindDlg::SetRunning(bool running) {
                         static_cast<CWnd*>(&m_darkExposure), static_cast<CWnd*>(&m_useExposure)}) {
     control->EnableWindow(!running);
   }
-  for (int id : {IDC_FIND_DARK_ADD, IDC_FIND_DARK_REMOVE, IDC_FIND_SET_EXPOSURE, IDC_FIND_FLAT_ADD,
-                 IDC_FIND_FLAT_REMOVE}) {
+  for (int id :
+       {IDC_FIND_DARK_ADD, IDC_FIND_DARK_REMOVE, IDC_FIND_SET_EXPOSURE, IDC_FIND_FLAT_ADD, IDC_FIND_FLAT_REMOVE}) {
     ::EnableWindow(GetDlgItem(id), !running);
   }
   if (running) {
     m_useButton.EnableWindow(FALSE);
     m_saveMapButton.EnableWindow(FALSE);
     m_openReportButton.EnableWindow(FALSE);
-  m_saveReportButton.EnableWindow(FALSE);
+    m_saveReportButton.EnableWindow(FALSE);
   }
 }
 

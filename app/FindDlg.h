@@ -19,8 +19,8 @@
 // opening to the next while Norrith runs.
 struct FindSettings {
   std::vector<std::string> darkRows, flatRows;
-  int colourChoice = 0;  // Auto
-  std::string sigmaText;  // empty: the default
+  int colourChoice = 0;         // Auto
+  std::string sigmaText;        // empty: the default
   std::string useExposureText;  // empty: none, the longest exposure given
 };
 

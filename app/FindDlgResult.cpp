@@ -81,8 +81,8 @@ void CFindDlg::OnUseTable() {
     const FindCamera& foundFor = *m_resultCamera;
     const std::optional<FindCamera> now = m_cameras.UsableCamera();
     if (!now || !SameCamera(*now, foundFor)) {
-      const std::string was = "This table was found for camera " + foundFor.label + " (" +
-                              SensorText(foundFor.limits) + ") and keeps that camera's table.";
+      const std::string was = "This table was found for camera " + foundFor.label + " (" + SensorText(foundFor.limits) +
+                              ") and keeps that camera's table.";
       if (now && (now->limits.sensorWidth != foundFor.limits.sensorWidth ||
                   now->limits.sensorHeight != foundFor.limits.sensorHeight)) {
         ShowError(was + " Camera " + now->label + " has a sensor of " + SensorText(now->limits) +
@@ -120,8 +120,8 @@ void CFindDlg::OnSaveReport() { SaveRunFile(m_reportPath, "report", &ChooseRepor
 
 void CFindDlg::OnOpenReport() {
   // In the user's browser: whatever opens .html files.
-  const auto opened = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteA(m_hWnd, "open", m_reportPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto opened =
+      reinterpret_cast<INT_PTR>(::ShellExecuteA(m_hWnd, "open", m_reportPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (opened > 32) return;
   if (Box("No program opened the report " + m_reportPath + ".\n\nSave it, to open it where you read web pages?",
           MB_YESNO | MB_ICONWARNING) == IDYES) {

@@ -4,8 +4,8 @@
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
-#include "finder/outputs/ExposureSummary.h"
 #include "finder/frames/FrameFile.h"
+#include "finder/outputs/ExposureSummary.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 namespace {
 // F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
 constexpr char kFindMenuText[] = "&Find defects in frames...";
-}
+}  // namespace
 
 void CMainDlg::AddFindToSystemMenu() {
   CMenu menu = GetSystemMenu(FALSE);

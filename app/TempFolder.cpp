@@ -30,8 +30,8 @@ const std::string& TempFolder::Path() {
   static std::atomic<unsigned> counter{0};
   // The process id and a counter: several Norriths, several dialogs, one folder each.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = std::string(base) + "Norrith-find-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                  std::to_string(counter++);
+    const std::string candidate =
+        std::string(base) + "Norrith-find-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
     if (::CreateDirectoryA(candidate.c_str(), nullptr)) {
       path_ = candidate;
       break;

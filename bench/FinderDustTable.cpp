@@ -8,8 +8,8 @@
 #include "bench/FinderDustTable.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,16 +82,19 @@ Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed, bool 
     const double r = kind.ring ? d.diameter * 0.37 : std::min(4.0, d.diameter / 6);
     const double cx = d.x + (kind.edge ? 0 : r), cy = kind.edge ? (i / 3 == 0 ? 3.0 : HEIGHT - 4.0) : d.y;
     planted.push_back({{static_cast<std::int32_t>(std::lround(cx)), static_cast<std::int32_t>(std::lround(cy)), 1, 1},
-                       PlantKind::Dead, 0});
+                       PlantKind::Dead,
+                       0});
     if (d.diameter >= 30 && !kind.edge) {
-      planted.push_back({{static_cast<std::int32_t>(std::lround(d.x - r - 4)),
-                          static_cast<std::int32_t>(std::lround(d.y - 1)), 3, 3},
-                         PlantKind::Dead, 0});
+      planted.push_back(
+          {{static_cast<std::int32_t>(std::lround(d.x - r - 4)), static_cast<std::int32_t>(std::lround(d.y - 1)), 3, 3},
+           PlantKind::Dead,
+           0});
     }
   }
   const DustShadowModel& first = model.shadows.front();
   planted.push_back({{static_cast<std::int32_t>(std::lround(first.x)) + 7, 0, 1, static_cast<std::int32_t>(HEIGHT)},
-                     PlantKind::Weak, 12});
+                     PlantKind::Weak,
+                     12});
   const SyntheticSensor sensor(model, planted);
   const Analysed run = AnalyzeSensor(sensor, 8, 8);
   Row row;
@@ -133,8 +136,9 @@ Row Measure(const DustKind& kind, ColourFilter filter, std::uint64_t seed, bool 
 // units, and faint full-height columns offset by 15 and 30 DN; amplifier
 // glow of 300 DN in the top left corner and row noise of 4 DN a frame.
 void PrintLargeDustRun(bool verbose) {
-  std::printf("dust at 20 megapixels: 5472 x 3648, 16 dark + 16 flat frames, fall-off 50 %%, glow 300 DN, row noise 4 DN, "
-              "12 shadows\n");
+  std::printf(
+      "dust at 20 megapixels: 5472 x 3648, 16 dark + 16 flat frames, fall-off 50 %%, glow 300 DN, row noise 4 DN, "
+      "12 shadows\n");
   for (ColourFilter filter : {ColourFilter::None, ColourFilter::RGGB}) {
     SensorModel model = SmallSensor(77);
     model.width = 5472;
@@ -161,16 +165,19 @@ void PrintLargeDustRun(bool verbose) {
         d.diameter = 40 + 60 * Uniform(state), d.depth = 0.05 + 0.1 * Uniform(state);
       }
       model.shadows.push_back(d);
-      planted.push_back({{static_cast<std::int32_t>(std::lround(d.x + 1)), static_cast<std::int32_t>(std::lround(d.y)), 1, 1},
-                         PlantKind::Dead, 0});
+      planted.push_back(
+          {{static_cast<std::int32_t>(std::lround(d.x + 1)), static_cast<std::int32_t>(std::lround(d.y)), 1, 1},
+           PlantKind::Dead,
+           0});
     }
     // Faint columns of 15 and 30 DN (0.75 and 1.5 read noise), one on each
     // of a mosaic's column phases.
     const std::int32_t faint = 2000, fainter = 3001;
     planted.push_back({{faint, 0, 1, 3648}, PlantKind::Offset, 0.75});
     planted.push_back({{fainter, 0, 1, 3648}, PlantKind::Offset, 1.5});
-    for (const PlantedDefect& p : PlaceDefects(model, {{PlantKind::Hot, 8, 1, 1, 40}, {PlantKind::Weak, 8, 1, 1, 20},
-                                                       {PlantKind::Bright, 8, 1, 1, 10}}, 99)) {
+    for (const PlantedDefect& p : PlaceDefects(
+             model, {{PlantKind::Hot, 8, 1, 1, 40}, {PlantKind::Weak, 8, 1, 1, 20}, {PlantKind::Bright, 8, 1, 1, 10}},
+             99)) {
       bool apart = std::abs(p.rect.x - faint) > 2 && std::abs(p.rect.x - fainter) > 2;
       for (const DustShadowModel& d : model.shadows) apart = apart && std::hypot(p.rect.x - d.x, p.rect.y - d.y) > 4;
       if (apart) planted.push_back(p);
@@ -197,7 +204,8 @@ void PrintLargeDustRun(bool verbose) {
       const int kind = k % 3 == 1 ? 1 : k % 3 == 2 ? 2 : 0;
       ++kindPlanted[kind];
       bool reported = false;
-      for (const DustShadow& s : run.report.shadows) reported = reported || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
+      for (const DustShadow& s : run.report.shadows)
+        reported = reported || std::hypot(s.x - d.x, s.y - d.y) < d.diameter / 2 + 4;
       kindReported[kind] += reported ? 1 : 0;
     }
     for (const DustShadow& s : run.report.shadows) {
@@ -218,9 +226,10 @@ void PrintLargeDustRun(bool verbose) {
         if (!hit) std::printf("    missed: %s\n", EntryText(p.rect).c_str());
       }
     }
-    std::printf("  %-11s planted %zu, found exactly %d, false %d, shadows reported %zu (%d on a planted one), faint columns: 15 DN %s, 30 DN %s\n",
-                filter == ColourFilter::None ? "monochrome" : "RGGB", planted.size(), exact, falseEntries,
-                run.report.shadows.size(), found, column ? "found" : "not found", column30 ? "found" : "not found");
+    std::printf(
+        "  %-11s planted %zu, found exactly %d, false %d, shadows reported %zu (%d on a planted one), faint columns: 15 DN %s, 30 DN %s\n",
+        filter == ColourFilter::None ? "monochrome" : "RGGB", planted.size(), exact, falseEntries,
+        run.report.shadows.size(), found, column ? "found" : "not found", column30 ? "found" : "not found");
     std::printf("  %-11s shadows reported of planted: discs %d of %d, rings %d of %d, specks %d of %d\n", "",
                 kindReported[0], kindPlanted[0], kindReported[1], kindPlanted[1], kindReported[2], kindPlanted[2]);
   }
@@ -228,8 +237,9 @@ void PrintLargeDustRun(bool verbose) {
 }
 
 void PrintDustTable(bool verbose) {
-  std::printf("dust: %u x %u, 8 dark + 8 flat frames, %d shadows a kind (pairs: %d regions of 2, each shadow to be reported)\n", WIDTH, HEIGHT,
-              SHADOWS, SHADOWS);
+  std::printf(
+      "dust: %u x %u, 8 dark + 8 flat frames, %d shadows a kind (pairs: %d regions of 2, each shadow to be reported)\n",
+      WIDTH, HEIGHT, SHADOWS, SHADOWS);
   std::printf("  %-26s %-11s %7s %8s %5s %6s %15s\n", "kind", "sensor", "planted", "reported", "found", "false",
               "defects found");
   for (const DustKind& kind : KINDS) {

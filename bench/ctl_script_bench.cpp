@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/ScriptBenchSetup.h"
-#include "ctl/CtlCommand.h"
 #include "camera/CameraLibrarySession.h"
+#include "ctl/CtlCommand.h"
 #include "sim/lib/TavlinExports.h"
 
 namespace {
@@ -31,7 +31,7 @@ struct LibraryMeter {
   Clock::duration inside{};
   std::size_t writes = 0;
   std::size_t memoryReads = 0;
-  std::size_t readBackRegisters = 0;  // register reads after the first write
+  std::size_t readBackRegisters = 0;     // register reads after the first write
   std::size_t transfersBeforeWrite = 0;  // register and memory reads before the first write
   Clock::time_point start{};
   Clock::duration beforeWrite{};  // from the command's start to its first write
@@ -45,16 +45,21 @@ std::uint32_t Timed(Call call) {
   return status;
 }
 
-std::uint32_t TAVLIN_CALL TimedStartup() { return Timed([] { return Startup(); }); }
-std::uint32_t TAVLIN_CALL TimedShutdown() { return Timed([] { return Shutdown(); }); }
-std::uint32_t TAVLIN_CALL TimedList(void* records, std::uint32_t capacity, std::uint32_t* count,
-                                    std::uint32_t size) {
+std::uint32_t TAVLIN_CALL TimedStartup() {
+  return Timed([] { return Startup(); });
+}
+std::uint32_t TAVLIN_CALL TimedShutdown() {
+  return Timed([] { return Shutdown(); });
+}
+std::uint32_t TAVLIN_CALL TimedList(void* records, std::uint32_t capacity, std::uint32_t* count, std::uint32_t size) {
   return Timed([&] { return ListCameras(records, capacity, count, size); });
 }
 std::uint32_t TAVLIN_CALL TimedOpen(std::uint32_t id, std::uint32_t mode, CameraHandle* handle) {
   return Timed([&] { return OpenCamera(id, mode, handle); });
 }
-std::uint32_t TAVLIN_CALL TimedClose(CameraHandle handle) { return Timed([&] { return CloseCamera(handle); }); }
+std::uint32_t TAVLIN_CALL TimedClose(CameraHandle handle) {
+  return Timed([&] { return CloseCamera(handle); });
+}
 std::uint32_t TAVLIN_CALL TimedRegisters(CameraHandle handle, std::uint32_t count, const std::uint32_t* addresses,
                                          std::uint32_t* values, std::uint32_t* completed) {
   if (g_meter.writes > 0) ++g_meter.readBackRegisters;
@@ -66,8 +71,8 @@ std::uint32_t TAVLIN_CALL TimedRead(CameraHandle handle, std::uint32_t address, 
   if (g_meter.writes == 0) ++g_meter.transfersBeforeWrite;
   return Timed([&] { return ReadMemory(handle, address, bytes, buffer); });
 }
-std::uint32_t TAVLIN_CALL TimedWrite(CameraHandle handle, std::uint32_t address, std::uint32_t bytes,
-                                     const void* data, std::uint32_t* written) {
+std::uint32_t TAVLIN_CALL TimedWrite(CameraHandle handle, std::uint32_t address, std::uint32_t bytes, const void* data,
+                                     std::uint32_t* written) {
   if (g_meter.writes++ == 0) g_meter.beforeWrite = Clock::now() - g_meter.start;
   return Timed([&] { return WriteMemory(handle, address, bytes, data, written); });
 }
@@ -133,11 +138,10 @@ int main(int argc, char** argv) {
   setenv("TAVLIN_SIM_CONFIG", (folder / "cameras.txt").string().c_str(), 1);
   unsetenv("TAVLIN_SIM_LOG");
 
-  std::printf("norrithctl in-process: %d cameras, %d entries each, %d ms per memory transfer\n", cameras,
-              setup.entries, setup.delayMs);
+  std::printf("norrithctl in-process: %d cameras, %d entries each, %d ms per memory transfer\n", cameras, setup.entries,
+              setup.delayMs);
   const Measured listed = RunCommand({"cameras"});
-  std::printf("  cameras: %.1f ms wall, %.1f ms outside the library\n", listed.wallMs,
-              listed.wallMs - listed.insideMs);
+  std::printf("  cameras: %.1f ms wall, %.1f ms outside the library\n", listed.wallMs, listed.wallMs - listed.insideMs);
   std::printf("  %-6s %7s %7s %9s %9s %9s %10s %11s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
               "library ms", "outside ms");
   double wall = 0, inside = 0;
@@ -157,15 +161,14 @@ int main(int argc, char** argv) {
     inside += m.insideMs;
     used += m.meter.writes + readBack;
   }
-  std::printf("  writes: %.1f ms wall, %.1f ms in the library, %.1f ms outside it (%.2f ms per camera)\n", wall,
-              inside, wall - inside, (wall - inside) / cameras);
+  std::printf("  writes: %.1f ms wall, %.1f ms in the library, %.1f ms outside it (%.2f ms per camera)\n", wall, inside,
+              wall - inside, (wall - inside) / cameras);
   std::printf("  transfers: %zu used, %zu the least possible\n", used,
               static_cast<std::size_t>(cameras) * (minimumWrites + minimumReadBack));
 
   // Each camera now holds a full table: writing another one first reads it
   // (to compare, and to save it), as many transfers as a read-back.
-  std::printf("rewriting each full camera with another table, %zu transfers the least to read one:\n",
-              minimumReadBack);
+  std::printf("rewriting each full camera with another table, %zu transfers the least to read one:\n", minimumReadBack);
   std::printf("  %-10s %9s %16s %15s %9s\n", "", "wall ms", "reads before", "ms before", "backup");
   const std::string backups = (folder / "backups").string();
   for (const bool backup : {true, false}) {

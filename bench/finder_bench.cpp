@@ -5,13 +5,11 @@
 // set through the sensor's settings). Prints recall and precision of the
 // entries against the planted truth (an entry counts when its rectangle is
 // exactly the planted one), the time of the whole command on the files, of
-// the analysis alone (its own calls, the reading not counted), and of merely reading and averaging the same files with a plain loop (the
-// floor), what --report adds to the whole command in processor time and
-// what drawing the page takes alone, and the peak heap per pixel of the
-// whole run. Each size is run as
-// a monochrome sensor and as a colour one (an RGGB mosaic, the colour
-// decided by the finder from the flats), both with 6 dust shadows on the
-// flats, which must give no entry and all be reported.
+// the analysis alone (its own calls, the reading not counted), and of merely reading and averaging the same files with
+// a plain loop (the floor), what --report adds to the whole command in processor time and what drawing the page takes
+// alone, and the peak heap per pixel of the whole run. Each size is run as a monochrome sensor and as a colour one (an
+// RGGB mosaic, the colour decided by the finder from the flats), both with 6 dust shadows on the flats, which must give
+// no entry and all be reported.
 //
 // Then the dust table (bench/FinderDustTable.cpp).
 //
@@ -45,15 +43,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/FinderDustTable.h"
 #include "defects/DefectListParser.h"
-#include "finder/outputs/DefectMap.h"
-#include "finder/series/ExposureCurve.h"
-#include "finder/plan/PlanTable.h"
-#include "finder/outputs/FindReport.h"
 #include "finder/FindRun.h"
 #include "finder/RunAnalysis.h"
 #include "finder/frames/FrameFile.h"
-#include "bench/FinderDustTable.h"
+#include "finder/outputs/DefectMap.h"
+#include "finder/outputs/FindReport.h"
+#include "finder/plan/PlanTable.h"
+#include "finder/series/ExposureCurve.h"
 #include "finder/tests/HeapPeak.h"
 #include "finder/tests/SensorTruth.h"
 #include "sim/camsim/SensorFrames.h"
@@ -168,15 +166,22 @@ double AnalysisAlone(const FrameFolder& folder, std::uint32_t width, std::uint32
       for (std::uint32_t y = 0; y < height; ++y) {
         reader->ReadRow(row.data());
         const auto start = Clock::now();
-        if (flat) analysis.AddFlatRow(y, row.data()); else analysis.AddDarkRow(y, row.data());
+        if (flat)
+          analysis.AddFlatRow(y, row.data());
+        else
+          analysis.AddDarkRow(y, row.data());
         seconds += Seconds(start);
       }
       const auto start = Clock::now();
-      if (flat) analysis.EndFlatFrame(); else analysis.EndDarkFrame();
+      if (flat)
+        analysis.EndFlatFrame();
+      else
+        analysis.EndDarkFrame();
       seconds += Seconds(start);
     }
     const auto start = Clock::now();
-    if (!(flat ? analysis.Finish(error) : analysis.FinishDark(error))) std::printf("  analysis failed: %s\n", error.c_str());
+    if (!(flat ? analysis.Finish(error) : analysis.FinishDark(error)))
+      std::printf("  analysis failed: %s\n", error.c_str());
     seconds += Seconds(start);
   }
   drawing = DrawReportAlone(folder, analysis.Report());
@@ -201,8 +206,8 @@ bool Touch(const DefectEntry& a, const DefectEntry& b, int margin) {
 
 // Counts over one or more runs.
 struct Tally {
-  int planted = 0, found = 0;                     // planted defects, found exactly
-  int entries = 0, exact = 0, nearPlanted = 0;    // entries; exactly planted; wrong but touching a planted one
+  int planted = 0, found = 0;                           // planted defects, found exactly
+  int entries = 0, exact = 0, nearPlanted = 0;          // entries; exactly planted; wrong but touching a planted one
   std::map<SimDefectKind, std::pair<int, int>> byKind;  // found, planted
   void Add(const Tally& t) {
     planted += t.planted, found += t.found, entries += t.entries, exact += t.exact, nearPlanted += t.nearPlanted;
@@ -283,8 +288,9 @@ void ReportCost(FindRequest request, const std::filesystem::path& page) {
   std::error_code sizeFault;
   const auto pageBytes = std::filesystem::file_size(page, sizeFault);
   const double a = Median(with), b = Median(without);
-  std::printf("  with --report: %.2f s of processor against %.2f s without (%+.1f %%, medians of %d); the page %.0f KB\n",
-              a, b, 100.0 * (a / b - 1.0), REPORT_PAIRS, sizeFault ? 0.0 : static_cast<double>(pageBytes) / 1024.0);
+  std::printf(
+      "  with --report: %.2f s of processor against %.2f s without (%+.1f %%, medians of %d); the page %.0f KB\n", a, b,
+      100.0 * (a / b - 1.0), REPORT_PAIRS, sizeFault ? 0.0 : static_cast<double>(pageBytes) / 1024.0);
 }
 
 bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilter filter,
@@ -333,18 +339,21 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
   ReportDrawing drawing;
   timing.alone = AnalysisAlone(folder, width, height, drawing);
   std::printf("  the report drawn alone from the analysis: %.1f ms (%.2f %% of the whole run), %.0f KB\n",
-              1000.0 * drawing.seconds, 100.0 * drawing.seconds / timing.whole, static_cast<double>(drawing.bytes) / 1024.0);
+              1000.0 * drawing.seconds, 100.0 * drawing.seconds / timing.whole,
+              static_cast<double>(drawing.bytes) / 1024.0);
 
   Tally runStrong, runStuck;
   Score(sensor, ParseTable(out.str(), width, height), verbose, runStrong, runStuck);
   shadowsReported = ShadowsReported(err.str());
-  std::printf("  %-5s %4.0fx  %7d  %5d  %6.1f %%  %7d  %5d  %8d  %6.1f %%  %3d/%-3u %6.2f  %6.2f  %6.2f  %5.2fx  %5.2f\n",
-              filter == ColourFilter::None ? "mono" : ColourFilterName(filter), strength, runStrong.planted,
-              runStrong.found, runStrong.Recall(), runStrong.entries, runStrong.entries - runStrong.exact,
-              runStrong.nearPlanted, runStrong.Precision(), shadowsReported, DUST_SHADOWS, timing.floor, timing.whole,
-              timing.alone, timing.whole / timing.floor, timing.peakPerPixel);
+  std::printf(
+      "  %-5s %4.0fx  %7d  %5d  %6.1f %%  %7d  %5d  %8d  %6.1f %%  %3d/%-3u %6.2f  %6.2f  %6.2f  %5.2fx  %5.2f\n",
+      filter == ColourFilter::None ? "mono" : ColourFilterName(filter), strength, runStrong.planted, runStrong.found,
+      runStrong.Recall(), runStrong.entries, runStrong.entries - runStrong.exact, runStrong.nearPlanted,
+      runStrong.Precision(), shadowsReported, DUST_SHADOWS, timing.floor, timing.whole, timing.alone,
+      timing.whole / timing.floor, timing.peakPerPixel);
   std::printf("          by kind (found/planted):");
-  for (const auto& [kind, fp] : runStrong.byKind) std::printf(" %s %d/%d", SimDefectKindName(kind), fp.first, fp.second);
+  for (const auto& [kind, fp] : runStrong.byKind)
+    std::printf(" %s %d/%d", SimDefectKindName(kind), fp.first, fp.second);
   std::printf("; stuck %d/%d\n", runStuck.found, runStuck.planted);
   if (verbose) std::printf("%s", err.str().c_str());
   strong.Add(runStrong);
@@ -364,12 +373,13 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
   SimSensor probe;
   std::string error;
   probe.Build(SimSensorSettings{}, width, height, error);
-  std::printf("%s: %u x %u, %u dark + %u flat 16-bit PGM frames (%.2f GB a run)\n", name, width, height, FRAMES,
-              FRAMES, frameBytes / 1e9);
+  std::printf("%s: %u x %u, %u dark + %u flat 16-bit PGM frames (%.2f GB a run)\n", name, width, height, FRAMES, FRAMES,
+              frameBytes / 1e9);
   std::printf("  units (DN): dark %.1f, flat %.1f, noise %.1f; light at the centre %.0f\n", probe.DarkUnit(),
               probe.FlatUnit(), probe.NoiseUnit(), probe.CentreSignal());
-  std::printf("  sensor strength planted  found  recall   entries  false  near one  precis.  dust    floor s whole s  "
-              "alone s  whole/floor  B/px\n");
+  std::printf(
+      "  sensor strength planted  found  recall   entries  false  near one  precis.  dust    floor s whole s  "
+      "alone s  whole/floor  B/px\n");
   const ColourFilter filters[] = {ColourFilter::None, ColourFilter::RGGB};
   Tally all[2], goal[2], stuck[2];
   int shadows[2] = {}, runs[2] = {};
@@ -395,8 +405,7 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
     std::printf("  %s, all strengths: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", sensorName,
                 all[c].Recall(), all[c].Precision(), all[c].entries - all[c].exact, all[c].entries);
     std::printf("  %s, at %.0fx or more: recall %.1f %%, precision %.2f %% (%d of %d entries false)\n", sensorName,
-                GOAL_STRENGTH, goal[c].Recall(), goal[c].Precision(), goal[c].entries - goal[c].exact,
-                goal[c].entries);
+                GOAL_STRENGTH, goal[c].Recall(), goal[c].Precision(), goal[c].entries - goal[c].exact, goal[c].entries);
     std::printf("  %s: stuck pixels %d of %d found; dust shadows %d of %u reported\n", sensorName, stuck[c].found,
                 stuck[c].planted, shadows[c], runs[c] * DUST_SHADOWS);
   }
@@ -464,7 +473,7 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   const DefectTable measured = run(today, todaySeconds, todayPeak, todaySummary);
   const DefectTable predicted = run(series, seriesSeconds, seriesPeak, seriesSummary);
   series.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
-                                static_cast<std::uint32_t>(CapacityUnits(CAPACITY))};
+                               static_cast<std::uint32_t>(CapacityUnits(CAPACITY))};
   double budgetSeconds = 0;
   std::size_t budgetPeak = 0;
   std::string budgetSummary;
@@ -474,7 +483,8 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   const double at4 = sensor.OrdinarySpreadAt(4.0, FRAMES), at1 = sensor.OrdinarySpreadAt(1.0, FRAMES);
   const auto has = [](const DefectTable& table, const SimDarkCurrentPixel& p) {
     for (const auto& keyed : table)
-      if (keyed.second.x == static_cast<std::int32_t>(p.x) && keyed.second.y == static_cast<std::int32_t>(p.y)) return true;
+      if (keyed.second.x == static_cast<std::int32_t>(p.x) && keyed.second.y == static_cast<std::int32_t>(p.y))
+        return true;
     return false;
   };
   int hot = 0, hidden = 0, hotToday = 0, hotSeries = 0, hiddenToday = 0, hiddenSeries = 0;
@@ -513,8 +523,8 @@ void MeasureExposureSeries(const std::filesystem::path& base) {
   const std::string figure =
       at == std::string::npos ? "?" : budgetSummary.substr(at + 26, budgetSummary.find('\n', at) - at - 26);
   const double pixels = static_cast<double>(W) * H;
-  std::printf("exposure series, default camera (%u x %u), %u darks at 100 ms and at 1 s, %u flats, used at 4 s\n", W,
-              H, FRAMES, FRAMES);
+  std::printf("exposure series, default camera (%u x %u), %u darks at 100 ms and at 1 s, %u flats, used at 4 s\n", W, H,
+              FRAMES, FRAMES);
   std::printf("  ordinary spread in a 16-frame mean (the model's): %.1f at 1 s, %.1f at 4 s\n", at1, at4);
   std::printf("  | | today (1 s darks) | series (100 ms + 1 s, at 4 s) |\n|---|---|---|\n");
   std::printf("  | tail pixels >= 15 spreads at 4 s found (of %d) | %d | %d |\n", hot, hotToday, hotSeries);
@@ -568,19 +578,25 @@ int main(int argc, char** argv) {
   std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--small") small = true;
-    else if (arg == "--verbose") verbose = true;
-    else if (arg == "--dust") dustOnly = true;
-    else if (arg == "--dust20") dust20 = true;
-    else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
-    else if (arg == "--strength" && i + 1 < argc) strengths = {std::atof(argv[++i])};
+    if (arg == "--small")
+      small = true;
+    else if (arg == "--verbose")
+      verbose = true;
+    else if (arg == "--dust")
+      dustOnly = true;
+    else if (arg == "--dust20")
+      dust20 = true;
+    else if (arg == "--folder" && i + 1 < argc)
+      base = argv[++i];
+    else if (arg == "--strength" && i + 1 < argc)
+      strengths = {std::atof(argv[++i])};
     else if (arg == "--exposure") {
       MeasureExposureCurveCost();
       MeasureExposureSeries(base);
       return 0;
-    }
-    else {
-      std::printf("usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]\n");
+    } else {
+      std::printf(
+          "usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]\n");
       return 1;
     }
   }

@@ -13,8 +13,8 @@
 #endif
 
 using CameraHandle = void*;
-using CameraEventCallback = void(TAVLIN_CALL*)(void* context, std::uint32_t eventKind,
-                                               std::uint32_t cameraId, void* reserved);
+using CameraEventCallback = void(TAVLIN_CALL*)(void* context, std::uint32_t eventKind, std::uint32_t cameraId,
+                                               void* reserved);
 
 // Statuses. Norrith tells only success and a refused format apart.
 constexpr std::uint32_t STATUS_OK = 0;
@@ -66,28 +66,25 @@ constexpr std::uint32_t DEFECT_TABLE_BASE = 0x19300;
 constexpr std::uint32_t DEFECT_RECORD_BYTES = 8;
 constexpr std::uint32_t MEMORY_CHUNK_BYTES = 536;  // largest single transfer
 constexpr std::uint8_t DEFECT_END_MARKER[DEFECT_RECORD_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-constexpr std::uint8_t DEFECT_MORE_MARKER[DEFECT_RECORD_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF,
-                                                                 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr std::uint8_t DEFECT_MORE_MARKER[DEFECT_RECORD_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The ten exports, by the plain names the library is resolved with.
 extern "C" {
 typedef std::uint32_t(TAVLIN_CALL* StartupFn)();
 typedef std::uint32_t(TAVLIN_CALL* ShutdownFn)();
-typedef std::uint32_t(TAVLIN_CALL* AddCameraEventCallbackFn)(CameraEventCallback callback,
-                                                             std::uint32_t eventKind, void* context);
-typedef std::uint32_t(TAVLIN_CALL* RemoveCameraEventCallbackFn)(CameraEventCallback callback,
-                                                                std::uint32_t eventKind);
-typedef std::uint32_t(TAVLIN_CALL* ListCamerasFn)(void* records, std::uint32_t capacity,
-                                                  std::uint32_t* count, std::uint32_t recordSize);
+typedef std::uint32_t(TAVLIN_CALL* AddCameraEventCallbackFn)(CameraEventCallback callback, std::uint32_t eventKind,
+                                                             void* context);
+typedef std::uint32_t(TAVLIN_CALL* RemoveCameraEventCallbackFn)(CameraEventCallback callback, std::uint32_t eventKind);
+typedef std::uint32_t(TAVLIN_CALL* ListCamerasFn)(void* records, std::uint32_t capacity, std::uint32_t* count,
+                                                  std::uint32_t recordSize);
 typedef std::uint32_t(TAVLIN_CALL* OpenCameraFn)(std::uint32_t cameraId, std::uint32_t accessMode,
                                                  CameraHandle* handle);
 typedef std::uint32_t(TAVLIN_CALL* CloseCameraFn)(CameraHandle handle);
 typedef std::uint32_t(TAVLIN_CALL* ReadRegistersFn)(CameraHandle handle, std::uint32_t count,
-                                                    const std::uint32_t* addresses,
-                                                    std::uint32_t* values, std::uint32_t* completed);
-typedef std::uint32_t(TAVLIN_CALL* ReadMemoryFn)(CameraHandle handle, std::uint32_t address,
-                                                 std::uint32_t byteCount, void* buffer);
-typedef std::uint32_t(TAVLIN_CALL* WriteMemoryFn)(CameraHandle handle, std::uint32_t address,
-                                                  std::uint32_t byteCount, const void* bytes,
-                                                  std::uint32_t* written);
+                                                    const std::uint32_t* addresses, std::uint32_t* values,
+                                                    std::uint32_t* completed);
+typedef std::uint32_t(TAVLIN_CALL* ReadMemoryFn)(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
+                                                 void* buffer);
+typedef std::uint32_t(TAVLIN_CALL* WriteMemoryFn)(CameraHandle handle, std::uint32_t address, std::uint32_t byteCount,
+                                                  const void* bytes, std::uint32_t* written);
 }

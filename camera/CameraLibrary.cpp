@@ -3,8 +3,8 @@
 #include <utility>
 
 bool CameraLibraryExports::IsComplete() const {
-  return Startup && Shutdown && AddCameraEventCallback && RemoveCameraEventCallback && ListCameras &&
-         OpenCamera && CloseCamera && ReadRegisters && ReadMemory && WriteMemory;
+  return Startup && Shutdown && AddCameraEventCallback && RemoveCameraEventCallback && ListCameras && OpenCamera &&
+         CloseCamera && ReadRegisters && ReadMemory && WriteMemory;
 }
 
 UniqueCameraHandle::UniqueCameraHandle(UniqueCameraHandle&& other) noexcept

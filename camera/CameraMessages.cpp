@@ -12,10 +12,14 @@ std::string CameraFoundText(const std::string& label) { return label + " found.\
 
 const char* CameraCheckText(CameraCheck check) {
   switch (check) {
-    case CameraCheck::Locked: return "Another program has locked this camera.";
-    case CameraCheck::Unreachable: return "Failed to communicate with the camera.";
-    case CameraCheck::NoDefectCorrection: return "This camera does not have defect correction.";
-    case CameraCheck::Ready: break;
+    case CameraCheck::Locked:
+      return "Another program has locked this camera.";
+    case CameraCheck::Unreachable:
+      return "Failed to communicate with the camera.";
+    case CameraCheck::NoDefectCorrection:
+      return "This camera does not have defect correction.";
+    case CameraCheck::Ready:
+      break;
   }
   return "";
 }

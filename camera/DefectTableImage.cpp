@@ -46,8 +46,8 @@ void DecodeDefectImage(const std::uint8_t* bytes, std::size_t size, DefectTable&
   const std::size_t records = size / DEFECT_RECORD_BYTES;
   for (std::size_t i = 0; i < records; ++i) {
     const std::uint8_t* in = bytes + i * DEFECT_RECORD_BYTES;
-    table.Store(DefectEntry{GetBigEndian16(in + 0), GetBigEndian16(in + 2), GetBigEndian16(in + 4),
-                            GetBigEndian16(in + 6)});
+    table.Store(
+        DefectEntry{GetBigEndian16(in + 0), GetBigEndian16(in + 2), GetBigEndian16(in + 4), GetBigEndian16(in + 6)});
   }
 }
 

@@ -6,8 +6,8 @@
 #include "camera/CameraListing.h"
 #include "camera/CameraMessages.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOptions.h"
 #include "ctl/CtlMessage.h"
+#include "ctl/CtlOptions.h"
 
 std::string CameraPrefix(std::uint32_t cameraId) { return "Camera " + std::to_string(cameraId) + ": "; }
 
@@ -24,8 +24,8 @@ const CameraLibrary* StartOrTell(CameraLibrarySession& session, std::ostream& er
   return library;
 }
 
-int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId,
-                         std::ostream& err, const CameraLibrary*& library, ChosenCamera& chosen) {
+int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId, std::ostream& err,
+                         const CameraLibrary*& library, ChosenCamera& chosen) {
   library = StartOrTell(session, err);
   if (library == nullptr) return CTL_EXIT_NO_CAMERA;
   return ChooseCamera(*library, cameraId, err, chosen);

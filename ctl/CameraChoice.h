@@ -29,8 +29,8 @@ int ChooseCamera(const CameraLibrary& library, const std::optional<std::uint32_t
 // Starts the session's library and chooses the camera: what every command on
 // one camera does first. CTL_EXIT_SUCCESS with `library` and `chosen` set, or the exit
 // status after the refusal was told.
-int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId,
-                         std::ostream& err, const CameraLibrary*& library, ChosenCamera& chosen);
+int StartAndChooseCamera(CameraLibrarySession& session, const std::optional<std::uint32_t>& cameraId, std::ostream& err,
+                         const CameraLibrary*& library, ChosenCamera& chosen);
 
 // The session's started library, or null after telling why on `err`.
 const CameraLibrary* StartOrTell(CameraLibrarySession& session, std::ostream& err);

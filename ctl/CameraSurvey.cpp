@@ -70,10 +70,14 @@ CameraSurvey SurveyCamera(const CameraLibrary& library, const CameraInfoRecord& 
 
 const char* CameraStateWord(CameraCheck state) {
   switch (state) {
-    case CameraCheck::Ready: return "ready";
-    case CameraCheck::Locked: return "locked by another program";
-    case CameraCheck::NoDefectCorrection: return "no defect correction";
-    case CameraCheck::Unreachable: break;
+    case CameraCheck::Ready:
+      return "ready";
+    case CameraCheck::Locked:
+      return "locked by another program";
+    case CameraCheck::NoDefectCorrection:
+      return "no defect correction";
+    case CameraCheck::Unreachable:
+      break;
   }
   return "cannot be opened";
 }

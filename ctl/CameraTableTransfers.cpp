@@ -44,8 +44,8 @@ std::string FirstTableDifference(const DefectTable& written, const DefectTable& 
   }
 }
 
-int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera, const DefectTable& table,
-                       bool verify, std::ostream& err) {
+int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera, const DefectTable& table, bool verify,
+                       std::ostream& err) {
   if (table.Empty()) {
     TellMessage(err, CameraPrefix(camera.cameraId) + "the table is empty: nothing written.");
     return CTL_EXIT_SUCCESS;
@@ -85,7 +85,7 @@ int EraseTableVerified(const CameraLibrary& library, const ChosenCamera& camera,
   if (library.ReadRegister(handle.Get(), REG_DEFECT_COUNT, count) != STATUS_OK) return Unreachable(camera, err);
   if (count != 0) {
     TellMessage(err, CameraPrefix(camera.cameraId) + "the read-back differs: the camera still holds " +
-                  std::to_string(count) + " entries.");
+                         std::to_string(count) + " entries.");
     return CTL_EXIT_VERIFY_FAILED;
   }
   return CTL_EXIT_SUCCESS;

@@ -16,8 +16,8 @@ int ReadTableOrTell(const CameraLibrary& library, const ChosenCamera& camera, st
 // Writes the table with AccessControl in the transfers of Overwrite, without
 // a question; then, when `verify`, reads it back with AccessObserve and
 // compares it entry by entry. An empty table writes nothing and says so.
-int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera, const DefectTable& table,
-                       bool verify, std::ostream& err);
+int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera, const DefectTable& table, bool verify,
+                       std::ostream& err);
 
 // Empties the camera's table with AccessControl; then, when `verify`, checks
 // with AccessObserve that REG_DEFECT_COUNT reads 0.

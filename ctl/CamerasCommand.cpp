@@ -6,8 +6,8 @@
 #include "ctl/CameraSurvey.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOptions.h"
 #include "ctl/CtlMessage.h"
+#include "ctl/CtlOptions.h"
 #include "output/OutputFiles.h"
 
 int RunCamerasCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
@@ -20,7 +20,8 @@ int RunCamerasCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibra
   std::vector<CameraSurvey> cameras;
   for (const CameraInfoRecord& record : records) cameras.push_back(SurveyCamera(*library, record));
   std::string error;
-  if (!WriteStandardOutput(io.out, parsed.Has(JSON_OPTION) ? FormatSurveyJson(cameras) : FormatSurveyText(cameras), error)) {
+  if (!WriteStandardOutput(io.out, parsed.Has(JSON_OPTION) ? FormatSurveyJson(cameras) : FormatSurveyText(cameras),
+                           error)) {
     TellMessage(io.err, error);
     return CTL_EXIT_OUTPUT_FAILED;
   }

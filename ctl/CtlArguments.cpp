@@ -28,8 +28,8 @@ bool CheckCombinations(const CommandSyntax& syntax, const ParsedArguments& parse
       return false;
     }
     if (rule.orPrevious && i > 0 && Given(parsed, syntax.options[i - 1].name)) {
-      error = std::string("The options ") + syntax.options[i - 1].name + " and " + rule.name +
-              " cannot be used together.";
+      error =
+          std::string("The options ") + syntax.options[i - 1].name + " and " + rule.name + " cannot be used together.";
       return false;
     }
   }
@@ -73,7 +73,8 @@ std::optional<std::string> ParsedArguments::Value(const OptionRule& option) cons
 
 std::vector<std::string> ParsedArguments::Values(const OptionRule& option) const {
   std::vector<std::string> values;
-  for (const std::vector<std::string>& given : Occurrences(option)) values.insert(values.end(), given.begin(), given.end());
+  for (const std::vector<std::string>& given : Occurrences(option))
+    values.insert(values.end(), given.begin(), given.end());
   return values;
 }
 

@@ -11,8 +11,8 @@
 
 struct CtlStreams {
   std::istream& in;
-  std::ostream& out;  // the result only
-  std::ostream& err;  // messages, one line each
+  std::ostream& out;          // the result only
+  std::ostream& err;          // messages, one line each
   bool errIsConsole = false;  // err is a console: progress may be rewritten in place
 };
 

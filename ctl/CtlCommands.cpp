@@ -2,8 +2,8 @@
 
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOptions.h"
 #include "ctl/CtlMessage.h"
+#include "ctl/CtlOptions.h"
 
 // One file each.
 int RunCamerasCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
@@ -21,14 +21,31 @@ const std::vector<CtlCommand>& CtlCommands() {
   static const std::vector<CtlCommand> commands = {
       {"cameras", {{JSON_OPTION}}, &RunCamerasCommand},
       {"read", {{CAMERA_OPTION, OUTPUT_OPTION}}, &RunReadCommand},
-      {"write", {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION}, "FILE|-"}, &RunWriteCommand},
-      {"erase", {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION, YES_OPTION}},
+      {"write",
+       {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION}, "FILE|-"},
+       &RunWriteCommand},
+      {"erase",
+       {{CAMERA_OPTION, NO_VERIFY_OPTION, BACKUP_FOLDER_OPTION, NO_BACKUP_OPTION, YES_OPTION}},
        &RunEraseCommand},
       {"find",
-       {{DARK_OPTION, DARK_AT_OPTION, Within(USE_EXPOSURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
+       {{DARK_OPTION,
+         DARK_AT_OPTION,
+         Within(USE_EXPOSURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
          Within(TEMPERATURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
-         Within(DOUBLING_OPTION, TEMPERATURE_OPTION, "it scales the dark current between the temperatures"), FLAT_OPTION, FLAT_AT_OPTION, LIMITS_OPTION, KEEP_OPTION, RAW_OPTION, CFA_OPTION, SIGMA_OPTION, OUTPUT_OPTION,
-         MAP_OPTION, REPORT_OPTION, PROGRESS_OPTION, CAMERA_OPTION, WRITE_OPTION,
+         Within(DOUBLING_OPTION, TEMPERATURE_OPTION, "it scales the dark current between the temperatures"),
+         FLAT_OPTION,
+         FLAT_AT_OPTION,
+         LIMITS_OPTION,
+         KEEP_OPTION,
+         RAW_OPTION,
+         CFA_OPTION,
+         SIGMA_OPTION,
+         OUTPUT_OPTION,
+         MAP_OPTION,
+         REPORT_OPTION,
+         PROGRESS_OPTION,
+         CAMERA_OPTION,
+         WRITE_OPTION,
          Within(BACKUP_FOLDER_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
          Within(NO_BACKUP_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
          Within(FORCE_OPTION, WRITE_OPTION, "it lets a table of implausible finds be written")}},

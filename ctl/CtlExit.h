@@ -7,16 +7,16 @@
 enum CtlExit : int {
   CTL_EXIT_SUCCESS = 0,
   CTL_EXIT_USAGE = 1,
-  CTL_EXIT_REFUSED_INPUT = 2,   // a line of the table (or the input) refused
-  CTL_EXIT_NO_CAMERA = 3,       // no usable camera, or no library
+  CTL_EXIT_REFUSED_INPUT = 2,  // a line of the table (or the input) refused
+  CTL_EXIT_NO_CAMERA = 3,      // no usable camera, or no library
   CTL_EXIT_UNREACHABLE = 4,
-  CTL_EXIT_DATA_REFUSED = 5,    // the library said STATUS_FORMAT_REFUSED
+  CTL_EXIT_DATA_REFUSED = 5,  // the library said STATUS_FORMAT_REFUSED
   CTL_EXIT_VERIFY_FAILED = 6,
   // A result or backup that could not be saved: standard output, a file, or
   // the backup before a change (then the camera is left as it was). Not wrong
   // usage: the same command can succeed once the disk or pipe takes it.
   CTL_EXIT_OUTPUT_FAILED = 7,
-  CTL_EXIT_OUT_OF_MEMORY = 8,   // an allocation failed: the command was stopped
+  CTL_EXIT_OUT_OF_MEMORY = 8,  // an allocation failed: the command was stopped
 };
 
 // Every status with its meaning, in order: both READMEs' status tables list

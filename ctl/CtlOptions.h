@@ -17,13 +17,15 @@ inline constexpr OptionRule NO_VERIFY_OPTION{"--no-verify"};
 inline constexpr OptionRule BACKUP_FOLDER_OPTION{"--backup-dir", "DIR"};
 inline constexpr OptionRule NO_BACKUP_OPTION{"--no-backup", nullptr, false, nullptr, nullptr, nullptr, true};
 // The command line is the confirmation, so it must say so.
-inline constexpr OptionRule YES_OPTION{"--yes", nullptr, false, "Erasing empties the camera's table: confirm with --yes."};
+inline constexpr OptionRule YES_OPTION{"--yes", nullptr, false,
+                                       "Erasing empties the camera's table: confirm with --yes."};
 
 inline constexpr OptionRule JSON_OPTION{"--json"};
 inline constexpr OptionRule OUTPUT_OPTION{"-o", "FILE"};
 
 // find's.
-inline constexpr OptionRule DARK_OPTION{"--dark", "FILE", true, "The option --dark (or --dark-at) needs at least one frame file."};
+inline constexpr OptionRule DARK_OPTION{"--dark", "FILE", true,
+                                        "The option --dark (or --dark-at) needs at least one frame file."};
 // Dark frames at a stated exposure, as often as given; the alternative to
 // --dark. "auto" for TIME: the exposure each file states.
 inline constexpr OptionRule DARK_AT_OPTION{"--dark-at", "TIME|auto FILE", true, nullptr, nullptr, nullptr, true};
@@ -43,8 +45,8 @@ inline constexpr OptionRule MAP_OPTION{"--map", "FILE.svg"};
 inline constexpr OptionRule REPORT_OPTION{"--report", "FILE.html"};
 inline constexpr OptionRule PROGRESS_OPTION{"--progress"};
 inline constexpr OptionRule FORCE_OPTION{"--force"};
-inline constexpr OptionRule WRITE_OPTION{"--write", nullptr, false, nullptr, CAMERA_OPTION.name,
-                                         "the camera to write the table to"};
+inline constexpr OptionRule WRITE_OPTION{
+    "--write", nullptr, false, nullptr, CAMERA_OPTION.name, "the camera to write the table to"};
 
 // The option shown within `outer`'s brackets and refused without it, `why` saying so.
 constexpr OptionRule Within(OptionRule option, const OptionRule& outer, const char* why) {

@@ -18,7 +18,8 @@ int RunEraseCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
   DefectTable current;
   if (const int status = ReadTableOrTell(*library, camera, io.err, current)) return status;
   bool unchanged = false;
-  if (const int status = BackUpBeforeChange(camera, current, DefectTable(), BackupChoiceOf(parsed), io.err, unchanged)) {
+  if (const int status =
+          BackUpBeforeChange(camera, current, DefectTable(), BackupChoiceOf(parsed), io.err, unchanged)) {
     return status;
   }
   if (unchanged) return CTL_EXIT_SUCCESS;

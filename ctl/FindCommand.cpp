@@ -14,10 +14,10 @@
 #include "ctl/FindOptions.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
-#include "finder/request/FindRequestCheck.h"
 #include "finder/FindRun.h"
-#include "finder/frames/StatedExposures.h"
 #include "finder/frames/FrameFile.h"
+#include "finder/frames/StatedExposures.h"
+#include "finder/request/FindRequestCheck.h"
 #include "output/OutputFiles.h"
 
 // The analysis sits below the console program and keeps its own names for
@@ -93,8 +93,8 @@ int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibraryS
   if (!options.write) return CTL_EXIT_SUCCESS;
   // The camera would mask good pixels on the strength of it.
   if (!implausible.empty() && !options.force) {
-    TellMessage(io.err, "The table found is not written to camera " + std::to_string(camera.cameraId) + ": " + implausible +
-                     ". Give --force to write it all the same.");
+    TellMessage(io.err, "The table found is not written to camera " + std::to_string(camera.cameraId) + ": " +
+                            implausible + ". Give --force to write it all the same.");
     return CTL_EXIT_REFUSED_INPUT;
   }
   // The table read for keeping is the one the backup saves.

@@ -8,11 +8,11 @@
 #include "ctl/CtlOptions.h"
 #include "ctl/FramePatterns.h"
 #include "defects/DefectTable.h"
-#include "finder/request/FindRequestCheck.h"
 #include "finder/frames/ColourFilter.h"
 #include "finder/frames/ExposureTime.h"
 #include "finder/frames/FNumber.h"
 #include "finder/frames/RawReader.h"
+#include "finder/request/FindRequestCheck.h"
 #include "output/OutputFiles.h"
 
 namespace {
@@ -41,11 +41,10 @@ bool ParseThree(const std::string& text, std::uint64_t (&values)[3]) {
 bool ReadLimits(const std::string& text, DefectLimits& limits, std::string& error) {
   constexpr std::uint64_t maxSide = std::numeric_limits<std::int32_t>::max();
   std::uint64_t v[3] = {};
-  if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > maxSide || v[1] > maxSide ||
-      v[2] > MAX_CAPACITY_ENTRIES) {
+  if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > maxSide || v[1] > maxSide || v[2] > MAX_CAPACITY_ENTRIES) {
     error = std::string("The option ") + LIMITS_OPTION.name + " needs " + LIMITS_OPTION.value +
-            " (width and height from 1, capacity up to " +
-            std::to_string(MAX_CAPACITY_ENTRIES) + " entries), not \"" + text + "\".";
+            " (width and height from 1, capacity up to " + std::to_string(MAX_CAPACITY_ENTRIES) + " entries), not \"" +
+            text + "\".";
     return false;
   }
   limits = DefectLimits{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
@@ -107,8 +106,8 @@ bool ReadFlatGroups(const ParsedArguments& parsed, std::vector<FlatGroup>& group
     const std::string& aperture = given.front();  // the parser gives each time a value
     FlatGroup group;
     if (!ParseFNumber(aperture, group.fNumber)) {
-      error = "The option --flat-at needs " + std::string(F_NUMBER_FORM) + " before its files, not \"" + aperture +
-              "\".";
+      error =
+          "The option --flat-at needs " + std::string(F_NUMBER_FORM) + " before its files, not \"" + aperture + "\".";
       return false;
     }
     group.paths.assign(given.begin() + 1, given.end());
@@ -134,16 +133,16 @@ bool ReadUse(const ParsedArguments& parsed, UseConditions& use, std::string& err
     if (comma == std::string::npos || !ParseNumber(std::string_view(*text).substr(0, comma), use.framesTemperature) ||
         !ParseNumber(std::string_view(*text).substr(comma + 1), use.useTemperature) ||
         std::fabs(use.framesTemperature) > 200 || std::fabs(use.useTemperature) > 200) {
-      error = "The option --temperature needs FRAMES_C,USE_C, two temperatures in C such as 25,45, not \"" + *text +
-              "\".";
+      error =
+          "The option --temperature needs FRAMES_C,USE_C, two temperatures in C such as 25,45, not \"" + *text + "\".";
       return false;
     }
     use.temperatureGiven = true;
   }
   if (const auto text = parsed.Value(DOUBLING_OPTION)) {
     if (!ParseNumber(std::string_view(*text), use.doubling) || !(use.doubling >= 1 && use.doubling <= 50)) {
-      error = "The option --doubling needs the degrees C for the dark current to double, from 1 to 50, not \"" +
-              *text + "\".";
+      error = "The option --doubling needs the degrees C for the dark current to double, from 1 to 50, not \"" + *text +
+              "\".";
       return false;
     }
   }
@@ -153,8 +152,8 @@ bool ReadUse(const ParsedArguments& parsed, UseConditions& use, std::string& err
 // The combinations refused that the option table cannot state: each says why.
 bool CheckCombination(const ParsedArguments& parsed, std::string& error) {
   const auto refuse = [&](const OptionRule& option, const char* why) {
-    error = std::string("The options ") + option.name + " and " + CAMERA_OPTION.name + " cannot be used together: " +
-            why + ".";
+    error = std::string("The options ") + option.name + " and " + CAMERA_OPTION.name +
+            " cannot be used together: " + why + ".";
     return false;
   };
   if (!parsed.Has(CAMERA_OPTION)) return true;

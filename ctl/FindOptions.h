@@ -15,7 +15,7 @@
 #include "finder/request/FindRequest.h"
 
 struct FindOptions {
-  FindRequest request;  // all but the kept table, which the command reads
+  FindRequest request;                           // all but the kept table, which the command reads
   std::vector<std::string> statedExposurePaths;  // --dark-at auto's: grouped by the exposure each file states
   std::optional<std::string> keepPath;
   std::optional<std::uint32_t> cameraId;

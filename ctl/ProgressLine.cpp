@@ -26,10 +26,14 @@ std::string Duration(double seconds) {
 
 const char* FindPhaseName(FindPhase phase) {
   switch (phase) {
-    case FindPhase::DarkFrames: return "dark frames";
-    case FindPhase::FlatFrames: return "flat frames";
-    case FindPhase::Analysis: return "analysis";
-    case FindPhase::Table: return "table";
+    case FindPhase::DarkFrames:
+      return "dark frames";
+    case FindPhase::FlatFrames:
+      return "flat frames";
+    case FindPhase::Analysis:
+      return "analysis";
+    case FindPhase::Table:
+      return "table";
   }
   return "";
 }

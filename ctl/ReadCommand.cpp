@@ -2,11 +2,11 @@
 // form, exactly as the dialog's Read fills its box.
 
 #include "ctl/CameraChoice.h"
+#include "ctl/CameraTableTransfers.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
-#include "ctl/CtlOptions.h"
 #include "ctl/CtlMessage.h"
-#include "ctl/CameraTableTransfers.h"
+#include "ctl/CtlOptions.h"
 #include "defects/DefectListText.h"
 #include "output/OutputFiles.h"
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "ctl/CtlExit.h"
-#include "ctl/CtlOptions.h"
-#include "ctl/CtlMessage.h"
 #include "ctl/CameraTableTransfers.h"
+#include "ctl/CtlExit.h"
+#include "ctl/CtlMessage.h"
+#include "ctl/CtlOptions.h"
 #include "defects/DefectListText.h"
 #include "output/FileSystem.h"
 #include "output/OutputFiles.h"
@@ -53,25 +53,25 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
                        const BackupChoice& backup, std::ostream& err, bool& unchanged) {
   unchanged = FirstTableDifference(next, current).empty();
   if (unchanged) {
-    TellMessage(err, CameraPrefix(camera.cameraId) + (next.Empty() ? "the table is empty already: nothing erased."
-                                                            : "the camera holds this table already: nothing written."));
+    TellMessage(
+        err, CameraPrefix(camera.cameraId) + (next.Empty() ? "the table is empty already: nothing erased."
+                                                           : "the camera holds this table already: nothing written."));
     return CTL_EXIT_SUCCESS;
   }
   // An empty table has nothing to lose: erase undoes what comes.
   if (!backup.enabled || current.Empty()) return CTL_EXIT_SUCCESS;
   std::string folder = backup.folder;
   if (folder.empty() && !DefaultBackupFolder(folder)) {
-    TellMessage(err, CameraPrefix(camera.cameraId) +
-                  "no backup folder: LOCALAPPDATA is not set. Name one with " + BACKUP_FOLDER_OPTION.name + " " +
-                  BACKUP_FOLDER_OPTION.value + ", or skip the backup with " + NO_BACKUP_OPTION.name +
-                  ". Nothing written.");
+    TellMessage(err, CameraPrefix(camera.cameraId) + "no backup folder: LOCALAPPDATA is not set. Name one with " +
+                         BACKUP_FOLDER_OPTION.name + " " + BACKUP_FOLDER_OPTION.value + ", or skip the backup with " +
+                         NO_BACKUP_OPTION.name + ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;
   }
   std::string path, error;
   if (!SaveNewFile(folder, BackupStem(camera.cameraId, camera.label, std::chrono::system_clock::now()), ".txt",
                    FormatDefectList(current), path, error)) {
     TellMessage(err, CameraPrefix(camera.cameraId) + "the backup of its table could not be saved: " + error +
-                  ". Nothing written.");
+                         ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;
   }
   TellMessage(err, CameraPrefix(camera.cameraId) + "its table was saved to " + path + ".");

@@ -6,8 +6,8 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
-#include "ctl/CtlOptions.h"
 #include "ctl/CtlMessage.h"
+#include "ctl/CtlOptions.h"
 #include "ctl/TableBackup.h"
 #include "defects/DefectTextParser.h"
 
@@ -34,8 +34,9 @@ int RunWriteCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrary
   }
   // A table generator that failed leaves an empty file: that is no table to write.
   if (table.Empty()) {
-    TellMessage(io.err, InputName(path) +
-                     ": the table is empty: nothing written. To empty the camera's table, use norrithctl erase.");
+    TellMessage(
+        io.err,
+        InputName(path) + ": the table is empty: nothing written. To empty the camera's table, use norrithctl erase.");
     return CTL_EXIT_REFUSED_INPUT;
   }
 

@@ -21,8 +21,7 @@ std::string Unsigned(std::int32_t value) { return std::to_string(static_cast<std
 
 bool IsRefusal(LineVerdict v) { return v != LineVerdict::Skipped && v != LineVerdict::Stored; }
 
-DefectListParser::DefectListParser(const DefectLimits& limits, DefectTable& table)
-    : limits_(limits), table_(table) {}
+DefectListParser::DefectListParser(const DefectLimits& limits, DefectTable& table) : limits_(limits), table_(table) {}
 
 LineVerdict DefectListParser::ParseLine(std::string_view line) {
   line = line.substr(0, DEFECT_LINE_READ_CHARS);

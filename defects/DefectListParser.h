@@ -10,7 +10,6 @@
 
 constexpr std::size_t DEFECT_LINE_READ_CHARS = 100;  // a box line is read through a 100-character buffer
 
-
 enum class LineVerdict {
   Skipped,
   Stored,

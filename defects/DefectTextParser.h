@@ -19,8 +19,7 @@ struct DefectTextRefusal {
 // with CR LF and text with LF alone give the same lines. True when every line
 // was accepted; false with the first refusal in `refusal`, the table then
 // holding what was stored up to it.
-bool ParseDefectText(std::string_view text, const DefectLimits& limits, DefectTable& table,
-                     DefectTextRefusal& refusal);
+bool ParseDefectText(std::string_view text, const DefectLimits& limits, DefectTable& table, DefectTextRefusal& refusal);
 
 // "NAME:LINE: MESSAGE" on one line: the refusal's message as the dialog
 // words it, each of its line breaks a blank.

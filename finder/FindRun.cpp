@@ -6,16 +6,16 @@
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTextParser.h"
-#include "finder/series/ExposureCurve.h"
-#include "finder/plan/PlanTable.h"
-#include "finder/outputs/FindOutputs.h"
-#include "finder/request/FindRequestCheck.h"
-#include "finder/result/FindResult.h"
 #include "finder/FrameAdmission.h"
 #include "finder/RunAnalysis.h"
 #include "finder/frames/FrameListChecks.h"
+#include "finder/outputs/FindOutputs.h"
+#include "finder/plan/PlanTable.h"
+#include "finder/request/FindRequestCheck.h"
+#include "finder/result/FindResult.h"
 #include "finder/result/LayoutCheck.h"
 #include "finder/result/Plausibility.h"
+#include "finder/series/ExposureCurve.h"
 #include "output/OutputFiles.h"
 
 namespace {

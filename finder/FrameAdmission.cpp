@@ -15,9 +15,7 @@ std::string Size(std::uint32_t width, std::uint32_t height) {
 // Memory in the units a user reads: whole gigabytes from 10 GB, tenths
 // below, megabytes under 1 GB; rounded up or down as the caller needs.
 std::string MemoryAmount(std::uint64_t bytes, bool roundUp) {
-  const auto scaled = [&](std::uint64_t unit) {
-    return roundUp ? (bytes + unit - 1) / unit : bytes / unit;
-  };
+  const auto scaled = [&](std::uint64_t unit) { return roundUp ? (bytes + unit - 1) / unit : bytes / unit; };
   if (bytes >= 10'000'000'000ull) return std::to_string(scaled(1'000'000'000ull)) + " GB";
   if (bytes >= 1'000'000'000ull) {
     const std::uint64_t tenths = scaled(100'000'000ull);

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "finder/request/FindRequest.h"
 #include "finder/frames/FrameReader.h"
+#include "finder/request/FindRequest.h"
 
 // exposureGroups: the dark frames' distinct exposures; two or more make a
 // series, which needs memory of its own.

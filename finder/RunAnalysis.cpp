@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "finder/series/ApertureDust.h"
 #include "finder/analysis/DefectGrouping.h"
-#include "finder/series/ExposureCurve.h"
 #include "finder/analysis/RobustStats.h"
+#include "finder/series/ApertureDust.h"
+#include "finder/series/ExposureCurve.h"
 
 namespace {
 
@@ -160,7 +160,8 @@ std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height)
   // The peak is at the end of the dark stack: its sums, the marks, and the
   // noisy pixels found, in vectors that may have doubled on their last push.
   const std::uint64_t perPixel = DarkStack::BYTES_PER_PIXEL + sizeof(PixelMarks::value_type);
-  const std::uint64_t detections = 2 * std::uint64_t{MaxDetections(pixels)} * (sizeof(PixelDetection) + sizeof(PixelVariance));
+  const std::uint64_t detections =
+      2 * std::uint64_t{MaxDetections(pixels)} * (sizeof(PixelDetection) + sizeof(PixelVariance));
   // Rows, columns and the samples that statistics are taken from.
   const std::uint64_t lines = 256 * (std::uint64_t{width} + height);
   const std::uint64_t samples = DarkStack::SAMPLE_BYTES;
@@ -173,8 +174,7 @@ std::uint64_t RunAnalysis::SeriesMemoryNeed(std::uint32_t width, std::uint32_t h
 }
 
 RunAnalysis::RunAnalysis(std::uint32_t width, std::uint32_t height, std::uint32_t maxValue, double sigma)
-    : marks_(static_cast<std::size_t>(width) * height, 0),
-      dark_(std::make_unique<DarkStack>(width, height)) {
+    : marks_(static_cast<std::size_t>(width) * height, 0), dark_(std::make_unique<DarkStack>(width, height)) {
   report_.width = width;
   report_.height = height;
   report_.maxValue = maxValue;
@@ -229,8 +229,8 @@ bool RunAnalysis::FinishDark(std::string& error) {
   }
   std::vector<float> work = darkMean_;
   const UncertainPixels uncertain{&noisy_, 1.0 / static_cast<double>(report_.darkFrames)};
-  if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
-                    pixels_, lines_, report_.dark)) {
+  if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_, pixels_,
+                    lines_, report_.dark)) {
     return TooMany(error);
   }
   return true;
@@ -285,8 +285,8 @@ void RunAnalysis::DecideColour(const std::vector<float>& response) {
   ColourDecision& c = report_.colour;
   double median[PHASES], error[PHASES];
   const std::size_t perPhase = static_cast<std::size_t>(w / 2) * (h / 2);
-  const std::size_t step = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(
-                                                        static_cast<double>(perPhase) / PHASE_SAMPLE)));
+  const std::size_t step =
+      std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(static_cast<double>(perPhase) / PHASE_SAMPLE)));
   for (int p = 0; p < PHASES; ++p) {
     std::vector<float> sample;
     for (std::uint32_t y = static_cast<std::uint32_t>(p / 2); y < h; y += static_cast<std::uint32_t>(2 * step))
@@ -313,10 +313,14 @@ void RunAnalysis::DecideColour(const std::vector<float>& response) {
   c.perColour = c.phasesDiffer;
   // The green pair on a diagonal answers most; red and blue cannot be told
   // apart under white light, but each is judged on its own anyway.
-  if (!c.perColour) c.pattern = "none";
-  else if (std::min(l[1], l[2]) > std::max(l[0], l[3])) c.pattern = "RGGB or BGGR";
-  else if (std::min(l[0], l[3]) > std::max(l[1], l[2])) c.pattern = "GRBG or GBRG";
-  else c.pattern = "not a Bayer pattern";
+  if (!c.perColour)
+    c.pattern = "none";
+  else if (std::min(l[1], l[2]) > std::max(l[0], l[3]))
+    c.pattern = "RGGB or BGGR";
+  else if (std::min(l[0], l[3]) > std::max(l[1], l[2]))
+    c.pattern = "GRBG or GBRG";
+  else
+    c.pattern = "not a Bayer pattern";
 }
 
 void RunAnalysis::AddFlatRow(std::uint32_t y, const std::uint16_t* row) {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "finder/series/DarkCurrentFit.h"
-#include "finder/result/FindResult.h"
 #include "finder/analysis/Detections.h"
-#include "finder/frames/ColourFilter.h"
 #include "finder/analysis/FrameStacks.h"
 #include "finder/analysis/MeanImageAnalysis.h"
 #include "finder/analysis/PixelMarks.h"
+#include "finder/frames/ColourFilter.h"
+#include "finder/result/FindResult.h"
+#include "finder/series/DarkCurrentFit.h"
 
 // Thresholds are never below these: 2 frame units in the dark mean, 1 % of
 // the response in the flat, for sensors so clean that their spread is nil.

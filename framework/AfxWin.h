@@ -24,17 +24,17 @@ using AFX_PMSG = void (CCmdTarget::*)();
 
 enum class AfxSig {
   End,
-  v_v,        // void Handler()
-  hcur_v,     // HCURSOR Handler()
-  l_wl,       // LRESULT Handler(WPARAM, LPARAM)
-  v_ul,       // void Handler(UINT, LPARAM)
+  v_v,     // void Handler()
+  hcur_v,  // HCURSOR Handler()
+  l_wl,    // LRESULT Handler(WPARAM, LPARAM)
+  v_ul,    // void Handler(UINT, LPARAM)
 };
 
 struct AFX_MSGMAP_ENTRY {
-  UINT message;           // window message; WM_COMMAND for commands
-  UINT code;              // notification code of a command
-  UINT id;                // control or command id of a command
-  const UINT* registered; // registered message, known only at run time
+  UINT message;            // window message; WM_COMMAND for commands
+  UINT code;               // notification code of a command
+  UINT id;                 // control or command id of a command
+  const UINT* registered;  // registered message, known only at run time
   AfxSig sig;
   AFX_PMSG pfn;
 };
@@ -66,29 +66,29 @@ AFX_PMSG AfxPmsg(void (T::*handler)(UINT, LPARAM)) {
 }
 #pragma GCC diagnostic pop
 
-#define DECLARE_MESSAGE_MAP()                    \
- protected:                                      \
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
   static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                       \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                  \
-    using ThisClass = theClass;                                                      \
-    using TheBaseClass = baseClass;                                                  \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass = theClass;                                                     \
+    using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                   \
-  {0, 0, 0, nullptr, AfxSig::End, nullptr}                                  \
-  };                                                                        \
+#define END_MESSAGE_MAP()                                                    \
+  { 0, 0, 0, nullptr, AfxSig::End, nullptr }                                 \
+  }                                                                          \
+  ;                                                                          \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
-  static_assert(sizeof(ThisClass) > 0, "complete class");                  \
-  return &map;                                                              \
+  static_assert(sizeof(ThisClass) > 0, "complete class");                    \
+  return &map;                                                               \
   }
 
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, nullptr, AfxSig::v_v, AfxPmsg(&ThisClass::OnPaint)},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, nullptr, AfxSig::v_v, AfxPmsg(&ThisClass::OnDestroy)},
-#define ON_WM_QUERYDRAGICON() \
-  {WM_QUERYDRAGICON, 0, 0, nullptr, AfxSig::hcur_v, AfxPmsg(&ThisClass::OnQueryDragIcon)},
+#define ON_WM_QUERYDRAGICON() {WM_QUERYDRAGICON, 0, 0, nullptr, AfxSig::hcur_v, AfxPmsg(&ThisClass::OnQueryDragIcon)},
 #define ON_COMMAND(id, handler) {WM_COMMAND, 0, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_BN_CLICKED(id, handler) {WM_COMMAND, BN_CLICKED, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
 #define ON_EN_CHANGE(id, handler) {WM_COMMAND, EN_CHANGE, (id), nullptr, AfxSig::v_v, AfxPmsg(handler)},
@@ -160,8 +160,8 @@ class CWnd : public CCmdTarget {
   // Centres the window on its owner, or on the work area of its monitor.
   void CenterWindow();
   HICON SetIcon(HICON icon, BOOL bigIcon) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
-                                               reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
   }
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
@@ -176,7 +176,6 @@ class CWnd : public CCmdTarget {
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK) const {
     return ::MessageBoxA(m_hWnd, text, caption, type);
   }
-
 
  protected:
   // Asks for the system's default handling of the message being handled.

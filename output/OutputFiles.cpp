@@ -16,8 +16,7 @@ std::string BaseName(const std::string& path) { return path.substr(FolderOf(path
 bool IsStandardOutput(const std::string& path) { return path == STANDARD_OUTPUT_PATH; }
 
 // Writes `content` to a new temporary file beside `target`; `temporary` receives its name.
-bool WriteTemporary(const std::string& target, const std::string& content, std::string& temporary,
-                    std::string& fault) {
+bool WriteTemporary(const std::string& target, const std::string& content, std::string& temporary, std::string& fault) {
   for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
     temporary = FolderOf(target) + "." + BaseName(target) + "." + std::to_string(ProcessNumber()) + "-" +
                 std::to_string(++g_temporaryNumber) + ".tmp";

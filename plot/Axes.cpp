@@ -9,8 +9,9 @@ constexpr const char* kInk = "#222";
 constexpr const char* kGrid = "#ddd";
 
 std::string Title(const PlotBox& box, const AxisLabels& labels) {
-  return "<text x=\"" + Coordinate(box.X0()) + "\" y=\"22\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\" fill=\"" +
-         kInk + "\">" + EscapeXml(labels.title) + "</text>\n";
+  return "<text x=\"" + Coordinate(box.X0()) +
+         "\" y=\"22\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\" fill=\"" + kInk + "\">" +
+         EscapeXml(labels.title) + "</text>\n";
 }
 
 std::string XTicks(const PlotBox& box, const Scale& x, const AxisLabels& labels) {
@@ -22,16 +23,15 @@ std::string XTicks(const PlotBox& box, const Scale& x, const AxisLabels& labels)
          Coordinate(box.Y0() + 19) + "\" text-anchor=\"middle\" " + kFont + " fill=\"" + kInk + "\">" +
          EscapeXml(AxisNumber(value)) + "</text></g>\n";
   }
-  s += "<text class=\"x-label\" x=\"" + Coordinate((box.X0() + box.X1()) / 2) + "\" y=\"" +
-       Coordinate(box.Y0() + 38) + "\" text-anchor=\"middle\" " + kFont + " fill=\"" + kInk + "\">" +
-       EscapeXml(labels.x) + "</text>\n";
+  s += "<text class=\"x-label\" x=\"" + Coordinate((box.X0() + box.X1()) / 2) + "\" y=\"" + Coordinate(box.Y0() + 38) +
+       "\" text-anchor=\"middle\" " + kFont + " fill=\"" + kInk + "\">" + EscapeXml(labels.x) + "</text>\n";
   return s;
 }
 
 std::string Frame(const PlotBox& box) {
   return "<rect x=\"" + Coordinate(box.X0()) + "\" y=\"" + Coordinate(box.Y1()) + "\" width=\"" +
-         Coordinate(box.X1() - box.X0()) + "\" height=\"" + Coordinate(box.Y0() - box.Y1()) + "\" fill=\"none\" stroke=\"" +
-         kInk + "\"/>\n";
+         Coordinate(box.X1() - box.X0()) + "\" height=\"" + Coordinate(box.Y0() - box.Y1()) +
+         "\" fill=\"none\" stroke=\"" + kInk + "\"/>\n";
 }
 
 }  // namespace
@@ -39,7 +39,8 @@ std::string Frame(const PlotBox& box) {
 std::string OpenSvg(const PlotBox& box, const std::string& title) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Coordinate(box.width) + " " +
          Coordinate(box.height) + "\" width=\"100%\" style=\"max-width:" + Coordinate(box.width) +
-         "px\" role=\"img\">\n<title>" + EscapeXml(title) + "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+         "px\" role=\"img\">\n<title>" + EscapeXml(title) +
+         "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 }
 
 std::string DrawXAxis(const PlotBox& box, const Scale& x, const AxisLabels& labels) {
@@ -66,7 +67,8 @@ std::string DrawVerticalMarker(const PlotBox& box, double x, const std::string& 
   const std::string px = Coordinate(x);
   const double textX = anchor == "end" ? x - 4 : anchor == "start" ? x + 4 : x;
   return "<g class=\"marker\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(box.Y1()) + "\" y2=\"" +
-         Coordinate(box.Y0()) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" +
-         Coordinate(textX) + "\" y=\"" + Coordinate(box.Y1() - 5 - raise) + "\" text-anchor=\"" + anchor + "\" " + kFont +
-         " fill=\"" + colour + "\">" + EscapeXml(label) + "</text></g>\n";
+         Coordinate(box.Y0()) + "\" stroke=\"" + colour +
+         "\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" + Coordinate(textX) + "\" y=\"" +
+         Coordinate(box.Y1() - 5 - raise) + "\" text-anchor=\"" + anchor + "\" " + kFont + " fill=\"" + colour + "\">" +
+         EscapeXml(label) + "</text></g>\n";
 }

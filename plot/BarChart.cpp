@@ -26,9 +26,9 @@ std::string DrawBarChart(const BarChartPlot& plot) {
          Coordinate(x1 - x0) + "\" height=\"" + Coordinate(height) + "\" fill=\"" + EscapeXml(p.colour) + "\"><title>" +
          EscapeXml(text) + "</title></rect>\n";
     s += "<g class=\"legend\"><rect x=\"" + Coordinate(legendX) + "\" y=\"" + Coordinate(box.height - 15) +
-         "\" width=\"12\" height=\"12\" fill=\"" + EscapeXml(p.colour) + "\" stroke=\"#222\" stroke-width=\"0.5\"/><text x=\"" +
-         Coordinate(legendX + 16) + "\" y=\"" + legendY + "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#222\">" +
-         EscapeXml(text) + "</text></g>\n";
+         "\" width=\"12\" height=\"12\" fill=\"" + EscapeXml(p.colour) +
+         "\" stroke=\"#222\" stroke-width=\"0.5\"/><text x=\"" + Coordinate(legendX + 16) + "\" y=\"" + legendY +
+         "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#222\">" + EscapeXml(text) + "</text></g>\n";
     legendX += 28 + 7.0 * static_cast<double>(text.size());
     at += value;
   }

@@ -47,8 +47,11 @@ std::string DrawHistogram(const HistogramPlot& plot) {
     // A label that would run into the one before takes the other side if
     // there is room there, or else goes a row higher.
     const auto from = [&](bool left) { return left ? at - 4 - room : at + 4; };
-    const auto fits = [&](bool left) { return left ? from(left) >= box.X0() - box.left + 4 : at + 4 + room <= box.width; };
-    if (from(toTheLeft) <= rowEnd[0] + 6 && from(!toTheLeft) > rowEnd[0] + 6 && fits(!toTheLeft)) toTheLeft = !toTheLeft;
+    const auto fits = [&](bool left) {
+      return left ? from(left) >= box.X0() - box.left + 4 : at + 4 + room <= box.width;
+    };
+    if (from(toTheLeft) <= rowEnd[0] + 6 && from(!toTheLeft) > rowEnd[0] + 6 && fits(!toTheLeft))
+      toTheLeft = !toTheLeft;
     const int row = from(toTheLeft) > rowEnd[0] + 6 ? 0 : 1;
     rowEnd[row] = std::max(rowEnd[row], from(toTheLeft) + room);
     s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start", row * 15.0);
@@ -60,8 +63,8 @@ std::string DrawHistogram(const HistogramPlot& plot) {
          EscapeXml("\xE2\x86\x90 " + std::to_string(d.below) + " below " + AxisNumber(d.lower)) + "</text>\n";
   }
   if (d.above > 0) {
-    s += "<text class=\"above\" x=\"" + Coordinate(box.X1()) + "\" y=\"" + row + "\" text-anchor=\"end\" " + font + ">" +
-         EscapeXml(std::to_string(d.above) + " above " + AxisNumber(upper) + " \xE2\x86\x92") + "</text>\n";
+    s += "<text class=\"above\" x=\"" + Coordinate(box.X1()) + "\" y=\"" + row + "\" text-anchor=\"end\" " + font +
+         ">" + EscapeXml(std::to_string(d.above) + " above " + AxisNumber(upper) + " \xE2\x86\x92") + "</text>\n";
   }
   return s + "</svg>\n";
 }

@@ -10,8 +10,8 @@
 #include "plot/Axes.h"
 
 struct HistogramData {
-  double lower = 0;      // the first bin's lower edge
-  double binWidth = 1;   // every bin's
+  double lower = 0;     // the first bin's lower edge
+  double binWidth = 1;  // every bin's
   std::vector<std::uint64_t> counts;
   std::uint64_t below = 0, above = 0;  // values outside the bins
 };

@@ -47,7 +47,6 @@ WriteFigures Count(const std::vector<LoggedCall>& calls) {
   return figures;
 }
 
-
 // One camera's write in the script.
 struct CameraWrite {
   double wallMs = 0;
@@ -74,8 +73,7 @@ bool RunScript(const ScriptBenchSetup& setup, bool logged, double& listMs, std::
   for (int id = 1; id <= setup.cameras; ++id) {
     folder.ClearLog();
     start = Clock::now();
-    const CtlResult result =
-        folder.Run("write --camera " + std::to_string(id) + " " + ScriptBenchSetup::TableName(id));
+    const CtlResult result = folder.Run("write --camera " + std::to_string(id) + " " + ScriptBenchSetup::TableName(id));
     CameraWrite write;
     write.wallMs = MillisecondsSince(start);
     if (result.status != 0) {
@@ -114,16 +112,17 @@ int main(int argc, char** argv) {
   if (!RunScript(setup, false, listMs, timed)) return 1;
   const double scriptMs = MillisecondsSince(script);
 
-  std::printf("norrithctl under Wine: %d cameras, %d entries each, %d ms per memory transfer\n", cameras,
-              setup.entries, delayMs);
+  std::printf("norrithctl under Wine: %d cameras, %d entries each, %d ms per memory transfer\n", cameras, setup.entries,
+              delayMs);
   std::printf("  a process start alone (--help): %.1f ms;  cameras: %.1f ms\n", startMs, listMs);
-  std::printf("  (transfers counted from the library's call log in a first run; times from a second run without it,\n"
-              "   whose writes took %.1f ms with it)\n",
-              [&] {
-                double total = 0;
-                for (const CameraWrite& w : counted) total += w.wallMs;
-                return total;
-              }());
+  std::printf(
+      "  (transfers counted from the library's call log in a first run; times from a second run without it,\n"
+      "   whose writes took %.1f ms with it)\n",
+      [&] {
+        double total = 0;
+        for (const CameraWrite& w : counted) total += w.wallMs;
+        return total;
+      }());
   std::printf("  %-6s %7s %7s %9s %9s %10s %9s %10s\n", "camera", "writes", "(min)", "read-back", "(min)", "wall ms",
               "link ms", "rest ms");
   double totalWall = 0;
@@ -142,9 +141,10 @@ int main(int argc, char** argv) {
     totalLink += linkMs;
     totalUsed += figures.writes + figures.readBack;
   }
-  std::printf("  script: %.1f ms wall, %.2f times the link's %.1f ms; writes %.1f ms, of which %.1f ms beside the "
-              "link's delay (%.1f ms per camera; a bare process start takes %.1f ms)\n",
-              scriptMs, scriptMs / totalLink, totalLink, totalWall, totalOutside, totalOutside / cameras, startMs);
+  std::printf(
+      "  script: %.1f ms wall, %.2f times the link's %.1f ms; writes %.1f ms, of which %.1f ms beside the "
+      "link's delay (%.1f ms per camera; a bare process start takes %.1f ms)\n",
+      scriptMs, scriptMs / totalLink, totalLink, totalWall, totalOutside, totalOutside / cameras, startMs);
   std::printf("  transfers: %zu used, %zu the least possible\n", totalUsed,
               static_cast<std::size_t>(cameras) * (minimumWrites + minimumReadBack));
   return 0;

@@ -19,8 +19,10 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 std::string Description(int entries, int delayMs) {
-  std::string text = "delay " + std::to_string(delayMs) + "\ncamera 1\n  label Brimlet BX-2048\n  width 4096\n"
-                     "  height 4096\n  support 4\n  capacity " + std::to_string(entries) + "\n";
+  std::string text = "delay " + std::to_string(delayMs) +
+                     "\ncamera 1\n  label Brimlet BX-2048\n  width 4096\n"
+                     "  height 4096\n  support 4\n  capacity " +
+                     std::to_string(entries) + "\n";
   for (int i = 0; i < entries; ++i) {
     text += "  defect " + std::to_string(100 + i / 64) + ", " + std::to_string(100 + i % 64) + ", 1, 1\n";
   }
@@ -74,24 +76,25 @@ void RunCommands(int entries, int delayMs) {
   const std::size_t eraseTransfers = Transfers(session) - before;
 
   std::printf("%6d entries, delay %d ms per transfer (box text %zu characters)\n", entries, delayMs, textLength);
-  std::printf("  %-9s %5zu transfers (minimum %4zu)  %9.1f ms wall  %9.1f ms outside the library transfers\n",
-              "Read", readTransfers, minimumRead, readMs, readMs - static_cast<double>(readTransfers) * delayMs);
+  std::printf("  %-9s %5zu transfers (minimum %4zu)  %9.1f ms wall  %9.1f ms outside the library transfers\n", "Read",
+              readTransfers, minimumRead, readMs, readMs - static_cast<double>(readTransfers) * delayMs);
   std::printf("  %-9s %5zu transfers (minimum %4zu)  %9.1f ms wall  %9.1f ms outside the library transfers\n",
               "Overwrite", writeTransfers, minimumWrite, overwriteMs,
               overwriteMs - static_cast<double>(writeTransfers) * delayMs);
-  std::printf("  %-9s %5zu transfers (minimum %4d)  %9.1f ms wall  %9.1f ms outside the library transfers\n",
-              "Erase", eraseTransfers, 1, eraseMs, eraseMs - static_cast<double>(eraseTransfers) * delayMs);
+  std::printf("  %-9s %5zu transfers (minimum %4d)  %9.1f ms wall  %9.1f ms outside the library transfers\n", "Erase",
+              eraseTransfers, 1, eraseMs, eraseMs - static_cast<double>(eraseTransfers) * delayMs);
 }
 
 // The two ways of filling a shown multi-line edit box with `lines` lines:
 // one select and replace per line, or one replacement of the whole text.
 void CompareFillingTheBox(int lines) {
-  HWND box = ::CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL |
-                                                 ES_WANTRETURN | WS_VSCROLL,
-                               0, 0, 400, 500, nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  HWND box = ::CreateWindowExA(
+      0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL, 0,
+      0, 400, 500, nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   ::SendMessageA(box, EM_SETLIMITTEXT, 0, 0);
   std::string whole;
-  for (int i = 0; i < lines; ++i) whole += std::to_string(100 + i / 64) + ", " + std::to_string(100 + i % 64) + ", 1, 1\r\n";
+  for (int i = 0; i < lines; ++i)
+    whole += std::to_string(100 + i / 64) + ", " + std::to_string(100 + i % 64) + ", 1, 1\r\n";
 
   auto start = Clock::now();
   std::size_t length = 0;
@@ -112,8 +115,10 @@ void CompareFillingTheBox(int lines) {
   const double once = MillisecondsSince(start);
   ::DestroyWindow(box);
 
-  std::printf("Filling a shown edit box with %d lines (%zu characters): one select+replace per line %.0f ms, "
-              "one replacement %.1f ms\n", lines, whole.size(), perLine, once);
+  std::printf(
+      "Filling a shown edit box with %d lines (%zu characters): one select+replace per line %.0f ms, "
+      "one replacement %.1f ms\n",
+      lines, whole.size(), perLine, once);
 }
 
 }  // namespace

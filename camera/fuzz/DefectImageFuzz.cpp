@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint64_t imageBytes = std::uint64_t{camera.count} * DEFECT_RECORD_BYTES;
   const std::uint64_t transfers = (imageBytes + MEMORY_CHUNK_BYTES - 1) / MEMORY_CHUNK_BYTES;
-  const bool readable = camera.count <= MAX_DEFECT_IMAGE_RECORDS && imageBytes <= camera.memorySize &&
-                        camera.failCall > transfers;
+  const bool readable =
+      camera.count <= MAX_DEFECT_IMAGE_RECORDS && imageBytes <= camera.memorySize && camera.failCall > transfers;
   Check(read == readable, "read succeeds exactly when every transfer can");
   if (!read) {
     Check(table.Empty(), "failed read leaves the table empty");

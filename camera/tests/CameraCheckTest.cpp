@@ -16,10 +16,7 @@ TEST(ReadDefectLimits, CapacityInUnitsWithoutWrapping) {
     std::uint32_t units;
   };
   // Units worked out by hand: four per entry, up to the last that 32 bits hold.
-  const Case cases[] = {{0, 0},
-                        {1, 4},
-                        {256, 1024},
-                        {1073741823, 4294967292u},
+  const Case cases[] = {{0, 0},          {1, 4}, {256, 1024}, {1073741823, 4294967292u},
                         {1073741824, 0},  // 4294967296 would wrap to 0 anyway
                         {1073741825, 0},  // would wrap to 4
                         {4294967295u, 0}};

@@ -15,9 +15,9 @@ const Bytes MORE_MARKER(DEFECT_MORE_MARKER, DEFECT_MORE_MARKER + 8);
 CameraHandle const HANDLE = reinterpret_cast<CameraHandle>(0x5a5a);
 
 Bytes Record(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height) {
-  return {static_cast<std::uint8_t>(x >> 8),     static_cast<std::uint8_t>(x),
-          static_cast<std::uint8_t>(y >> 8),     static_cast<std::uint8_t>(y),
-          static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+  return {static_cast<std::uint8_t>(x >> 8),      static_cast<std::uint8_t>(x),
+          static_cast<std::uint8_t>(y >> 8),      static_cast<std::uint8_t>(y),
+          static_cast<std::uint8_t>(width >> 8),  static_cast<std::uint8_t>(width),
           static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height)};
 }
 
@@ -198,8 +198,8 @@ TEST_P(WriteTransfers, SendGroupsOf66RecordsEachEndingInAMarker) {
     EXPECT_EQ(call.kind, RecordedCall::WriteMemory);
     EXPECT_EQ(call.address, expected.address) << i;
     EXPECT_EQ(call.size, expected.records * 8 + 8) << i;
-    EXPECT_EQ(call.bytes, Concat({Slice(image, record * 8, expected.records * 8),
-                                  expected.end ? END_MARKER : MORE_MARKER}))
+    EXPECT_EQ(call.bytes,
+              Concat({Slice(image, record * 8, expected.records * 8), expected.end ? END_MARKER : MORE_MARKER}))
         << i;
     record += expected.records;
   }

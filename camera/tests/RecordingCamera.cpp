@@ -22,7 +22,7 @@ std::uint32_t TAVLIN_CALL UnusedOpen(std::uint32_t, std::uint32_t, CameraHandle*
 std::uint32_t TAVLIN_CALL UnusedClose(CameraHandle) { return STATUS_FAILURE; }
 
 std::uint32_t TAVLIN_CALL FakeReadRegisters(CameraHandle, std::uint32_t count, const std::uint32_t* addresses,
-                                        std::uint32_t* values, std::uint32_t* completed) {
+                                            std::uint32_t* values, std::uint32_t* completed) {
   const std::uint32_t status = Record({RecordedCall::ReadRegisters, count ? addresses[0] : 0, count, {}});
   if (status != STATUS_OK) return status;
   for (std::uint32_t i = 0; i < count; ++i) values[i] = RecordingCamera::Instance().registers[addresses[i]];
@@ -38,7 +38,7 @@ std::uint32_t TAVLIN_CALL FakeReadMemory(CameraHandle, std::uint32_t address, st
 }
 
 std::uint32_t TAVLIN_CALL FakeWriteMemory(CameraHandle, std::uint32_t address, std::uint32_t byteCount,
-                                      const void* bytes, std::uint32_t* written) {
+                                          const void* bytes, std::uint32_t* written) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);
   std::vector<std::uint8_t> copy(first, first + byteCount);
   const std::uint32_t status = Record({RecordedCall::WriteMemory, address, byteCount, copy});

@@ -12,8 +12,8 @@
 
 struct RecordedCall {
   enum Kind { ReadRegisters, ReadMemory, WriteMemory, Other } kind;
-  std::uint32_t address;  // the first register address for ReadRegisters
-  std::uint32_t size;     // bytes, or registers for ReadRegisters
+  std::uint32_t address;            // the first register address for ReadRegisters
+  std::uint32_t size;               // bytes, or registers for ReadRegisters
   std::vector<std::uint8_t> bytes;  // written, or served
 };
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlOptions.h"
 
@@ -20,8 +19,8 @@ const CommandSyntax kSyntax = {{CAMERA_OPTION, OUTPUT, YES, FRAMES}, "FILE|-"};
 TEST(CtlArguments, OptionsAndOperandsInAnyOrder) {
   ParsedArguments parsed;
   std::string error;
-  ASSERT_TRUE(ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "-o", "-", "--", "--yes", "-x"}, kSyntax,
-                             parsed, error))
+  ASSERT_TRUE(
+      ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "-o", "-", "--", "--yes", "-x"}, kSyntax, parsed, error))
       << error;
   EXPECT_EQ(parsed.operands, (Words{"a.txt", "-", "--yes", "-x"}));
   EXPECT_EQ(parsed.Value(CAMERA_OPTION), std::optional<std::string>("7"));
@@ -78,10 +77,12 @@ TEST(CtlArguments, CameraIdsAreDecimalFromOneTo32Bits) {
     bool valid;
     std::uint32_t id;
   };
-  const Case cases[] = {{"1", true, 1},         {"4294967295", true, 4294967295u}, {"0007", true, 7},
-                        {"0", false, 0},        {"4294967296", false, 0},         {"99999999999", false, 0},
-                        {"", false, 0},         {"-1", false, 0},                 {"+1", false, 0},
-                        {"0x10", false, 0},     {"1 ", false, 0},                 {"12a", false, 0}};
+  const Case cases[] = {{"1", true, 1},           {"4294967295", true, 4294967295u},
+                        {"0007", true, 7},        {"0", false, 0},
+                        {"4294967296", false, 0}, {"99999999999", false, 0},
+                        {"", false, 0},           {"-1", false, 0},
+                        {"+1", false, 0},         {"0x10", false, 0},
+                        {"1 ", false, 0},         {"12a", false, 0}};
   for (const Case& c : cases) {
     std::uint32_t id = 0;
     EXPECT_EQ(ParseCameraId(c.text, id), c.valid) << c.text;

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "StrictJson.h"
+#include "camera/CameraLibrarySession.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlExit.h"
-#include "camera/CameraLibrarySession.h"
 #include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
 #include "sim/model/DescriptionFile.h"
@@ -60,9 +60,8 @@ std::string TableText(const std::vector<DefectRecord>& records) {
 
 // Ordered as the camera's key orders them: x first, then y (all x < 32768 here).
 std::vector<DefectRecord> KeyOrdered(std::vector<DefectRecord> records) {
-  std::sort(records.begin(), records.end(), [](const DefectRecord& a, const DefectRecord& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::sort(records.begin(), records.end(),
+            [](const DefectRecord& a, const DefectRecord& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   return records;
 }
 
@@ -233,7 +232,8 @@ TEST_F(CtlSim, WriteFromStandardInputWithoutVerifyReadsNothingBack) {
   EXPECT_TRUE(CallsOf("ReadMemory").empty());
   // After the write only the close follows.
   const std::vector<Call> calls = Calls();
-  const auto write = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.function == "WriteMemory"; });
+  const auto write =
+      std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.function == "WriteMemory"; });
   ASSERT_NE(write, calls.end());
   EXPECT_EQ((write + 1)->function, "CloseCamera");
   EXPECT_EQ((write + 2)->function, "Shutdown");
@@ -251,7 +251,8 @@ TEST_F(CtlSim, RefusedLinesAreNamedByFileAndLineAndNothingIsWritten) {
       {"0, 0, 0, 1\n", "1: Horizontal length should be in the range [1, 2048]."},
       {"0, 0, 1, 1537\r\n", "1: Vertical length should be in the range [1, 1536]."},
       // Capacity 2 is 8 units: two pixels fit, a third position does not.
-      {"1, 1, 1, 1\n2, 2, 1, 1\n1, 1, 1, 1\n3, 3, 1, 1\n", "4: Input data exceeds maximum capacity of the defect table."},
+      {"1, 1, 1, 1\n2, 2, 1, 1\n1, 1, 1, 1\n3, 3, 1, 1\n",
+       "4: Input data exceeds maximum capacity of the defect table."},
   };
   WriteFile(config_, Camera(1, "  defect 9, 9, 1, 1\n", 2));
   const std::string table = folder_.File("lines.txt");
@@ -370,20 +371,41 @@ TEST_F(CtlSim, CommandsRefuseCamerasAsTheDialogDoes) {
   };
   const Case cases[] = {
       {"no camera", "# none\n", {}, CTL_EXIT_NO_CAMERA, "0 cameras found.\n"},
-      {"two cameras", Camera(1) + Camera(2), {}, CTL_EXIT_NO_CAMERA,
+      {"two cameras",
+       Camera(1) + Camera(2),
+       {},
+       CTL_EXIT_NO_CAMERA,
        "2 cameras found.  Too many. Choose one with --camera ID.\n"},
       {"not listed", Camera(1) + Camera(2), {"--camera", "3"}, CTL_EXIT_NO_CAMERA, "Camera 3 is not listed.\n"},
-      {"detached", Camera(1) + Camera(2, "  detached\n"), {"--camera", "2"}, CTL_EXIT_NO_CAMERA,
+      {"detached",
+       Camera(1) + Camera(2, "  detached\n"),
+       {"--camera", "2"},
+       CTL_EXIT_NO_CAMERA,
        "Camera 2 is not listed.\n"},
-      {"locked", Camera(1) + Camera(2, "  locked\n"), {"--camera", "2"}, CTL_EXIT_NO_CAMERA,
+      {"locked",
+       Camera(1) + Camera(2, "  locked\n"),
+       {"--camera", "2"},
+       CTL_EXIT_NO_CAMERA,
        "Camera 2: Brimlet BX-2 found. Another program has locked this camera.\n"},
-      {"no defect correction", Camera(5, "", 256, 0), {}, CTL_EXIT_NO_CAMERA,
+      {"no defect correction",
+       Camera(5, "", 256, 0),
+       {},
+       CTL_EXIT_NO_CAMERA,
        "Camera 5: Brimlet BX-5 found. This camera does not have defect correction.\n"},
-      {"open fails", "fail OpenCamera 1 status=6\n" + Camera(1), {}, CTL_EXIT_UNREACHABLE,
+      {"open fails",
+       "fail OpenCamera 1 status=6\n" + Camera(1),
+       {},
+       CTL_EXIT_UNREACHABLE,
        "Camera 1: Brimlet BX-1 found. Failed to communicate with the camera.\n"},
-      {"listing fails", "fail ListCameras 1 status=1\n" + Camera(1), {}, CTL_EXIT_NO_CAMERA,
+      {"listing fails",
+       "fail ListCameras 1 status=1\n" + Camera(1),
+       {},
+       CTL_EXIT_NO_CAMERA,
        "The cameras could not be listed.\n"},
-      {"library does not start", "fail Startup 1 status=1\n" + Camera(1), {}, CTL_EXIT_NO_CAMERA,
+      {"library does not start",
+       "fail Startup 1 status=1\n" + Camera(1),
+       {},
+       CTL_EXIT_NO_CAMERA,
        "The camera library Tavlin.dll could not be started.\n"},
   };
   for (const Case& c : cases) {
@@ -417,8 +439,8 @@ std::uint32_t TAVLIN_CALL OpenCameraAfterTheListChanged(std::uint32_t id, std::u
     AddCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_LEFT, &left);
     std::string error;
     EXPECT_TRUE(WriteTextFileAtomically(g_config, g_swapped, error)) << error;
-    g_swapSeen = left.WaitFor({CAMERA_EVENT_LEFT, 1}).count() >= 0 &&
-                 arrived.WaitFor({CAMERA_EVENT_REACHABLE, 2}).count() >= 0;
+    g_swapSeen =
+        left.WaitFor({CAMERA_EVENT_LEFT, 1}).count() >= 0 && arrived.WaitFor({CAMERA_EVENT_REACHABLE, 2}).count() >= 0;
     RemoveCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_REACHABLE);
     RemoveCameraEventCallback(&EventRecorder::Callback, CAMERA_EVENT_LEFT);
   }
@@ -443,8 +465,10 @@ TEST_F(CtlSim, TheChosenCameraIsTheOnlyOneWrittenWhateverTheListDoes) {
 // ---- read and erase ---------------------------------------------------------------
 
 TEST_F(CtlSim, ReadPrintsTheTableAsTheDialogsBoxHoldsIt) {
-  WriteFile(config_, Camera(1, "") + Camera(2, DefectLines({{10, 20, 3, 1}, {5, 49, 1, 1}, {40000, 1, 1, 1},
-                                                           {5, 2, 2, 2}, {10, 20, 4, 4}})));
+  WriteFile(
+      config_,
+      Camera(1, "") +
+          Camera(2, DefectLines({{10, 20, 3, 1}, {5, 49, 1, 1}, {40000, 1, 1, 1}, {5, 2, 2, 2}, {10, 20, 4, 4}})));
   CtlResult result = Run({"read", "--camera", "2"});
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
   EXPECT_EQ(result.out, "40000, 1, 1, 1\r\n5, 2, 2, 2\r\n5, 49, 1, 1\r\n10, 20, 4, 4\r\n");
@@ -502,7 +526,8 @@ TEST_F(CtlSim, EraseThatLeavesEntriesFailsItsReadBack) {
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS);
   // After the erase's marker, nothing is read.
   const std::vector<Call> calls = Calls();
-  const auto write = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.function == "WriteMemory"; });
+  const auto write =
+      std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.function == "WriteMemory"; });
   ASSERT_NE(write, calls.end());
   for (auto call = write; call != calls.end(); ++call) EXPECT_NE(call->function, "ReadRegisters") << "no read-back";
 }
@@ -617,8 +642,8 @@ TEST_F(CtlFind, WithoutACameraTheLibraryIsNeverStarted) {
 TEST_F(CtlFind, TheCameraGivesItsLimitsAndItsTableIsKept) {
   // A kept entry of its own, and one that covers a planted defect.
   TakeFrames(SensorCamera());
-  const auto pixel = std::find_if(truth_.begin(), truth_.end(),
-                                  [](const DefectRecord& r) { return r.width == 1 && r.height == 1; });
+  const auto pixel =
+      std::find_if(truth_.begin(), truth_.end(), [](const DefectRecord& r) { return r.width == 1 && r.height == 1; });
   ASSERT_NE(pixel, truth_.end());
   const DefectRecord covered = *pixel;
   const std::vector<DefectRecord> kept{{150, 3, 1, 1}, covered};
@@ -628,7 +653,9 @@ TEST_F(CtlFind, TheCameraGivesItsLimitsAndItsTableIsKept) {
   std::vector<DefectRecord> expected = truth_;
   expected.push_back(kept.front());
   EXPECT_EQ(Records(result.out), KeyOrdered(expected));
-  EXPECT_THAT(result.err, HasSubstr("kept: 2 entries (the room of 2 pixel entries) from camera 1's table; 1 finds inside them not added"));
+  EXPECT_THAT(
+      result.err,
+      HasSubstr("kept: 2 entries (the room of 2 pixel entries) from camera 1's table; 1 finds inside them not added"));
   // Read with observe access only, closed again, nothing written.
   EXPECT_TRUE(ControlOpens().empty());
   EXPECT_TRUE(CallsOf("WriteMemory").empty());
@@ -699,14 +726,14 @@ TEST_F(CtlFind, TwoOutputsOnStandardOutputAreRefusedWithTheUsageLine) {
   ASSERT_EQ(unknown.status, CTL_EXIT_USAGE);
   const std::string usage = unknown.err.substr(unknown.err.find('\n') + 1);
   ASSERT_EQ(usage.rfind("usage: norrithctl find ", 0), 0u) << unknown.err;
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--map", "-"}, {"-o", "-", "--report", "-"},
-        {"-o", folder_.File("t.txt"), "--map", "-", "--report", "-"}}) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--map", "-"},
+                                                  {"-o", "-", "--report", "-"},
+                                                  {"-o", folder_.File("t.txt"), "--map", "-", "--report", "-"}}) {
     const CtlResult result = Find(options);
     EXPECT_EQ(result.status, CTL_EXIT_USAGE);
-    EXPECT_EQ(result.err,
-              "Only one of the table, the map and the report can go to standard output: give the others a file.\n" +
-                  usage);
+    EXPECT_EQ(
+        result.err,
+        "Only one of the table, the map and the report can go to standard output: give the others a file.\n" + usage);
     EXPECT_EQ(result.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("t.txt")));
@@ -724,24 +751,48 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
   const std::string camera = SensorCamera(64, "  defect 150, 3, 1, 1\n");
   const std::string smaller = "camera 1\n  width 160\n  height 100\n  capacity 64\nend\n";
   const Case cases[] = {
-      {"write without a camera", camera, {"--write"}, CTL_EXIT_USAGE,
+      {"write without a camera",
+       camera,
+       {"--write"},
+       CTL_EXIT_USAGE,
        "The option --write needs --camera ID: the camera to write the table to."},
-      {"keep and camera", camera, {"--camera", "1", "--keep", "k.txt"}, CTL_EXIT_USAGE,
+      {"keep and camera",
+       camera,
+       {"--camera", "1", "--keep", "k.txt"},
+       CTL_EXIT_USAGE,
        "The options --keep and --camera cannot be used together: the camera's table is kept."},
-      {"kept table missing", camera, {"--keep", folder_.File("missing.txt")}, CTL_EXIT_REFUSED_INPUT,
+      {"kept table missing",
+       camera,
+       {"--keep", folder_.File("missing.txt")},
+       CTL_EXIT_REFUSED_INPUT,
        "Cannot read " + folder_.File("missing.txt") + "."},
-      {"bad id", camera, {"--camera", "0x1"}, CTL_EXIT_USAGE,
+      {"bad id",
+       camera,
+       {"--camera", "0x1"},
+       CTL_EXIT_USAGE,
        "The camera id \"0x1\" is not a number from 1 to 4294967295."},
       {"limits do not fit", smaller, {"--camera", "1", "--write"}, CTL_EXIT_REFUSED_INPUT, ""},
-      {"locked", "camera 1\n  locked\nend\n", {"--camera", "1"}, CTL_EXIT_NO_CAMERA,
+      {"locked",
+       "camera 1\n  locked\nend\n",
+       {"--camera", "1"},
+       CTL_EXIT_NO_CAMERA,
        "Camera 1: Brimlet BX-2048 found. Another program has locked this camera."},
-      {"read fails", "fail ReadMemory 1 camera=1 address=0x19300 status=6\n" + camera, {"--camera", "1"},
-       CTL_EXIT_UNREACHABLE, "Camera 1: Could not communicate with the camera."},
-      {"data refused", "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + camera, {"--camera", "1", "--write"},
-       CTL_EXIT_DATA_REFUSED, "Camera 1: Incorrect data format. Data not written."},
+      {"read fails",
+       "fail ReadMemory 1 camera=1 address=0x19300 status=6\n" + camera,
+       {"--camera", "1"},
+       CTL_EXIT_UNREACHABLE,
+       "Camera 1: Could not communicate with the camera."},
+      {"data refused",
+       "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + camera,
+       {"--camera", "1", "--write"},
+       CTL_EXIT_DATA_REFUSED,
+       "Camera 1: Incorrect data format. Data not written."},
       // The camera answers the table's first transfer as done but keeps its old table.
-      {"read-back differs", "fail WriteMemory 1 silently camera=1 address=0x19300\n" + camera,
-       {"--camera", "1", "--write"}, CTL_EXIT_VERIFY_FAILED, "Camera 1: the read-back "},
+      {"read-back differs",
+       "fail WriteMemory 1 silently camera=1 address=0x19300\n" + camera,
+       {"--camera", "1", "--write"},
+       CTL_EXIT_VERIFY_FAILED,
+       "Camera 1: the read-back "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -844,11 +895,17 @@ TEST_F(CtlSim, ABackupThatCannotBeSavedLeavesTheCameraAlone) {
     std::string err;  // its start
   };
   const Case cases[] = {
-      {"write", {"write", "--backup-dir", blocked + "/backups", "-"}, true,
+      {"write",
+       {"write", "--backup-dir", blocked + "/backups", "-"},
+       true,
        "Camera 1: the backup of its table could not be saved: " + blocked + "/backups: cannot be made: "},
-      {"erase", {"erase", "--yes", "--backup-dir", blocked + "/backups"}, true,
+      {"erase",
+       {"erase", "--yes", "--backup-dir", blocked + "/backups"},
+       true,
        "Camera 1: the backup of its table could not be saved: " + blocked + "/backups: cannot be made: "},
-      {"no LOCALAPPDATA", {"write", "-"}, false,
+      {"no LOCALAPPDATA",
+       {"write", "-"},
+       false,
        "Camera 1: no backup folder: LOCALAPPDATA is not set. Name one with --backup-dir DIR, or skip the backup "
        "with --no-backup."},
   };
@@ -898,8 +955,7 @@ TEST_F(CtlSim, TheTableTheCameraHoldsAlreadyIsNotWrittenAgain) {
 
 TEST_F(CtlSim, CamerasTellsEachCameraInTextAndJson) {
   WriteFile(config_, "fail OpenCamera 1 camera=4 status=6\n" + Camera(1, DefectLines(PixelRecords(3))) +
-                         Camera(2, "  locked\n", 64, 4, "Brimlet \"BX\" \xE9t\xE9") + Camera(3, "", 16, 0) +
-                         Camera(4));
+                         Camera(2, "  locked\n", 64, 4, "Brimlet \"BX\" \xE9t\xE9") + Camera(3, "", 16, 0) + Camera(4));
   CtlResult result = Run({"cameras"});
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
   EXPECT_EQ(result.out,

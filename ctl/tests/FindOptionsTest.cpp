@@ -27,10 +27,11 @@ bool ReadFind(const Args& args, FindOptions& options, std::string& error) {
 TEST(FindOptions, RecordsEveryOption) {
   FindOptions o;
   std::string error;
-  ASSERT_TRUE(ReadFind({"--dark", "d1.pgm", "d2.pgm", "--flat", "f1.png", "--raw", "640x480x16", "--sigma", "7.5",
-                        "-o", "table.txt", "--map", "map.svg", "--report", "r.html", "--progress", "--camera", "12",
-                        "--write", "--backup-dir", "saved", "--dark", "d3.pgm"},
-                       o, error))
+  ASSERT_TRUE(
+      ReadFind({"--dark",   "d1.pgm", "d2.pgm",    "--flat",       "f1.png",  "--raw",    "640x480x16", "--sigma",
+                "7.5",      "-o",     "table.txt", "--map",        "map.svg", "--report", "r.html",     "--progress",
+                "--camera", "12",     "--write",   "--backup-dir", "saved",   "--dark",   "d3.pgm"},
+               o, error))
       << error;
   const FindRequest& r = o.request;
   EXPECT_EQ(r.darkPaths, (Args{"d1.pgm", "d2.pgm", "d3.pgm"}));
@@ -123,51 +124,70 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{"sigmaNotFinite", {"--dark", "d.pgm", "--sigma", "inf"}, SIGMA_NEEDED "not \"inf\"."},
         Misuse{"sigmaNotANumber", {"--dark", "d.pgm", "--sigma", "nan"}, SIGMA_NEEDED "not \"nan\"."},
         // The request's own rules, after the options': the finder and the find dialog hold to the same.
-        Misuse{"twoOnStandardOutput", {"--dark", "d.pgm", "--map", "-"},
+        Misuse{"twoOnStandardOutput",
+               {"--dark", "d.pgm", "--map", "-"},
                "Only one of the table, the map and the report can go to standard output: give the others a file."},
-        Misuse{"mapAndReportOnStandardOutput", {"--dark", "d.pgm", "-o", "t.txt", "--map", "-", "--report", "-"},
+        Misuse{"mapAndReportOnStandardOutput",
+               {"--dark", "d.pgm", "-o", "t.txt", "--map", "-", "--report", "-"},
                "Only one of the table, the map and the report can go to standard output: give the others a file."},
-        Misuse{"useWithOneExposure", {"--dark-at", "1s", "d.pgm", "--use-exposure", "4s"},
+        Misuse{"useWithOneExposure",
+               {"--dark-at", "1s", "d.pgm", "--use-exposure", "4s"},
                "An exposure of use needs dark frames at two exposures or more, to tell each pixel's dark current."},
-        Misuse{"useBeyondReach", {"--dark-at", "10ms", "a.pgm", "--dark-at", "1s", "b.pgm", "--use-exposure", "101s"},
+        Misuse{"useBeyondReach",
+               {"--dark-at", "10ms", "a.pgm", "--dark-at", "1s", "b.pgm", "--use-exposure", "101s"},
                "The exposure of use 101 s is beyond 100 x the longest exposure given (1 s): the prediction does not "
                "reach that far."},
         Misuse{"sigmaMissing", {"--dark", "d.pgm", "--sigma"}, "The option --sigma needs a value."},
         Misuse{"limitsTwoNumbers", {"--dark", "d.pgm", "--limits", "2048,1536"}, LIMITS_NEEDED "not \"2048,1536\"."},
         Misuse{"limitsZeroWidth", {"--dark", "d.pgm", "--limits", "0,1536,256"}, LIMITS_NEEDED "not \"0,1536,256\"."},
-        Misuse{"limitsTrailing", {"--dark", "d.pgm", "--limits", "2048,1536,256,"},
+        Misuse{"limitsTrailing",
+               {"--dark", "d.pgm", "--limits", "2048,1536,256,"},
                LIMITS_NEEDED "not \"2048,1536,256,\"."},
-        Misuse{"limitsCapacityTooLarge", {"--dark", "d.pgm", "--limits", "2048,1536,1073741824"},
+        Misuse{"limitsCapacityTooLarge",
+               {"--dark", "d.pgm", "--limits", "2048,1536,1073741824"},
                LIMITS_NEEDED "not \"2048,1536,1073741824\"."},
-        Misuse{"limitsTwice", {"--dark", "d.pgm", "--limits", "1,1,1", "--limits", "2,2,2"},
+        Misuse{"limitsTwice",
+               {"--dark", "d.pgm", "--limits", "1,1,1", "--limits", "2,2,2"},
                "The option --limits is given twice."},
-        Misuse{"rawBits", {"--dark", "d.raw", "--raw", "640x480x12"},
+        Misuse{"rawBits",
+               {"--dark", "d.raw", "--raw", "640x480x12"},
                "The option --raw is refused: raw layout \"640x480x12\": bits must be 8 or 16."},
-        Misuse{"rawSide", {"--dark", "d.raw", "--raw", "65536x480x16"},
+        Misuse{"rawSide",
+               {"--dark", "d.raw", "--raw", "65536x480x16"},
                "The option --raw is refused: raw layout \"65536x480x16\": width and height must be 1 to 65535."},
-        Misuse{"rawShape", {"--dark", "d.raw", "--raw", "640x480"},
+        Misuse{"rawShape",
+               {"--dark", "d.raw", "--raw", "640x480"},
                "The option --raw is refused: raw layout \"640x480\" is not WIDTHxHEIGHTxBITS or WIDTHxHEIGHT:FORMAT "
                "(for example 2048x1536x16 or 2048x1536:Mono12p)."},
-        Misuse{"rawTwice", {"--dark", "d.raw", "--raw", "640x480x16", "--raw", "640x480x8"},
+        Misuse{"rawTwice",
+               {"--dark", "d.raw", "--raw", "640x480x16", "--raw", "640x480x8"},
                "The option --raw is given twice."},
         Misuse{"rawSigned", {"--dark", "d.raw", "--raw", "-640x480x16"}, "The option --raw needs a value."},
         Misuse{"outputTwice", {"--dark", "d.pgm", "-o", "a.txt", "-o", "b.txt"}, "The option -o is given twice."},
-        Misuse{"badCamera", {"--dark", "d.pgm", "--camera", "0x1"},
+        Misuse{"badCamera",
+               {"--dark", "d.pgm", "--camera", "0x1"},
                "The camera id \"0x1\" is not a number from 1 to 4294967295."},
-        Misuse{"limitsAndCamera", {"--dark", "d.pgm", "--limits", "64,48,8", "--camera", "3"},
+        Misuse{"limitsAndCamera",
+               {"--dark", "d.pgm", "--limits", "64,48,8", "--camera", "3"},
                "The options --limits and --camera cannot be used together: the camera gives the limits."},
-        Misuse{"keepAndCamera", {"--dark", "d.pgm", "--keep", "k.txt", "--camera", "3"},
+        Misuse{"keepAndCamera",
+               {"--dark", "d.pgm", "--keep", "k.txt", "--camera", "3"},
                "The options --keep and --camera cannot be used together: the camera's table is kept."},
-        Misuse{"writeWithoutCamera", {"--dark", "d.pgm", "--write"},
+        Misuse{"writeWithoutCamera",
+               {"--dark", "d.pgm", "--write"},
                "The option --write needs --camera ID: the camera to write the table to."},
-        Misuse{"cfaUnknown", {"--dark", "d.pgm", "--cfa", "RGBG"},
+        Misuse{"cfaUnknown",
+               {"--dark", "d.pgm", "--cfa", "RGBG"},
                "The option --cfa needs RGGB, GRBG, GBRG, BGGR, none or auto, not \"RGBG\"."},
         Misuse{"cfaTwice", {"--dark", "d.pgm", "--cfa", "auto", "--cfa", "auto"}, "The option --cfa is given twice."},
-        Misuse{"backupWithoutWrite", {"--dark", "d.pgm", "--camera", "1", "--backup-dir", "b"},
+        Misuse{"backupWithoutWrite",
+               {"--dark", "d.pgm", "--camera", "1", "--backup-dir", "b"},
                "The option --backup-dir needs --write: the backup is of the table it replaces."},
-        Misuse{"noBackupWithoutWrite", {"--dark", "d.pgm", "--no-backup"},
+        Misuse{"noBackupWithoutWrite",
+               {"--dark", "d.pgm", "--no-backup"},
                "The option --no-backup needs --write: the backup is of the table it replaces."},
-        Misuse{"bothBackupChoices", {"--dark", "d.pgm", "--camera", "1", "--write", "--backup-dir", "b", "--no-backup"},
+        Misuse{"bothBackupChoices",
+               {"--dark", "d.pgm", "--camera", "1", "--write", "--backup-dir", "b", "--no-backup"},
                "The options --backup-dir and --no-backup cannot be used together."}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
 
@@ -180,10 +200,12 @@ namespace {
 TEST(FindOptions, ReadsDarkGroupsAndTheConditionsOfUse) {
   FindOptions o;
   std::string error;
-  ASSERT_TRUE(ReadFind({"--dark-at", "100ms", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--dark-at", "auto", "s1.tif",
-                        "--dark-at", "2000us", "b.pgm", "--use-exposure", "0.5s", "--temperature", "25,-5",
-                        "--doubling", "6.5", "--dark-at", "1s", "c.pgm", "--dark-at", "auto", "s2.tif", "s3.tif"},
-                       o, error))
+  ASSERT_TRUE(ReadFind(
+      {"--dark-at",  "100ms",     "a1.pgm",    "a2.pgm", "--flat",         "f.pgm",     "--dark-at",     "auto",
+       "s1.tif",     "--dark-at", "2000us",    "b.pgm",  "--use-exposure", "0.5s",      "--temperature", "25,-5",
+       "--doubling", "6.5",       "--dark-at", "1s",     "c.pgm",          "--dark-at", "auto",          "s2.tif",
+       "s3.tif"},
+      o, error))
       << error;
   const FindRequest& r = o.request;
   ASSERT_EQ(r.darkGroups.size(), 3u);
@@ -207,9 +229,9 @@ TEST(FindOptions, ReadsDarkGroupsAndTheConditionsOfUse) {
 TEST(FindOptions, ReadsFlatGroupsByAperture) {
   FindOptions o;
   std::string error;
-  ASSERT_TRUE(ReadFind({"--dark", "d.pgm", "--flat-at", "f/2.8", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--flat-at", "8",
-                        "b.pgm"},
-                       o, error))
+  ASSERT_TRUE(ReadFind(
+      {"--dark", "d.pgm", "--flat-at", "f/2.8", "a1.pgm", "a2.pgm", "--flat", "f.pgm", "--flat-at", "8", "b.pgm"}, o,
+      error))
       << error;
   const FindRequest& r = o.request;
   ASSERT_EQ(r.flatGroups.size(), 2u);

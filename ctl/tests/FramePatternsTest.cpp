@@ -69,7 +69,8 @@ TEST_F(FramePatterns, RefusesAPatternThatMatchesNothingOrWildcardsInAFolder) {
     std::string given, error;
   } cases[] = {
       {At("frames/dark-*.tif"), "The option --flat is refused: \"" + At("frames/dark-*.tif") + "\" matches no file."},
-      {At("frames/dark-sub.pg?"), "The option --flat is refused: \"" + At("frames/dark-sub.pg?") + "\" matches no file."},
+      {At("frames/dark-sub.pg?"),
+       "The option --flat is refused: \"" + At("frames/dark-sub.pg?") + "\" matches no file."},
       {At("missing/*.pgm"), "The option --flat is refused: \"" + At("missing/*.pgm") + "\" matches no file."},
       {At("fr*/dark-001.pgm"), "The option --flat is refused: \"" + At("fr*/dark-001.pgm") +
                                    "\" has a wildcard in a folder's name; only the file's name may have one."},
@@ -88,9 +89,9 @@ TEST(NameMatches, StarsAndQuestionMarksAgainstNames) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*", "a", true},           {"*", "", true},           {"?", "", false},        {"a*b*c", "aXbYbc", true},
-      {"a*b*c", "aXbYbd", false}, {"*.pgm", "x.PGM", true},  {"*.pgm", "x.pgmx", false}, {"d?-*", "dk-1", true},
-      {"d?-*", "d-1", false},     {"**x", "yyx", true},       {"*x*", "abc", false},   {"abc", "abcd", false},
+      {"*", "a", true},           {"*", "", true},          {"?", "", false},           {"a*b*c", "aXbYbc", true},
+      {"a*b*c", "aXbYbd", false}, {"*.pgm", "x.PGM", true}, {"*.pgm", "x.pgmx", false}, {"d?-*", "dk-1", true},
+      {"d?-*", "d-1", false},     {"**x", "yyx", true},     {"*x*", "abc", false},      {"abc", "abcd", false},
   };
   for (const auto& c : cases) EXPECT_EQ(NameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }

@@ -134,14 +134,14 @@ struct Readme {
   const char* path;
   std::vector<StatusRow> (*statusRows)(const std::string& text);
 };
-const Readme READMES[] = {{"README.md", &MarkdownStatusRows},
-                          {"packaging/README-norrithctl.txt", &PlainStatusRows}};
+const Readme READMES[] = {{"README.md", &MarkdownStatusRows}, {"packaging/README-norrithctl.txt", &PlainStatusRows}};
 
 std::string ReadReadme(const Readme& readme) { return ReadText(std::string(NORRITH_SOURCE_DIR) + "/" + readme.path); }
 
 std::vector<std::string> EveryUsage() {
   std::vector<std::string> usage;
-  for (const CtlCommand& command : CtlCommands()) usage.push_back("norrithctl " + Synopsis(command.name, command.syntax));
+  for (const CtlCommand& command : CtlCommands())
+    usage.push_back("norrithctl " + Synopsis(command.name, command.syntax));
   return usage;
 }
 
@@ -219,9 +219,9 @@ std::vector<std::string> DocumentedElsewhere(const std::string& readme) {
   const auto add = [&](const std::string& item) {
     if (std::find(found.begin(), found.end(), item) == found.end()) found.push_back(item);
   };
-  const std::pair<std::regex, std::string> patterns[] = {
-      {std::regex("`camsim ([a-z]+)"), "camsim "}, {std::regex("\\ncamsim ([a-z]+)"), "camsim "},
-      {std::regex("`sensor ([a-z]+)"), "sensor "}};
+  const std::pair<std::regex, std::string> patterns[] = {{std::regex("`camsim ([a-z]+)"), "camsim "},
+                                                         {std::regex("\\ncamsim ([a-z]+)"), "camsim "},
+                                                         {std::regex("`sensor ([a-z]+)"), "sensor "}};
   for (const auto& [pattern, prefix] : patterns) {
     for (std::sregex_iterator m(readme.begin(), readme.end(), pattern), end; m != end; ++m) add(prefix + (*m)[1].str());
   }

@@ -41,13 +41,25 @@ class Reader {
     if (depth > 64) return Fail("nested too deeply");
     value = JsonValue{};
     switch (Peek()) {
-      case '{': return Object(value, depth);
-      case '[': return Array(value, depth);
-      case '"': value.kind = JsonValue::String; return String(value.text);
-      case 't': value.kind = JsonValue::Bool; value.boolean = true; return Literal("true");
-      case 'f': value.kind = JsonValue::Bool; return Literal("false");
-      case 'n': return Literal("null");
-      default: value.kind = JsonValue::Number; return Number(value.text);
+      case '{':
+        return Object(value, depth);
+      case '[':
+        return Array(value, depth);
+      case '"':
+        value.kind = JsonValue::String;
+        return String(value.text);
+      case 't':
+        value.kind = JsonValue::Bool;
+        value.boolean = true;
+        return Literal("true");
+      case 'f':
+        value.kind = JsonValue::Bool;
+        return Literal("false");
+      case 'n':
+        return Literal("null");
+      default:
+        value.kind = JsonValue::Number;
+        return Number(value.text);
     }
   }
 
@@ -84,10 +96,14 @@ class Reader {
     for (int i = 0; i < 4; ++i, ++pos_) {
       const char c = Peek();
       code <<= 4;
-      if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
-      else return Fail("bad \\u escape");
+      if (c >= '0' && c <= '9')
+        code |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        code |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        code |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        return Fail("bad \\u escape");
     }
     return true;
   }
@@ -141,14 +157,30 @@ class Reader {
       }
       const char e = AtEnd() ? '\0' : text_[pos_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned code = 0;
           if (!Hex4(code)) return false;
@@ -164,7 +196,8 @@ class Reader {
           AppendUtf8(out, code);
           break;
         }
-        default: return Fail("bad escape");
+        default:
+          return Fail("bad escape");
       }
     }
   }

@@ -21,10 +21,11 @@ TEST(StrictJson, ReadsValuesAndDecodesStrings) {
 
 TEST(StrictJson, RefusesWhatIsNotJson) {
   const char* const documents[] = {
-      "",          "[1,]",          "{\"a\":1,}",      "[01]",         "[1.]",          "[.5]",
-      "[+1]",      "{'a':1}",       "{\"a\" 1}",       "{\"a\":1 \"b\":2}", "[1] [2]",   "[\"a\tb\"]",
-      "[\"\\x\"]", "[\"\\ud800\"]", "{\"a\":1,\"a\":2}", "[tru]",      "[\"open]",     "// c\n[]",
-      "[\"\xE9\"]", "[NaN]",        "{\"a\":}",        "[1e]",
+      "",         "[1,]",       "{\"a\":1,}", "[01]",          "[1.]",
+      "[.5]",     "[+1]",       "{'a':1}",    "{\"a\" 1}",     "{\"a\":1 \"b\":2}",
+      "[1] [2]",  "[\"a\tb\"]", "[\"\\x\"]",  "[\"\\ud800\"]", "{\"a\":1,\"a\":2}",
+      "[tru]",    "[\"open]",   "// c\n[]",   "[\"\xE9\"]",    "[NaN]",
+      "{\"a\":}", "[1e]",
   };
   for (const char* document : documents) {
     JsonValue value;

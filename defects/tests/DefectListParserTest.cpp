@@ -160,12 +160,12 @@ TEST_P(Capacity, RefusesTheLineThatPassesTheBudget) {
 }
 
 const CapacityCase CAPACITY_CASES[] = {
-    {8, {"0, 0, 1, 1", "0, 1, 1, 1"}, -1, LineVerdict::Stored, 2},  // total equal to C
+    {8, {"0, 0, 1, 1", "0, 1, 1, 1"}, -1, LineVerdict::Stored, 2},                        // total equal to C
     {8, {"0, 0, 1, 1", "0, 1, 1, 1", "0, 2, 1, 1"}, 2, LineVerdict::RefusedCapacity, 3},  // refused entry stored
     {8, {"0, 0, 1, 1", "0, 1, 1, 1", "9, 9, 4, 4"}, 2, LineVerdict::RefusedCapacity, 3},
-    {8, {"0, 0, 3, 3"}, -1, LineVerdict::Stored, 1},  // a cluster alone
-    {8, {"0, 0, 3, 1", "0, 1, 1, 1"}, 1, LineVerdict::RefusedCapacity, 2},  // line 6 + pixel 4
-    {8, {"0, 0, 1, 3", "0, 0, 3, 1"}, -1, LineVerdict::Stored, 1},  // same place, other shape
+    {8, {"0, 0, 3, 3"}, -1, LineVerdict::Stored, 1},                                      // a cluster alone
+    {8, {"0, 0, 3, 1", "0, 1, 1, 1"}, 1, LineVerdict::RefusedCapacity, 2},                // line 6 + pixel 4
+    {8, {"0, 0, 1, 3", "0, 0, 3, 1"}, -1, LineVerdict::Stored, 1},                        // same place, other shape
     {8, {"0, 0, 3, 3", "0, 0, 1, 1", "0, 1, 1, 1"}, 2, LineVerdict::RefusedCapacity, 2},  // first shape charged
     {0, {"", "0, 0, 1, 1"}, 1, LineVerdict::RefusedCapacity, 1},
     {0, {"0, 0, 0, 1"}, 0, LineVerdict::RefusedWidth, 0},  // range before capacity
@@ -237,13 +237,11 @@ const WideSensorCase WIDE_SENSOR_CASES[] = {
     {HUGE_SENSOR, "65535, 65535, 65535, 65535", LineVerdict::Stored, ""},
     {HUGE_SENSOR, "65536, 0, 1, 1", LineVerdict::RefusedX, "Columns should be in the range [0, 65536)."},
     {HUGE_SENSOR, "0, 65536, 1, 1", LineVerdict::RefusedY, "Rows should be in the range [0, 65536)."},
-    {HUGE_SENSOR, "0, 0, 65536, 1", LineVerdict::RefusedWidth,
-     "Horizontal length should be in the range [1, 65535]."},
+    {HUGE_SENSOR, "0, 0, 65536, 1", LineVerdict::RefusedWidth, "Horizontal length should be in the range [1, 65535]."},
     {HUGE_SENSOR, "0, 0, 1, 65536", LineVerdict::RefusedHeight, "Vertical length should be in the range [1, 65535]."},
     {EDGE_SENSOR, "65535, 0, 65535, 1", LineVerdict::Stored, ""},
     {EDGE_SENSOR, "0, 65535, 1, 1", LineVerdict::RefusedY, "Rows should be in the range [0, 65535)."},
-    {EDGE_SENSOR, "0, 0, 65536, 1", LineVerdict::RefusedWidth,
-     "Horizontal length should be in the range [1, 65535]."},
+    {EDGE_SENSOR, "0, 0, 65536, 1", LineVerdict::RefusedWidth, "Horizontal length should be in the range [1, 65535]."},
     {EDGE_SENSOR, "0, 0, 1, 65535", LineVerdict::Stored, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Limits, WideSensor, ::testing::ValuesIn(WIDE_SENSOR_CASES));

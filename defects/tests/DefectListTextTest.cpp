@@ -15,9 +15,7 @@ struct FormatCase {
 
 class FormatLine : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(FormatLine, WritesTheFourValuesAndCrLf) {
-  EXPECT_EQ(FormatDefectLine(GetParam().entry), GetParam().line);
-}
+TEST_P(FormatLine, WritesTheFourValuesAndCrLf) { EXPECT_EQ(FormatDefectLine(GetParam().entry), GetParam().line); }
 
 const FormatCase FORMAT_CASES[] = {
     {{5, 49, 1, 1}, "5, 49, 1, 1\r\n"},

@@ -48,7 +48,9 @@ class BlockMedians {
 
   std::uint32_t Columns() const { return columns_; }
   std::uint32_t Rows() const { return rows_; }
-  float Block(std::uint32_t bx, std::uint32_t by) const { return medians_[static_cast<std::size_t>(by) * columns_ + bx]; }
+  float Block(std::uint32_t bx, std::uint32_t by) const {
+    return medians_[static_cast<std::size_t>(by) * columns_ + bx];
+  }
 
  private:
   std::uint32_t width_, height_, columns_, rows_;

@@ -21,13 +21,15 @@ inline PhaseSize SizeOfPhase(std::uint32_t width, std::uint32_t height, int phas
 
 // Copies one phase out of the full grid, and back.
 template <class T>
-void TakePhase(const std::vector<T>& full, std::uint32_t width, std::uint32_t height, int phase, std::vector<T>& plane) {
+void TakePhase(const std::vector<T>& full, std::uint32_t width, std::uint32_t height, int phase,
+               std::vector<T>& plane) {
   const PhaseSize size = SizeOfPhase(width, height, phase);
   const std::uint32_t px = static_cast<std::uint32_t>(phase % 2), py = static_cast<std::uint32_t>(phase / 2);
   plane.resize(static_cast<std::size_t>(size.width) * size.height);
   for (std::uint32_t j = 0; j < size.height; ++j)
     for (std::uint32_t i = 0; i < size.width; ++i)
-      plane[static_cast<std::size_t>(j) * size.width + i] = full[static_cast<std::size_t>(2 * j + py) * width + 2 * i + px];
+      plane[static_cast<std::size_t>(j) * size.width + i] =
+          full[static_cast<std::size_t>(2 * j + py) * width + 2 * i + px];
 }
 
 template <class T>
@@ -36,5 +38,6 @@ void PutPhase(const std::vector<T>& plane, std::uint32_t width, std::uint32_t he
   const std::uint32_t px = static_cast<std::uint32_t>(phase % 2), py = static_cast<std::uint32_t>(phase / 2);
   for (std::uint32_t j = 0; j < size.height; ++j)
     for (std::uint32_t i = 0; i < size.width; ++i)
-      full[static_cast<std::size_t>(2 * j + py) * width + 2 * i + px] = plane[static_cast<std::size_t>(j) * size.width + i];
+      full[static_cast<std::size_t>(2 * j + py) * width + 2 * i + px] =
+          plane[static_cast<std::size_t>(j) * size.width + i];
 }

@@ -34,11 +34,16 @@ struct Group {
 // Gravest first.
 int PixelRank(FindKind kind) {
   switch (kind) {
-    case FindKind::Stuck: return 4;
-    case FindKind::Dead: return 3;
-    case FindKind::Hot: return 2;
-    case FindKind::Bright: return 1;
-    default: return 0;
+    case FindKind::Stuck:
+      return 4;
+    case FindKind::Dead:
+      return 3;
+    case FindKind::Hot:
+      return 2;
+    case FindKind::Bright:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -91,7 +96,8 @@ std::vector<Group> GroupLines(std::vector<LineDetection> lines) {
   UnionFind sets(merged.size());
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const LineDetection& a = merged[i];
-    for (std::size_t j = i + 1; j < merged.size() && merged[j].vertical == a.vertical && merged[j].at <= a.at + 1; ++j) {
+    for (std::size_t j = i + 1; j < merged.size() && merged[j].vertical == a.vertical && merged[j].at <= a.at + 1;
+         ++j) {
       const LineDetection& b = merged[j];
       if (b.at == a.at + 1 && b.start < a.start + a.length && a.start < b.start + b.length) sets.Join(i, j);
     }
@@ -144,10 +150,10 @@ FoundDefect ToFoundDefect(const Group& g) {
 // The 8-connected components of the defective pixels outside lines, made of
 // runs along rows.
 struct Components {
-  std::vector<Run> runs;          // by row, then by x
+  std::vector<Run> runs;              // by row, then by x
   std::vector<std::size_t> rowStart;  // each row's first run; one more for the end
-  UnionFind sets;                 // of runs
-  std::vector<Group> groups;      // by root run
+  UnionFind sets;                     // of runs
+  std::vector<Group> groups;          // by root run
 
   Group& Of(std::size_t run) { return groups[sets.Root(run)]; }
 
@@ -234,7 +240,8 @@ std::vector<FoundDefect> OrderedFinds(const std::vector<Group>& lineGroups, Comp
   std::vector<FoundDefect> finds;
   for (const Group& g : lineGroups) finds.push_back(ToFoundDefect(g));
   for (std::size_t i = 0; i < components.runs.size(); ++i) {
-    if (components.sets.Root(i) == i && !components.groups[i].joined) finds.push_back(ToFoundDefect(components.groups[i]));
+    if (components.sets.Root(i) == i && !components.groups[i].joined)
+      finds.push_back(ToFoundDefect(components.groups[i]));
   }
   std::sort(finds.begin(), finds.end(), ByPosition);
   for (std::size_t i = 0; i + 1 < finds.size(); ++i) {
@@ -254,7 +261,8 @@ std::vector<FoundDefect> OrderedFinds(const std::vector<Group>& lineGroups, Comp
 }  // namespace
 
 std::vector<FoundDefect> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
-                                  const std::vector<PixelDetection>& pixels, const std::vector<LineDetection>& lines) {
+                                         const std::vector<PixelDetection>& pixels,
+                                         const std::vector<LineDetection>& lines) {
   std::vector<Group> lineGroups = GroupLines(lines);
   Components components = FindComponents(marks, width, height);
   AddPixelDetections(components, width, pixels);

@@ -20,4 +20,5 @@
 // hot, bright, noisy); a line one pixel wide is a column (row); anything
 // else is a cluster. In key order, no two at one position.
 std::vector<FoundDefect> GroupDetections(const PixelMarks& marks, std::uint32_t width, std::uint32_t height,
-                                  const std::vector<PixelDetection>& pixels, const std::vector<LineDetection>& lines);
+                                         const std::vector<PixelDetection>& pixels,
+                                         const std::vector<LineDetection>& lines);

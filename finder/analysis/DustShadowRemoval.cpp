@@ -215,7 +215,10 @@ DustShadow BasinShadow(const Box& box, const Basins& basins, std::int64_t r, con
 class ShadowFinder {
  public:
   ShadowFinder(std::vector<float>& relative, std::uint32_t width, std::uint32_t height)
-      : image_(relative), width_(width), height_(height), gw_((width + BLOCK - 1) / BLOCK),
+      : image_(relative),
+        width_(width),
+        height_(height),
+        gw_((width + BLOCK - 1) / BLOCK),
         gh_((height + BLOCK - 1) / BLOCK) {}
 
   std::vector<DustShadow> Run() {
@@ -229,7 +232,8 @@ class ShadowFinder {
     copy.clear();
     for (std::uint32_t by = 0; by < gh_; ++by)
       for (std::uint32_t bx = 0; bx + 1 < gw_; ++bx)
-        copy.push_back(blocks_[static_cast<std::size_t>(by) * gw_ + bx + 1] - blocks_[static_cast<std::size_t>(by) * gw_ + bx]);
+        copy.push_back(blocks_[static_cast<std::size_t>(by) * gw_ + bx + 1] -
+                       blocks_[static_cast<std::size_t>(by) * gw_ + bx]);
     const double spread = RobustSpread(copy) / std::sqrt(2.0);
     minDepth_ = std::max(MIN_DEPTH, SEED_SPREADS * spread);
     const double grow = std::max(MIN_DEPTH / 2, GROW_SPREADS * spread);
@@ -368,7 +372,8 @@ class ShadowFinder {
   bool StandsOut(std::int64_t x, std::int64_t y) const {
     double lows[2], highs[2], slope = 0;
     for (int k = 0; k < 2; ++k) {
-      const double a = At(x - DIRECTIONS[k][0], y - DIRECTIONS[k][1]), b = At(x + DIRECTIONS[k][0], y + DIRECTIONS[k][1]);
+      const double a = At(x - DIRECTIONS[k][0], y - DIRECTIONS[k][1]),
+                   b = At(x + DIRECTIONS[k][0], y + DIRECTIONS[k][1]);
       lows[k] = std::min(a, b);
       highs[k] = std::max(a, b);
       slope = std::max(slope, highs[k] - lows[k]);

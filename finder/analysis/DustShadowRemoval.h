@@ -21,10 +21,9 @@
 // edge, or several overlapping: each pixel's shade is the median of its
 // 3 x 3 window, which follows a sharp rim, never deeper than the shadow's
 // own depth; pixels that stand out of both their opposite neighbours (a
-// defect, or a line running along a rim) are left out of those windows. A dead pixel, a dead cluster or a line inside or on a shadow is
-// therefore still found against the shadowed light, with its own rectangle.
-// Overlapping shadows make one region, divided out as one but reported
-// shadow by shadow: its part deeper than a quarter of its depth (as medians
+// defect, or a line running along a rim) are left out of those windows. A dead pixel, a dead cluster or a line inside
+// or on a shadow is therefore still found against the shadowed light, with its own rectangle. Overlapping shadows make
+// one region, divided out as one but reported shadow by shadow: its part deeper than a quarter of its depth (as medians
 // of 7 x 7 windows, which a shallow shadow's noise does not fray) is a union
 // of discs, each a peak of the distance to that part's edge (the sensor's
 // border is no edge); a peak that dips by at least 1.2 pixels and 6 % of

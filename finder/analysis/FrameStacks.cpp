@@ -50,8 +50,10 @@ void DarkStack::AddRow(std::uint32_t y, const std::uint16_t* row) {
   }
   float* sum = sum_.data() + base;
   if (meanOnly_) {
-    for (std::uint32_t x = 0; x < width_; ++x) sum[x] += static_cast<float>(static_cast<std::int64_t>(row[x]) - first[x]);
-    for (std::size_t i = (base + sampleStride_ - 1) / sampleStride_ * sampleStride_; i < base + width_; i += sampleStride_) {
+    for (std::uint32_t x = 0; x < width_; ++x)
+      sum[x] += static_cast<float>(static_cast<std::int64_t>(row[x]) - first[x]);
+    for (std::size_t i = (base + sampleStride_ - 1) / sampleStride_ * sampleStride_; i < base + width_;
+         i += sampleStride_) {
       const std::int64_t d = static_cast<std::int64_t>(row[i - base]) - first[i - base];
       sumSquares_[i / sampleStride_] += static_cast<std::uint64_t>(d * d);
     }
@@ -94,9 +96,8 @@ void DarkStack::FinishMean(TemporalNoise& noise, std::vector<float>& mean) {
   ReleaseFirstValues();
 }
 
-bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
-                       std::vector<PixelDetection>& detections, std::vector<PixelVariance>& noisy,
-                       TemporalNoise& noise, std::vector<float>& mean) {
+bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks, std::vector<PixelDetection>& detections,
+                       std::vector<PixelVariance>& noisy, TemporalNoise& noise, std::vector<float>& mean) {
   const std::size_t count = first_.size();
   noise = TemporalNoise{};
   if (frames_ >= 2) {
@@ -119,11 +120,13 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
     // local median needs no model of how noise grows with signal, and a few
     // noisy pixels in a block do not move it.
     const double perMedian = 1.0 / VarianceRatioMedian(k);
-    const BlockMedians local(width_, static_cast<std::uint32_t>(count / std::max<std::uint32_t>(width_, 1)),
-                             [&](std::size_t i) { return std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30); });
+    const BlockMedians local(
+        width_, static_cast<std::uint32_t>(count / std::max<std::uint32_t>(width_, 1)),
+        [&](std::size_t i) { return std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30); });
     double highest = thresholdVariance;  // interpolation never passes the blocks' own
     for (std::uint32_t by = 0; by < local.Rows(); ++by)
-      for (std::uint32_t bx = 0; bx < local.Columns(); ++bx) highest = std::max(highest, thresholdOf(local.Block(bx, by) * perMedian));
+      for (std::uint32_t bx = 0; bx < local.Columns(); ++bx)
+        highest = std::max(highest, thresholdOf(local.Block(bx, by) * perMedian));
     for (std::size_t base = 0; base < count; base += width_) {
       const auto y = static_cast<std::uint32_t>(base / width_);
       // No pixel's own threshold is under the row's lowest: only those above it are read closer.
@@ -158,8 +161,7 @@ bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks,
 FlatStack::FlatStack(std::uint32_t width, std::uint32_t height)
     : width_(width), sum_(static_cast<std::size_t>(width) * height) {}
 
-void FlatStack::AddRow(std::uint32_t y, const std::uint16_t* row, const std::uint16_t* darkFirst,
-                       PixelMarks& marks) {
+void FlatStack::AddRow(std::uint32_t y, const std::uint16_t* row, const std::uint16_t* darkFirst, PixelMarks& marks) {
   const std::size_t base = static_cast<std::size_t>(y) * width_;
   float* sum = sum_.data() + base;
   const std::uint16_t* first = darkFirst + base;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "finder/analysis/Distributions.h"
 #include "finder/analysis/Detections.h"
+#include "finder/analysis/Distributions.h"
 #include "finder/analysis/NoiseFigures.h"
 #include "finder/analysis/PixelMarks.h"
 
@@ -52,9 +52,9 @@ class DarkStack {
   std::uint32_t width_;
   std::size_t frames_ = 0;
   std::vector<std::uint16_t> first_;
-  std::vector<float> sum_;           // exact for 256 frames, close enough beyond
+  std::vector<float> sum_;                 // exact for 256 frames, close enough beyond
   std::vector<std::uint64_t> sumSquares_;  // every pixel's, or the sampled ones' (by index / sampleStride_)
-  std::size_t sampleStride_;                // the pixels whose variance the typical one comes from
+  std::size_t sampleStride_;               // the pixels whose variance the typical one comes from
   bool meanOnly_;
 
   // The typical temporal variance in one frame, from the sampled pixels.

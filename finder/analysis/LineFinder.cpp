@@ -58,8 +58,8 @@ struct Segment {
 // lift the mean of pixels that are no line.
 class SegmentTracker {
  public:
-  void Step(std::int32_t position, double value, double flagLevel, std::vector<Segment>& out,
-            const LineDetection& line, const SegmentTest& test, const LineValues& values) {
+  void Step(std::int32_t position, double value, double flagLevel, std::vector<Segment>& out, const LineDetection& line,
+            const SegmentTest& test, const LineValues& values) {
     if (value > flagLevel) {
       if (start_ < 0 || position - last_ - 1 > MAX_GAP) {
         Close(out, line, test, values);
@@ -85,8 +85,7 @@ class SegmentTracker {
     }
   }
 
-  void Close(std::vector<Segment>& out, const LineDetection& line, const SegmentTest& test,
-             const LineValues& values) {
+  void Close(std::vector<Segment>& out, const LineDetection& line, const SegmentTest& test, const LineValues& values) {
     if (start_ < 0) return;
     std::int32_t first = start_, last = last_, flagged = flagged_;
     start_ = -1;
@@ -311,8 +310,8 @@ WholeLineSet FindWholeLines(const std::vector<float>& residual, std::uint32_t wi
                             double spread, double sigma, const PixelMarks& marks) {
   const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
   const LineSums sums = SumLines(residual, width, height, marks);
-  WholeLineSet set{Profile(sums.columns, sums.columnCounts, h, spread), Profile(sums.rows, sums.rowCounts, w, spread),
-                   {}};
+  WholeLineSet set{
+      Profile(sums.columns, sums.columnCounts, h, spread), Profile(sums.rows, sums.rowCounts, w, spread), {}};
   WholeLines(set.columns, true, h, sigma, set.found);
   WholeLines(set.rows, false, w, sigma, set.found);
   return set;
@@ -327,15 +326,17 @@ bool RestStandsOut(const std::vector<float>& residual, std::uint32_t width, std:
   std::int64_t count = 0;
   for (std::int32_t i = 0; i < length; ++i) {
     if (i >= segment.start && i < segment.start + segment.length) continue;
-    const std::size_t index = segment.vertical ? static_cast<std::size_t>(i) * width + static_cast<std::size_t>(segment.at)
-                                               : static_cast<std::size_t>(segment.at) * width + static_cast<std::size_t>(i);
+    const std::size_t index = segment.vertical
+                                  ? static_cast<std::size_t>(i) * width + static_cast<std::size_t>(segment.at)
+                                  : static_cast<std::size_t>(segment.at) * width + static_cast<std::size_t>(i);
     if (marks[index] & mark::DEFECT) continue;
     sum += residual[index];
     ++count;
   }
   const double restSpread = std::sqrt(profile.excess * profile.excess +
                                       spread * spread * NEIGHBOUR_MEDIAN_VARIANCE / std::max<std::int64_t>(1, count));
-  const double restOffset = count > 0 ? sum / static_cast<double>(count) - profile.levels[static_cast<std::size_t>(segment.at)] : 0.0;
+  const double restOffset =
+      count > 0 ? sum / static_cast<double>(count) - profile.levels[static_cast<std::size_t>(segment.at)] : 0.0;
   return std::fabs(restOffset) > sigma * restSpread;
 }
 

@@ -14,8 +14,8 @@ class LocalBackground {
   // marks: null to use every pixel, else the pixels with leftOut are not
   // used. The plane's rows may be overwritten once their background has been
   // taken: the window keeps its own copies.
-  LocalBackground(const float* plane, std::uint32_t width, std::uint32_t height, const std::uint8_t* marks,
-                  int radius, std::uint8_t leftOut = mark::MASKED);
+  LocalBackground(const float* plane, std::uint32_t width, std::uint32_t height, const std::uint8_t* marks, int radius,
+                  std::uint8_t leftOut = mark::MASKED);
 
   // The background of the next row (from row 0 on) into out; the row's own
   // values as they were into values.

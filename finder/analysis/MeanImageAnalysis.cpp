@@ -123,8 +123,7 @@ double PhaseResiduals(std::vector<float>& image, std::uint32_t width, std::uint3
     PutPhase(plane, width, height, p, image);
     PutPhase(planeMarks, width, height, p, marks);
   }
-  const double reference =
-      std::max(*std::min_element(noise.phaseSpreads, noise.phaseSpreads + PHASES), spreadFloor);
+  const double reference = std::max(*std::min_element(noise.phaseSpreads, noise.phaseSpreads + PHASES), spreadFloor);
   for (int p = 0; p < PHASES; ++p) factor[p] = reference / std::max(noise.phaseSpreads[p], spreadFloor);
   for (std::uint32_t y = 0; y < height; ++y) {
     float* row = image.data() + static_cast<std::size_t>(y) * width;
@@ -136,13 +135,14 @@ double PhaseResiduals(std::vector<float>& image, std::uint32_t width, std::uint3
 
 }  // namespace
 
-bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind,
-                  double sigma, double floor, const UncertainPixels& uncertain, std::size_t maxPixels,
-                  PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
-                  ImageNoise& noise, const ImageOptions& options) {
+bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind, double sigma,
+                  double floor, const UncertainPixels& uncertain, std::size_t maxPixels, PixelMarks& marks,
+                  std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines, ImageNoise& noise,
+                  const ImageOptions& options) {
   const bool perColour = options.perColour && width >= 2 && height >= 2;
-  const std::vector<SmoothSurface> surfaces = perColour ? FlattenPhases(image, width, height, kind)
-                                                        : std::vector<SmoothSurface>{Flatten(image, width, height, kind)};
+  const std::vector<SmoothSurface> surfaces = perColour
+                                                  ? FlattenPhases(image, width, height, kind)
+                                                  : std::vector<SmoothSurface>{Flatten(image, width, height, kind)};
   if (kind == ImageKind::Flat && options.shadows) {
     *options.shadows = RemoveDustShadows(image, width, height);
     if (!options.shadows->empty()) {
@@ -187,8 +187,8 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     if (std::fabs(r) <= sigma * own) continue;
     if (pixels.size() >= maxPixels) return false;
     marks[i] |= mark::DEFECT;
-    pixels.push_back({static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead,
-                      static_cast<float>(std::fabs(r) / own)});
+    pixels.push_back(
+        {static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead, static_cast<float>(std::fabs(r) / own)});
   }
   const std::size_t before = lines.size();
   FindLines(image, width, height, spread, sigma, marks, lines, noise.lines);

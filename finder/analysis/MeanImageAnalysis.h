@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "finder/analysis/ColourPhases.h"
+#include "finder/analysis/Detections.h"
 #include "finder/analysis/Distributions.h"
 #include "finder/analysis/DustShadowRemoval.h"
-#include "finder/analysis/Detections.h"
 #include "finder/analysis/FrameStacks.h"
 #include "finder/analysis/LineFinder.h"
 #include "finder/analysis/NoiseFigures.h"
@@ -41,10 +41,10 @@ struct ImageOptions {
 
 // The image is consumed (left holding the residuals). False when the pixel
 // detections would pass maxPixels: frames that are not dark or flat frames.
-bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind,
-                  double sigma, double floor, const UncertainPixels& uncertain, std::size_t maxPixels,
-                  PixelMarks& marks, std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines,
-                  ImageNoise& noise, const ImageOptions& options = {});
+bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind, double sigma,
+                  double floor, const UncertainPixels& uncertain, std::size_t maxPixels, PixelMarks& marks,
+                  std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines, ImageNoise& noise,
+                  const ImageOptions& options = {});
 
 // The residuals AnalyzeImage leaves in a dark image (not per colour), with
 // nothing judged. Of the marks only MASKED (and its rough guess) is used,

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "finder/analysis/ColourPhases.h"
-#include "finder/analysis/Distributions.h"
 #include "finder/analysis/Detections.h"
+#include "finder/analysis/Distributions.h"
 
 struct TemporalNoise {
   bool measured = false;  // needs two dark frames or more
@@ -30,13 +30,13 @@ struct LineSpreads {
 };
 
 struct ImageNoise {
-  double spread = 0;     // robust spread of the residuals (dark: frame units; flat: fraction of response)
+  double spread = 0;  // robust spread of the residuals (dark: frame units; flat: fraction of response)
   bool perColour = false;
   double phaseSpreads[PHASES] = {};  // each phase's own spread, when judged per colour
-  double floor = 0;      // the absolute floor of the threshold
-  double threshold = 0;  // max(K x spread, floor)
+  double floor = 0;                  // the absolute floor of the threshold
+  double threshold = 0;              // max(K x spread, floor)
   LineSpreads lines;
-  DeviationDistribution deviations;  // of the residuals, in units of spread
-  LineMeans means;                   // of the image less its smooth surface
+  DeviationDistribution deviations;       // of the residuals, in units of spread
+  LineMeans means;                        // of the image less its smooth surface
   std::vector<LineDetection> foundLines;  // in this image: the report marks them on its means
 };

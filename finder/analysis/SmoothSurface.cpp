@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::uint32_t BLOCKS = 16;          // per side, fewer on small frames
-constexpr std::uint32_t BLOCK_SAMPLES = 16;   // per side of a block
+constexpr std::uint32_t BLOCKS = 16;         // per side, fewer on small frames
+constexpr std::uint32_t BLOCK_SAMPLES = 16;  // per side of a block
 constexpr int MAX_DEGREE = 4;
 constexpr double OUTLIER_SPREADS = 4.0;
 

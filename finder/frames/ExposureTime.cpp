@@ -29,10 +29,14 @@ bool ParseExposureTime(const std::string& text, double& seconds) {
   if (digits == 0) return false;
   const std::string unit = text.substr(i);
   double factor = 0;
-  if (unit == "s") factor = 1;
-  else if (unit == "ms") factor = 1e-3;
-  else if (unit == "us") factor = 1e-6;
-  else return false;
+  if (unit == "s")
+    factor = 1;
+  else if (unit == "ms")
+    factor = 1e-3;
+  else if (unit == "us")
+    factor = 1e-6;
+  else
+    return false;
   seconds = value * factor;
   // A relative margin, so that "1us" itself is in range despite rounding.
   return seconds >= MIN_EXPOSURE_SECONDS * (1 - 1e-9) && seconds <= MAX_EXPOSURE_SECONDS;

@@ -65,8 +65,9 @@ std::unique_ptr<FrameReader> OpenFrameFile(const std::string& path, const RawFra
   if (kind == FileKind::Pgm) return OpenPgmStream(std::move(in), error);
   if (kind == FileKind::Jpeg) {
     // Lossy: its blocks move and smear pixels, so no pixel of it is the sensor's.
-    error = "unsupported format: JPEG is lossy (it moves and smears pixels), not raw sensor data; save the camera's "
-            "raw (Mono or Bayer) data";
+    error =
+        "unsupported format: JPEG is lossy (it moves and smears pixels), not raw sensor data; save the camera's "
+        "raw (Mono or Bayer) data";
     return nullptr;
   }
   if (kind == FileKind::Unknown) {

@@ -31,8 +31,8 @@ struct RawFrameLayout {
   std::uint32_t height = 0;
   std::uint32_t bits = 0;  // of a sample: 8 or 16, or 8 to 16 for a named format
   RawPacking packing = RawPacking::Plain;
-  std::string name;                     // the camera's pixel format name, if one was given
-  std::optional<ColourFilter> filter;   // stated by a Bayer format name
+  std::string name;                    // the camera's pixel format name, if one was given
+  std::optional<ColourFilter> filter;  // stated by a Bayer format name
 };
 
 class FrameReader {

@@ -97,8 +97,7 @@ class PgmReader : public FrameReader {
                   " (file truncated?)");
     for (std::uint32_t x = 0; x < format_.width; ++x) {
       const std::uint16_t value =
-          bytesPerSample_ == 1 ? bytes_[x]
-                               : static_cast<std::uint16_t>(bytes_[2 * x] << 8 | bytes_[2 * x + 1]);
+          bytesPerSample_ == 1 ? bytes_[x] : static_cast<std::uint16_t>(bytes_[2 * x] << 8 | bytes_[2 * x + 1]);
       if (value > format_.maxValue)
         return Fail("sample " + std::to_string(value) + " at x " + std::to_string(x) + ", y " +
                     std::to_string(rowsRead_) + " is above maxval " + std::to_string(format_.maxValue));

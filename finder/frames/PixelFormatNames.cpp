@@ -10,10 +10,14 @@ struct Depth {
   RawPacking packing;
 };
 constexpr Depth DEPTHS[] = {
-    {"8", 8, RawPacking::Plain},           {"10", 10, RawPacking::Plain},
-    {"12", 12, RawPacking::Plain},         {"14", 14, RawPacking::Plain},
-    {"16", 16, RawPacking::Plain},         {"10p", 10, RawPacking::BitStream},
-    {"12p", 12, RawPacking::BitStream},    {"10Packed", 10, RawPacking::ThreeForTwo},
+    {"8", 8, RawPacking::Plain},
+    {"10", 10, RawPacking::Plain},
+    {"12", 12, RawPacking::Plain},
+    {"14", 14, RawPacking::Plain},
+    {"16", 16, RawPacking::Plain},
+    {"10p", 10, RawPacking::BitStream},
+    {"12p", 12, RawPacking::BitStream},
+    {"10Packed", 10, RawPacking::ThreeForTwo},
     {"12Packed", 12, RawPacking::ThreeForTwo},
 };
 

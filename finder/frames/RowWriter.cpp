@@ -9,8 +9,8 @@ std::string Reason() { return errno ? std::string(" (") + std::strerror(errno) +
 
 }  // namespace
 
-bool RowWriter::Start(const std::string& path, const FrameFormat& format, std::size_t rowBytes,
-                      const std::string& head, std::string& error) {
+bool RowWriter::Start(const std::string& path, const FrameFormat& format, std::size_t rowBytes, const std::string& head,
+                      std::string& error) {
   errno = 0;
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_.is_open()) {

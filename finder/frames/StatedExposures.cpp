@@ -67,8 +67,7 @@ bool FileExposure(const std::string& path, double& seconds, std::string& error) 
 
 }  // namespace
 
-bool GroupByStatedExposure(const std::vector<std::string>& paths, std::vector<DarkGroup>& groups,
-                           std::string& error) {
+bool GroupByStatedExposure(const std::vector<std::string>& paths, std::vector<DarkGroup>& groups, std::string& error) {
   std::vector<DarkGroup> found;
   for (const std::string& path : paths) {
     double seconds = 0;

@@ -12,5 +12,4 @@
 // be read, that is no TIFF or has a page stating no exposure, or whose pages
 // state different exposures: a file is read as one stack, so all its pages
 // belong to one group.
-bool GroupByStatedExposure(const std::vector<std::string>& paths, std::vector<DarkGroup>& groups,
-                           std::string& error);
+bool GroupByStatedExposure(const std::vector<std::string>& paths, std::vector<DarkGroup>& groups, std::string& error);

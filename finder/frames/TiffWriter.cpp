@@ -65,8 +65,14 @@ bool TiffWriter::Open(const std::string& path, const FrameFormat& format, std::o
             " with full scale " + std::to_string(format.maxValue);
     return false;
   }
-  std::vector<Field> fields = {{256, 4, format.width}, {257, 4, format.height}, {258, 3, 16}, {259, 3, 1},
-                               {262, 3, 1},            {273, 4, 0},             {277, 3, 1},  {278, 4, format.height},
+  std::vector<Field> fields = {{256, 4, format.width},
+                               {257, 4, format.height},
+                               {258, 3, 16},
+                               {259, 3, 1},
+                               {262, 3, 1},
+                               {273, 4, 0},
+                               {277, 3, 1},
+                               {278, 4, format.height},
                                {279, 4, static_cast<std::uint32_t>(dataBytes)}};
   if (exposureSeconds) fields.push_back({TIFF_EXIF_DIRECTORY_TAG, 4, 0});
   // The page's directory at 8, then the EXIF directory and its rational, then the strip.

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "finder/analysis/Detections.h"
+#include "finder/plan/PlanTable.h"
 #include "finder/result/DustShadowText.h"
 #include "finder/result/FigureText.h"
-#include "finder/plan/PlanTable.h"
 #include "plot/Scale.h"
 #include "plot/SvgText.h"
 
@@ -39,7 +39,8 @@ class Picture {
   void SetTop(double top) { top_ = top; }
 
   void Sensor(double left, const std::string& label) {
-    body_ += "<text x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top_ - 8) + "\">" + EscapeXml(label) + "</text>\n";
+    body_ +=
+        "<text x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top_ - 8) + "\">" + EscapeXml(label) + "</text>\n";
     body_ += "<rect x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top_) + "\" width=\"" + Coordinate(sensorW_) +
              "\" height=\"" + Coordinate(sensorH_) + "\" fill=\"#1b1b1b\" stroke=\"#777\"/>\n";
   }
@@ -50,18 +51,18 @@ class Picture {
     // A magnified mark at the sensor's edge stays inside its outline.
     const double x = std::clamp(cx - w / 2, left, left + std::max(sensorW_ - w, 0.0));
     const double y = std::clamp(cy - h / 2, top_, top_ + std::max(sensorH_ - h, 0.0));
-    body_ += "<rect x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(y) + "\" width=\"" + Coordinate(w) +
-             "\" height=\"" + Coordinate(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") +
-             "\" stroke=\"" + colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + EscapeXml(tip) +
+    body_ += "<rect x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(y) + "\" width=\"" + Coordinate(w) + "\" height=\"" +
+             Coordinate(h) + "\" fill=\"" + colour + "\" fill-opacity=\"" + (dashed ? "0.3" : "0.75") + "\" stroke=\"" +
+             colour + "\"" + (dashed ? " stroke-dasharray=\"2,2\"" : "") + "><title>" + EscapeXml(tip) +
              "</title></rect>\n";
   }
 
   // A dust shadow's outline: a dashed circle, no entry.
   void Shadow(double left, const DustShadow& d, const std::string& tip) {
-    body_ += "<circle cx=\"" + Coordinate(left + (d.x + 0.5) * scale_) + "\" cy=\"" + Coordinate(top_ + (d.y + 0.5) * scale_) +
-             "\" r=\"" + Coordinate(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" +
-             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + EscapeXml(tip) +
-             "</title></circle>\n";
+    body_ += "<circle cx=\"" + Coordinate(left + (d.x + 0.5) * scale_) + "\" cy=\"" +
+             Coordinate(top_ + (d.y + 0.5) * scale_) + "\" r=\"" +
+             Coordinate(std::max(d.diameter / 2 * scale_, MIN_MARK / 2)) + "\" fill=\"none\" stroke=\"" + DUST_COLOUR +
+             "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"><title>" + EscapeXml(tip) + "</title></circle>\n";
   }
 
   // Coordinate ticks along the outline's bottom and left edges, ending at the
@@ -72,33 +73,36 @@ class Picture {
     const double bottom = top_ + sensorH_;
     for (const double v : x.Ticks()) {
       const std::string px = Coordinate(x(v));
-      body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(bottom) + "\" y2=\"" +
-               Coordinate(bottom + 5) + "\" stroke=\"#777\"/><text x=\"" + px + "\" y=\"" + Coordinate(bottom + 18) +
-               "\" text-anchor=\"middle\" font-size=\"11\">" + EscapeXml(AxisNumber(v)) + "</text></g>\n";
+      body_ += "<g class=\"map-x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(bottom) +
+               "\" y2=\"" + Coordinate(bottom + 5) + "\" stroke=\"#777\"/><text x=\"" + px + "\" y=\"" +
+               Coordinate(bottom + 18) + "\" text-anchor=\"middle\" font-size=\"11\">" + EscapeXml(AxisNumber(v)) +
+               "</text></g>\n";
     }
     for (const double v : y.Ticks()) {
       const std::string py = Coordinate(y(v));
-      body_ += "<g class=\"map-y-tick\"><line x1=\"" + Coordinate(left - 5) + "\" x2=\"" + Coordinate(left) + "\" y1=\"" + py +
-               "\" y2=\"" + py + "\" stroke=\"#777\"/><text x=\"" + Coordinate(left - 7) + "\" y=\"" + py +
-               "\" dy=\"4\" text-anchor=\"end\" font-size=\"11\">" + EscapeXml(AxisNumber(v)) + "</text></g>\n";
+      body_ += "<g class=\"map-y-tick\"><line x1=\"" + Coordinate(left - 5) + "\" x2=\"" + Coordinate(left) +
+               "\" y1=\"" + py + "\" y2=\"" + py + "\" stroke=\"#777\"/><text x=\"" + Coordinate(left - 7) + "\" y=\"" +
+               py + "\" dy=\"4\" text-anchor=\"end\" font-size=\"11\">" + EscapeXml(AxisNumber(v)) + "</text></g>\n";
     }
   }
 
   // As the map draws a shadow: a dashed circle's outline.
   void LegendShadow(double left, double top, const char* label) {
-    body_ += "<circle cx=\"" + Coordinate(left + 6) + "\" cy=\"" + Coordinate(top + 6) + "\" r=\"6\" fill=\"none\" stroke=\"" +
-             DUST_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/><text x=\"" + Coordinate(left + 17) +
-             "\" y=\"" + Coordinate(top + 11) + "\">" + EscapeXml(label) + "</text>\n";
+    body_ += "<circle cx=\"" + Coordinate(left + 6) + "\" cy=\"" + Coordinate(top + 6) +
+             "\" r=\"6\" fill=\"none\" stroke=\"" + DUST_COLOUR +
+             "\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/><text x=\"" + Coordinate(left + 17) + "\" y=\"" +
+             Coordinate(top + 11) + "\">" + EscapeXml(label) + "</text>\n";
   }
 
   void LegendItem(double left, double top, const char* colour, const char* label) {
-    body_ += "<rect x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
-             "\"/><text x=\"" + Coordinate(left + 17) + "\" y=\"" + Coordinate(top + 11) + "\">" + EscapeXml(label) + "</text>\n";
+    body_ += "<rect x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top) + "\" width=\"12\" height=\"12\" fill=\"" +
+             colour + "\"/><text x=\"" + Coordinate(left + 17) + "\" y=\"" + Coordinate(top + 11) + "\">" +
+             EscapeXml(label) + "</text>\n";
   }
 
   std::string Finish(double width, double height, const std::string& title) const {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Coordinate(width) + "\" height=\"" + Coordinate(height) +
-           "\" viewBox=\"0 0 " + Coordinate(width) + " " + Coordinate(height) +
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Coordinate(width) + "\" height=\"" +
+           Coordinate(height) + "\" viewBox=\"0 0 " + Coordinate(width) + " " + Coordinate(height) +
            "\" font-family=\"sans-serif\" font-size=\"13\">\n<title>" + EscapeXml(title) + "</title>\n" +
            "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body_ + "</svg>\n";
   }
@@ -123,7 +127,8 @@ std::string DrawDefectMap(const FindResult& result) {
   picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                            std::to_string(plan.table.Count()) + " entries");
   for (const DefectEntry& e : KeptEntries(plan)) picture.Entry(left, e, KEPT_COLOUR, EntryText(e) + ": kept", false);
-  for (const FoundDefect& f : plan.added) picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
+  for (const FoundDefect& f : plan.added)
+    picture.Entry(left, f.rect, KIND_COLOURS[static_cast<int>(f.kind)], Tip(f), false);
   for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
   picture.Ticks(left, width, height);
 

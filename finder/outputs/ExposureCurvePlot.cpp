@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "finder/outputs/ExposureSummary.h"
 #include "finder/frames/ExposureTime.h"
+#include "finder/outputs/ExposureSummary.h"
 #include "plot/Axes.h"
 #include "plot/SvgText.h"
 
@@ -18,13 +18,14 @@ std::string DrawExposureCurve(const ExposureReport& report, std::optional<std::u
   s += DrawAxes(box, x, y, {"Units needed by exposure", "exposure of use (s)", "units"});
   std::string points;
   for (const ExposurePoint& p : report.curve) {
-    points += Coordinate(x(p.exposure)) + "," + Coordinate(y(std::max<double>(static_cast<double>(p.units), 0.5))) + " ";
+    points +=
+        Coordinate(x(p.exposure)) + "," + Coordinate(y(std::max<double>(static_cast<double>(p.units), 0.5))) + " ";
   }
   s += "<polyline class=\"curve\" points=\"" + points + "\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2\"/>\n";
   if (budget) {
     const std::string py = Coordinate(y(static_cast<double>(*budget)));
-    s += "<g class=\"budget\"><line x1=\"" + Coordinate(box.X0()) + "\" x2=\"" + Coordinate(box.X1()) + "\" y1=\"" + py +
-         "\" y2=\"" + py + "\" stroke=\"#b22\" stroke-width=\"1.5\"/><text x=\"" + Coordinate(box.X0() + 4) +
+    s += "<g class=\"budget\"><line x1=\"" + Coordinate(box.X0()) + "\" x2=\"" + Coordinate(box.X1()) + "\" y1=\"" +
+         py + "\" y2=\"" + py + "\" stroke=\"#b22\" stroke-width=\"1.5\"/><text x=\"" + Coordinate(box.X0() + 4) +
          "\" y=\"" + py + "\" dy=\"-4\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#b22\">budget " +
          std::to_string(*budget) + " units</text></g>\n";
   }

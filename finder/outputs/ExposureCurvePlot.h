@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "finder/series/ExposureSeries.h"
 #include "finder/result/FindResult.h"
+#include "finder/series/ExposureSeries.h"
 
 std::string DrawExposureCurve(const ExposureReport& report, std::optional<std::uint64_t> budget);
 

@@ -1,7 +1,7 @@
 #include "finder/outputs/ExposureSummary.h"
 
-#include "finder/result/FigureText.h"
 #include "finder/frames/ExposureTime.h"
+#include "finder/result/FigureText.h"
 
 std::string ExposureSummaryLines(const FindResult& result) {
   if (!result.analysis.exposure) return "";

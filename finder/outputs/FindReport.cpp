@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "defects/CapacityText.h"
-#include "finder/series/ApertureDust.h"
-#include "finder/result/ColourDecisionText.h"
-#include "finder/outputs/ExposureCurvePlot.h"
-#include "finder/result/FigureText.h"
-#include "finder/plan/PlanTable.h"
-#include "finder/result/Plausibility.h"
 #include "finder/frames/ExposureTime.h"
+#include "finder/outputs/ExposureCurvePlot.h"
+#include "finder/plan/PlanTable.h"
+#include "finder/result/ColourDecisionText.h"
+#include "finder/result/FigureText.h"
+#include "finder/result/Plausibility.h"
+#include "finder/series/ApertureDust.h"
 #include "plot/BarChart.h"
 #include "plot/Histogram.h"
 #include "plot/Profile.h"
@@ -70,22 +70,27 @@ int Bits(std::uint32_t maxValue) {
   return bits;
 }
 
-std::string RunSection(const ReportRun& run, const AnalysisReport& r, const FindPlan& plan, const std::string& keepName) {
+std::string RunSection(const ReportRun& run, const AnalysisReport& r, const FindPlan& plan,
+                       const std::string& keepName) {
   const FindRequest& q = *run.request;
   std::string s = "<section id=\"run\"><h2>The run</h2><table>\n";
   if (q.darkPaths.size() || q.darkGroups.empty()) s += Row("dark frames", FileList(q.darkPaths));
-  for (const DarkGroup& g : q.darkGroups) s += Row("dark frames at " + FormatExposureTime(g.exposure), FileList(g.paths));
-  if (!q.flatPaths.empty() || q.flatGroups.empty()) s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
+  for (const DarkGroup& g : q.darkGroups)
+    s += Row("dark frames at " + FormatExposureTime(g.exposure), FileList(g.paths));
+  if (!q.flatPaths.empty() || q.flatGroups.empty())
+    s += Row("flat frames", q.flatPaths.empty() ? "none" : FileList(q.flatPaths));
   for (const FlatGroup& g : q.flatGroups) s += Row("flat frames at " + FNumberText(g.fNumber), FileList(g.paths));
   s += Row("frame size", std::to_string(r.width) + " &times; " + std::to_string(r.height) + " pixels, full scale " +
                              std::to_string(r.maxValue) + " DN (" + std::to_string(Bits(r.maxValue)) + " bits)");
   s += Row("colour filter", Html(ColourDecisionText(r)));
   s += Row("threshold", FigureText(r.sigma) + " spreads of the noise");
   if (q.limits) {
-    s += Row("sensor limits", std::to_string(q.limits->sensorWidth) + " &times; " + std::to_string(q.limits->sensorHeight) +
-                                  ", room for " + CapacityShapesText(q.limits->capacityUnits) + " entries");
+    s += Row("sensor limits", std::to_string(q.limits->sensorWidth) + " &times; " +
+                                  std::to_string(q.limits->sensorHeight) + ", room for " +
+                                  CapacityShapesText(q.limits->capacityUnits) + " entries");
   }
-  s += Row("budget", plan.budget ? PixelEntries(*plan.budget) + " pixel entries (" + PIXEL_ENTRY_SHARES + ")" : "none given");
+  s += Row("budget",
+           plan.budget ? PixelEntries(*plan.budget) + " pixel entries (" + PIXEL_ENTRY_SHARES + ")" : "none given");
   if (!keepName.empty()) s += Row("kept entries from", Html(keepName));
   s += Row("program", "norrithctl " + Html(q.version));
   s += Row("date", Html(run.date));
@@ -126,8 +131,9 @@ std::string DistributionSection(const AnalysisReport& r) {
                    "pixels (logarithmic)"};
     plot.data = {h.lower, h.binWidth, h.counts, h.below, h.above};
     plot.unit = "pixels";
-    plot.markers = {{r.temporal.typical, "typical " + FigureText(r.temporal.typical)},
-                    {r.temporal.threshold, "noisy above " + FigureText(r.temporal.threshold) + ": " + Beyond(r.temporal.beyond)}};
+    plot.markers = {
+        {r.temporal.typical, "typical " + FigureText(r.temporal.typical)},
+        {r.temporal.threshold, "noisy above " + FigureText(r.temporal.threshold) + ": " + Beyond(r.temporal.beyond)}};
     s += DrawHistogram(plot);
   } else {
     s += "<p>One dark frame: the temporal noise cannot be measured.</p>\n";
@@ -194,9 +200,10 @@ std::string FindRow(const FoundDefect& f, const std::string& state, const std::s
 }
 
 std::string ShadowTable(const std::vector<DustShadow>& shadows) {
-  std::string s = "<h3>Dust shadows</h3>\n<p>Shadows of dust in the flats, divided out of them and given no entry: "
-                  "clean the sensor's window or the lens and take the flats again.</p>\n<table class=\"dust\">\n"
-                  "<tr><th>centre x</th><th>centre y</th><th>diameter (pixels)</th><th>depth (% of the light)</th></tr>\n";
+  std::string s =
+      "<h3>Dust shadows</h3>\n<p>Shadows of dust in the flats, divided out of them and given no entry: "
+      "clean the sensor's window or the lens and take the flats again.</p>\n<table class=\"dust\">\n"
+      "<tr><th>centre x</th><th>centre y</th><th>diameter (pixels)</th><th>depth (% of the light)</th></tr>\n";
   for (const DustShadow& d : shadows) {
     s += "<tr class=\"shadow\"><td class=\"n\">" + std::to_string(std::lround(d.x)) + "</td><td class=\"n\">" +
          std::to_string(std::lround(d.y)) + "</td><td class=\"n\">" + std::to_string(std::lround(d.diameter)) +
@@ -218,8 +225,8 @@ std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& sh
   s += "</table>\n";
   if (!plan.covered.empty()) {
     const bool one = plan.covered.size() == 1;
-    s += "<p>" + std::to_string(plan.covered.size()) + (one ? " find lies" : " finds lie") + " inside kept entries and " +
-         (one ? "is" : "are") + " not added.</p>\n";
+    s += "<p>" + std::to_string(plan.covered.size()) + (one ? " find lies" : " finds lie") +
+         " inside kept entries and " + (one ? "is" : "are") + " not added.</p>\n";
   }
   s += "<h3>Dropped</h3>\n";
   if (plan.dropped.empty()) {
@@ -250,7 +257,8 @@ std::string FlatResponse(const AnalysisReport& r) {
   if (!c.perColour || !c.measured) return FigureText(r.flatLevel) + " DN (median)";
   static const char* const PLACES[PHASES] = {"even x, even y", "odd x, even y", "even x, odd y", "odd x, odd y"};
   std::string s;
-  for (int p = 0; p < PHASES; ++p) s += std::string(p ? "; " : "") + FigureText(c.phaseResponse[p]) + " DN at " + PLACES[p];
+  for (int p = 0; p < PHASES; ++p)
+    s += std::string(p ? "; " : "") + FigureText(c.phaseResponse[p]) + " DN at " + PLACES[p];
   return s + " (medians of each colour)";
 }
 
@@ -273,7 +281,8 @@ std::string NoiseSection(const AnalysisReport& r) {
     s += Row("flat spread", PercentText(r.flat->spread) + " of the response");
     s += Row("flat column spread", PercentText(r.flat->lines.columns) + " of the response");
     s += Row("flat row spread", PercentText(r.flat->lines.rows) + " of the response");
-    s += Row("flat threshold", PercentText(r.flat->threshold) + " of the response (floor " + PercentText(r.flat->floor) + ")");
+    s += Row("flat threshold",
+             PercentText(r.flat->threshold) + " of the response (floor " + PercentText(r.flat->floor) + ")");
   }
   return s + "</table></section>\n";
 }
@@ -283,10 +292,11 @@ std::string NoiseSection(const AnalysisReport& r) {
 std::string WriteFindReport(const FindResult& result, const std::string& map, const ReportRun& run) {
   const AnalysisReport& report = result.analysis;
   const FindPlan& plan = result.plan;
-  std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                  "<title>norrithctl find report</title>\n<style>" +
-                  std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
+  std::string s =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>norrithctl find report</title>\n<style>" +
+      std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
   for (const std::string& warning : FindWarnings(result)) s += "<p class=\"warning\">" + Html(warning) + "</p>\n";
   s += RunSection(run, report, plan, result.keepName);
   s += "<section id=\"map\"><h2>The map</h2>\n" + map + "</section>\n";

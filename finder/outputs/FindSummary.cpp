@@ -4,18 +4,20 @@
 
 #include "defects/CapacityText.h"
 #include "defects/DefectTable.h"
-#include "finder/result/ColourDecisionText.h"
+#include "finder/frames/FNumber.h"
 #include "finder/outputs/ExposureSummary.h"
+#include "finder/plan/PlanTable.h"
+#include "finder/result/ColourDecisionText.h"
 #include "finder/result/DustShadowText.h"
 #include "finder/result/FigureText.h"
-#include "finder/plan/PlanTable.h"
 #include "finder/result/Plausibility.h"
-#include "finder/frames/FNumber.h"
 
 namespace {
 
 // The room entries take, counted as the camera counts its capacity.
-std::string Room(std::uint64_t units) { return PixelEntries(units) + (units == PIXEL_ENTRY_UNITS ? " pixel entry" : " pixel entries"); }
+std::string Room(std::uint64_t units) {
+  return PixelEntries(units) + (units == PIXEL_ENTRY_UNITS ? " pixel entry" : " pixel entries");
+}
 
 std::string DustLines(const std::vector<DustShadow>& shadows) {
   if (shadows.empty()) return "";
@@ -33,7 +35,10 @@ std::string CertainDustLine(const AnalysisReport& report) {
   if (report.certainDust.empty()) {
     s += "no shadow moves or changes size between";
     for (std::size_t i = 0; i < report.apertures.size(); ++i)
-      s += (i == 0 ? " " : i + 1 == report.apertures.size() ? " and " : ", ") + FNumberText(report.apertures[i].fNumber);
+      s += (i == 0                             ? " "
+            : i + 1 == report.apertures.size() ? " and "
+                                               : ", ") +
+           FNumberText(report.apertures[i].fNumber);
     return s + "\n";
   }
   s += std::to_string(report.certainDust.size()) +
@@ -61,8 +66,8 @@ std::string NoiseLine(const AnalysisReport& report) {
   if (report.temporal.measured) s += ", temporal spread " + FigureText(report.temporal.typical) + " a frame";
   s += "; columns " + FigureText(report.dark.lines.columns) + ", rows " + FigureText(report.dark.lines.rows);
   if (report.flat) {
-    s += "; flat response " + FigureText(report.flatLevel) + ", spread " + PercentText(report.flat->spread) + ", columns " +
-         PercentText(report.flat->lines.columns) + ", rows " + PercentText(report.flat->lines.rows);
+    s += "; flat response " + FigureText(report.flatLevel) + ", spread " + PercentText(report.flat->spread) +
+         ", columns " + PercentText(report.flat->lines.columns) + ", rows " + PercentText(report.flat->lines.rows);
   }
   return s + "\n";
 }
@@ -106,8 +111,8 @@ std::string FoundLine(const AnalysisReport& report) {
 std::string EntryLines(const FindPlan& plan, const std::string& keepName) {
   std::string s;
   if (!keepName.empty()) {
-    s += "kept: " + std::to_string(KeptEntries(plan).size()) + " entries (the room of " +
-         Room(plan.keptUnits) + ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
+    s += "kept: " + std::to_string(KeptEntries(plan).size()) + " entries (the room of " + Room(plan.keptUnits) +
+         ") from " + keepName + "; " + std::to_string(plan.covered.size()) + " finds inside them not added\n";
   }
   s += "added: " + std::to_string(plan.added.size()) + " entries (the room of " + Room(plan.addedUnits) + ")\n";
   const std::uint64_t used = plan.keptUnits + plan.addedUnits;
@@ -124,8 +129,8 @@ std::string EntryLines(const FindPlan& plan, const std::string& keepName) {
 std::string DroppedLines(const FindPlan& plan) {
   std::string s = "dropped: " + std::to_string(plan.dropped.size()) + "\n";
   for (const DroppedFind& d : plan.dropped) {
-    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " + FigureText(d.find.severity) +
-         " (" + d.reason + ")\n";
+    s += "  " + EntryText(d.find.rect) + "  " + FindKindName(d.find.kind) + ", severity " +
+         FigureText(d.find.severity) + " (" + d.reason + ")\n";
   }
   return s;
 }

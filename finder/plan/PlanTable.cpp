@@ -46,8 +46,8 @@ FindPlan PlanTable(std::vector<FoundDefect> finds, const DefectTable& keep, std:
     const bool covered = std::any_of(keep.begin(), keep.end(), [&](const auto& k) { return Inside(f.rect, k.second); });
     if (covered) {
       plan.covered.push_back(f);
-    } else if (keep.end() != std::find_if(keep.begin(), keep.end(),
-                                          [&](const auto& k) { return k.first == PositionKey(f); })) {
+    } else if (keep.end() !=
+               std::find_if(keep.begin(), keep.end(), [&](const auto& k) { return k.first == PositionKey(f); })) {
       plan.dropped.push_back({f, "a kept entry holds its position"});
     } else {
       candidates.push_back(f);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
-#include "finder/result/FindResult.h"
 #include "finder/analysis/Detections.h"
+#include "finder/result/FindResult.h"
 
 // finds: in any order, disjoint components. budget: the table's capacity
 // in units, which the kept entries must fit.

@@ -11,9 +11,9 @@
 #include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
 #include "finder/frames/AvailableMemory.h"
-#include "finder/series/ExposureSeries.h"
 #include "finder/frames/FrameGroups.h"
 #include "finder/frames/FrameReader.h"
+#include "finder/series/ExposureSeries.h"
 #include "output/OutputFiles.h"
 
 // Six robust spreads of the noise. On clean sensors finder_bench counted
@@ -34,7 +34,7 @@ struct FindRequest {
   // Beside flatPaths: flat frames by aperture, at least two apertures. All
   // flats are judged together; each aperture's shadows are compared.
   std::vector<FlatGroup> flatGroups;
-  std::optional<DefectLimits> limits;     // none: the frames' size, and no budget
+  std::optional<DefectLimits> limits;   // none: the frames' size, and no budget
   std::optional<std::string> keepText;  // a table in the text form, to keep
   std::string keepName;                 // how messages name keepText
   std::optional<RawFrameLayout> raw;
@@ -42,17 +42,15 @@ struct FindRequest {
   double sigma = DEFAULT_FIND_SIGMA;
   // Standard output is STANDARD_OUTPUT_PATH ("-") for each of the three.
   std::string outputPath = STANDARD_OUTPUT_PATH;
-  std::string mapPath;     // empty: no map
-  std::string reportPath;  // empty: no report
+  std::string mapPath;                                           // empty: no map
+  std::string reportPath;                                        // empty: no report
   AvailableMemoryQuery availableMemory = &AvailableMemoryBytes;  // the caller may supply the figure
-  std::string commandLine;  // as the report shows it
-  std::string version;      // the program's, for the report
+  std::string commandLine;                                       // as the report shows it
+  std::string version;                                           // the program's, for the report
 };
 
 // The camera's own table as the one to keep, as messages name it.
-inline std::string CameraTableName(std::uint32_t cameraId) {
-  return "camera " + std::to_string(cameraId) + "'s table";
-}
+inline std::string CameraTableName(std::uint32_t cameraId) { return "camera " + std::to_string(cameraId) + "'s table"; }
 
 inline void KeepCameraTable(FindRequest& request, std::uint32_t cameraId, const DefectTable& table) {
   request.keepText = FormatDefectList(table);

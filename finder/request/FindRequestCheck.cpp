@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "finder/series/ExposureSeries.h"
 #include "finder/frames/ExposureTime.h"
 #include "finder/frames/FNumber.h"
+#include "finder/series/ExposureSeries.h"
 #include "output/OutputFiles.h"
 
 namespace {
@@ -96,14 +96,14 @@ bool CheckFindRequest(const FindRequest& request, std::string& error) {
     return false;
   }
   if (request.outputPath.empty()) {
-    error = "No place is named for the table: a file, or " + std::string(STANDARD_OUTPUT_PATH) +
-            " for standard output.";
+    error =
+        "No place is named for the table: a file, or " + std::string(STANDARD_OUTPUT_PATH) + " for standard output.";
     return false;
   }
   // One stream cannot carry two documents.
   const auto onStandardOutput = [](const std::string& path) { return path == STANDARD_OUTPUT_PATH ? 1 : 0; };
-  if (onStandardOutput(request.outputPath) + onStandardOutput(request.mapPath) +
-          onStandardOutput(request.reportPath) > 1) {
+  if (onStandardOutput(request.outputPath) + onStandardOutput(request.mapPath) + onStandardOutput(request.reportPath) >
+      1) {
     error = "Only one of the table, the map and the report can go to standard output: give the others a file.";
     return false;
   }
@@ -113,13 +113,15 @@ bool CheckFindRequest(const FindRequest& request, std::string& error) {
 std::vector<DarkGroup> DarkGroupsByExposure(const FindRequest& request) {
   std::vector<DarkGroup> groups;
   for (const DarkGroup& g : request.darkGroups) {
-    auto same = std::find_if(groups.begin(), groups.end(), [&](const DarkGroup& o) { return o.exposure == g.exposure; });
+    auto same =
+        std::find_if(groups.begin(), groups.end(), [&](const DarkGroup& o) { return o.exposure == g.exposure; });
     if (same == groups.end()) {
       groups.push_back(g);
     } else {
       same->paths.insert(same->paths.end(), g.paths.begin(), g.paths.end());
     }
   }
-  std::sort(groups.begin(), groups.end(), [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
+  std::sort(groups.begin(), groups.end(),
+            [](const DarkGroup& a, const DarkGroup& b) { return a.exposure < b.exposure; });
   return groups;
 }

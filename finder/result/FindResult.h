@@ -10,24 +10,23 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
-#include "finder/series/ApertureDust.h"
-#include "finder/analysis/DustShadow.h"
-#include "finder/series/ExposureSeries.h"
 #include "finder/analysis/Detections.h"
+#include "finder/analysis/DustShadow.h"
 #include "finder/analysis/NoiseFigures.h"
+#include "finder/series/ApertureDust.h"
+#include "finder/series/ExposureSeries.h"
 
 // Whether each colour of a colour filter was judged on its own, and why.
 struct ColourDecision {
   bool perColour = false;
-  std::string pattern = "none";  // "RGGB", or "RGGB or BGGR" when the flats cannot tell them apart
-  std::string source;            // "--cfa", the pixel format's name, or empty when decided from the flats
-  bool measured = false;         // the flats' phases were compared
-  double phaseLevels[PHASES] = {};  // each phase's median response, of the brightest's
+  std::string pattern = "none";       // "RGGB", or "RGGB or BGGR" when the flats cannot tell them apart
+  std::string source;                 // "--cfa", the pixel format's name, or empty when decided from the flats
+  bool measured = false;              // the flats' phases were compared
+  double phaseLevels[PHASES] = {};    // each phase's median response, of the brightest's
   double phaseResponse[PHASES] = {};  // each phase's median response in DN
-  double phaseNoise = 0;            // the levels' own uncertainty, of the brightest's
-  bool phasesDiffer = false;        // as a colour sensor's do, whatever was stated
+  double phaseNoise = 0;              // the levels' own uncertainty, of the brightest's
+  bool phasesDiffer = false;          // as a colour sensor's do, whatever was stated
 };
-
 
 // What the frames showed; filled by RunAnalysis.
 struct AnalysisReport {
@@ -40,10 +39,10 @@ struct AnalysisReport {
   double flatLevel = 0;  // median response
   bool stuckMeasured = false;
   ColourDecision colour;
-  std::vector<DustShadow> shadows;  // divided out of the flats: no entries
+  std::vector<DustShadow> shadows;         // divided out of the flats: no entries
   std::vector<ApertureShadows> apertures;  // each aperture's own, when flats at two or more are given
   std::vector<CertainDust> certainDust;    // shadows that moved or changed size between apertures
-  std::vector<FoundDefect> finds;  // in key order
+  std::vector<FoundDefect> finds;          // in key order
   std::optional<ExposureReport> exposure;  // dark frames at two exposures or more
 };
 

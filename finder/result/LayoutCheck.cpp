@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "finder/result/ColourDecisionText.h"
 #include "finder/frames/ColourFilter.h"
+#include "finder/result/ColourDecisionText.h"
 
 namespace {
 

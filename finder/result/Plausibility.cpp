@@ -11,8 +11,10 @@ std::string ImplausibleFindsText(const FindResult& result) {
   // A full line on a small sensor is a good share of its pixels: lines are
   // judged by their count alone.
   for (const FoundDefect& f : r.finds) {
-    if (f.kind == FindKind::Column || f.kind == FindKind::Row) ++lines;
-    else covered += static_cast<double>(f.rect.width) * f.rect.height;
+    if (f.kind == FindKind::Column || f.kind == FindKind::Row)
+      ++lines;
+    else
+      covered += static_cast<double>(f.rect.width) * f.rect.height;
   }
   const bool tooMany = pixels > 0 && covered > IMPLAUSIBLE_PIXEL_SHARE * pixels;
   const bool mostlyLines = lines >= IMPLAUSIBLE_MIN_LINES &&

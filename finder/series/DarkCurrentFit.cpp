@@ -47,8 +47,7 @@ std::size_t GroupOffTheLine(const std::vector<DarkGroupFigures>& figures) {
   for (std::size_t g = 0; g < figures.size(); ++g) {
     const Line line = FitLine(figures, g);
     const double expected = line.offset + line.slope * figures[g].exposure;
-    const double tolerance =
-        LEVEL_TOLERANCE * std::fabs(line.slope * figures[g].exposure) + LEVEL_TOLERANCE_DN;
+    const double tolerance = LEVEL_TOLERANCE * std::fabs(line.slope * figures[g].exposure) + LEVEL_TOLERANCE_DN;
     if (!(std::fabs(figures[g].level - expected) > tolerance) || !(line.slope > 0)) continue;
     const double implied = (figures[g].level - line.offset) / line.slope;
     if (!(implied > 0)) continue;
@@ -112,8 +111,10 @@ bool DarkCurrentFit::Fit(std::vector<DarkGroupMean>& groups, std::string& error)
   // The results take the place of the shorter groups' means (moving a
   // vector keeps its storage, so `means` still reads them).
   offset_ = std::move(groups[0].mean);
-  if (groups.size() >= 3) rate_ = std::move(groups[1].mean);
-  else rate_.assign(count, 0.0f);
+  if (groups.size() >= 3)
+    rate_ = std::move(groups[1].mean);
+  else
+    rate_.assign(count, 0.0f);
   FitPixels(means, slopeWeight, meanExposure_, count, offset_, rate_);
   return true;
 }

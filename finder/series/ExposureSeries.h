@@ -43,12 +43,12 @@ struct ExposurePoint {
 struct ExposureReport {
   std::vector<DarkGroupFigures> groups;  // by exposure
   UseConditions use;
-  double useExposure = 0;      // s, the exposure judged at
-  double rate = 0;             // a typical pixel's dark current, DN a second at the frames' temperature
-  double temporalAtUse = 0;    // a typical pixel's temporal spread predicted at use, DN a frame
-  double predictionSpread = 0;  // the prediction's own uncertainty at use, DN
-  double ordinarySpread = 0;    // ordinary pixels' spread in the longest group's mean, DN
-  double trustedTo = 0;         // s: beyond, the prediction's uncertainty passes ordinarySpread
+  double useExposure = 0;            // s, the exposure judged at
+  double rate = 0;                   // a typical pixel's dark current, DN a second at the frames' temperature
+  double temporalAtUse = 0;          // a typical pixel's temporal spread predicted at use, DN a frame
+  double predictionSpread = 0;       // the prediction's own uncertainty at use, DN
+  double ordinarySpread = 0;         // ordinary pixels' spread in the longest group's mean, DN
+  double trustedTo = 0;              // s: beyond, the prediction's uncertainty passes ordinarySpread
   std::vector<ExposurePoint> curve;  // from the shortest exposure to PREDICTION_REACH x the longest
   std::uint64_t baseUnits = 0;       // the curve's units that do not come from the dark frames
   // Pixels the prediction judged, and those any other judgement (the longest

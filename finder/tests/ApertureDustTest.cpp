@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "FindingSupport.h"
-#include "finder/series/ApertureDust.h"
 #include "finder/FindRun.h"
+#include "finder/series/ApertureDust.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ struct TwoApertures {
 
   FrameOpener Opener() const {
     return [this](const std::string& path, const RawFrameLayout* raw, std::string& error) {
-      if (path.rfind("narrow/", 0) == 0) return narrow->Open(true, static_cast<std::uint32_t>(std::stoul(path.substr(7))));
+      if (path.rfind("narrow/", 0) == 0)
+        return narrow->Open(true, static_cast<std::uint32_t>(std::stoul(path.substr(7))));
       return wide->Opener()(path, raw, error);
     };
   }
@@ -67,8 +68,8 @@ TEST(ApertureDust, FindRunNamesTheMovedShadowsAndKeepsTheTable) {
     model.filter = filter;
     SensorModel narrowModel = model;
     // Dust: narrower, deeper and farther out at f/8; sharp and soft.
-    const DustShadowModel dust[] = {{70, 60, 50, 0.08, 2.5, false}, {240, 70, 44, 0.06, 0, false},
-                                    {90, 180, 60, 0.07, 2, true}};
+    const DustShadowModel dust[] = {
+        {70, 60, 50, 0.08, 2.5, false}, {240, 70, 44, 0.06, 0, false}, {90, 180, 60, 0.07, 2, true}};
     for (const DustShadowModel& d : dust) {
       model.shadows.push_back(d);
       DustShadowModel n = d;
@@ -108,13 +109,16 @@ TEST(ApertureDust, FindRunNamesTheMovedShadowsAndKeepsTheTable) {
       const DustShadowModel& d = model.shadows[k];
       const DustShadowModel& n = narrowModel.shadows[k];
       const std::string wide = "at " + std::to_string(std::lround(d.x)) + ", " + std::to_string(std::lround(d.y)) + ",";
-      const std::string narrow = "at " + std::to_string(std::lround(n.x)) + ", " + std::to_string(std::lround(n.y)) + ",";
+      const std::string narrow =
+          "at " + std::to_string(std::lround(n.x)) + ", " + std::to_string(std::lround(n.y)) + ",";
       // The centre is measured to a pixel: either neighbour of the rounded figure will do.
       bool wideNamed = false, narrowNamed = false;
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
-          const std::string w = "at " + std::to_string(std::lround(d.x) + dx) + ", " + std::to_string(std::lround(d.y) + dy) + ",";
-          const std::string v = "at " + std::to_string(std::lround(n.x) + dx) + ", " + std::to_string(std::lround(n.y) + dy) + ",";
+          const std::string w =
+              "at " + std::to_string(std::lround(d.x) + dx) + ", " + std::to_string(std::lround(d.y) + dy) + ",";
+          const std::string v =
+              "at " + std::to_string(std::lround(n.x) + dx) + ", " + std::to_string(std::lround(n.y) + dy) + ",";
           wideNamed = wideNamed || line.find(w + " ") != std::string::npos;
           narrowNamed = narrowNamed || line.find(v + " ") != std::string::npos;
         }

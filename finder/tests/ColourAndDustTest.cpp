@@ -14,7 +14,8 @@ namespace {
 
 std::string Describe(const std::vector<FoundDefect>& finds) {
   std::ostringstream text;
-  for (const FoundDefect& f : finds) text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
+  for (const FoundDefect& f : finds)
+    text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
   return text.str();
 }
 
@@ -24,7 +25,8 @@ struct Expected {
 };
 
 // Every expected entry found with its kind, and nothing else.
-void ExpectExactly(const std::vector<FoundDefect>& finds, const std::vector<Expected>& expected, const std::string& what) {
+void ExpectExactly(const std::vector<FoundDefect>& finds, const std::vector<Expected>& expected,
+                   const std::string& what) {
   EXPECT_EQ(finds.size(), expected.size()) << what << ": " << Describe(finds);
   for (const Expected& e : expected) {
     bool found = false;
@@ -37,12 +39,12 @@ void ExpectExactly(const std::vector<FoundDefect>& finds, const std::vector<Expe
 // Defects on each colour of a 2 x 2 phase: (even, even), (odd, even), (even, odd), (odd, odd).
 std::vector<PlantedDefect> ColourDefects() {
   return {
-      {{20, 16, 1, 1}, PlantKind::Weak, 10},   {{41, 16, 1, 1}, PlantKind::Weak, 10},
-      {{60, 33, 1, 1}, PlantKind::Weak, 10},   {{81, 33, 1, 1}, PlantKind::Weak, 10},
-      {{100, 50, 1, 1}, PlantKind::Bright, 10}, {{21, 50, 1, 1}, PlantKind::Bright, 10},
-      {{40, 71, 1, 1}, PlantKind::Bright, 10},  {{61, 71, 1, 1}, PlantKind::Bright, 10},
-      {{80, 10, 1, 1}, PlantKind::Dead, 0},     {{101, 27, 1, 1}, PlantKind::Hot, 12},
-      {{10, 62, 3, 3}, PlantKind::Dead, 0},     {{70, 0, 1, 96}, PlantKind::Offset, 8},
+      {{20, 16, 1, 1}, PlantKind::Weak, 10},     {{41, 16, 1, 1}, PlantKind::Weak, 10},
+      {{60, 33, 1, 1}, PlantKind::Weak, 10},     {{81, 33, 1, 1}, PlantKind::Weak, 10},
+      {{100, 50, 1, 1}, PlantKind::Bright, 10},  {{21, 50, 1, 1}, PlantKind::Bright, 10},
+      {{40, 71, 1, 1}, PlantKind::Bright, 10},   {{61, 71, 1, 1}, PlantKind::Bright, 10},
+      {{80, 10, 1, 1}, PlantKind::Dead, 0},      {{101, 27, 1, 1}, PlantKind::Hot, 12},
+      {{10, 62, 3, 3}, PlantKind::Dead, 0},      {{70, 0, 1, 96}, PlantKind::Offset, 8},
       {{113, 30, 1, 40}, PlantKind::Offset, -8},
   };
 }
@@ -51,11 +53,11 @@ std::vector<Expected> ColourExpected() {
   std::vector<Expected> out;
   for (const PlantedDefect& d : ColourDefects()) {
     const bool line = d.rect.width == 1 && d.rect.height > 3;
-    const FindKind kind = line ? FindKind::Column
-                          : d.rect.width > 1 ? FindKind::Cluster
+    const FindKind kind = line                          ? FindKind::Column
+                          : d.rect.width > 1            ? FindKind::Cluster
                           : d.kind == PlantKind::Bright ? FindKind::Bright
-                          : d.kind == PlantKind::Hot ? FindKind::Hot
-                                                     : FindKind::Dead;
+                          : d.kind == PlantKind::Hot    ? FindKind::Hot
+                                                        : FindKind::Dead;
     out.push_back({d.rect, kind});
   }
   return out;
@@ -86,14 +88,11 @@ TEST_P(ColourSensor, EveryColoursDefectsAreFoundAgainstTheirOwnColour) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Finder, ColourSensor,
-                         testing::Values(ColourCase{ColourFilter::RGGB, "RGGB or BGGR"},
-                                         ColourCase{ColourFilter::BGGR, "RGGB or BGGR"},
-                                         ColourCase{ColourFilter::GRBG, "GRBG or GBRG"},
-                                         ColourCase{ColourFilter::GBRG, "GRBG or GBRG"}),
-                         [](const testing::TestParamInfo<ColourCase>& info) {
-                           return std::string(ColourFilterName(info.param.filter));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Finder, ColourSensor,
+    testing::Values(ColourCase{ColourFilter::RGGB, "RGGB or BGGR"}, ColourCase{ColourFilter::BGGR, "RGGB or BGGR"},
+                    ColourCase{ColourFilter::GRBG, "GRBG or GBRG"}, ColourCase{ColourFilter::GBRG, "GRBG or GBRG"}),
+    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(ColourFilterName(info.param.filter)); });
 
 TEST(Finder, AMonochromeSensorIsDecidedSoAndAStatedFilterIsKept) {
   SensorModel model = SmallSensor(4);
@@ -141,7 +140,8 @@ TEST_P(DustShadowsOnly, GiveNoEntryAndAreReported) {
   // Two shadows, one near an edge; a dead cluster inside the second's rim
   // and a dead pixel just outside the first's.
   model.shadows = {{90, 120, c.diameter, c.depth}, {240, 30 + c.diameter / 4, c.diameter, c.depth}};
-  const DefectEntry cluster{static_cast<std::int32_t>(240 + c.diameter / 4), static_cast<std::int32_t>(30 + c.diameter / 4), 3, 3};
+  const DefectEntry cluster{static_cast<std::int32_t>(240 + c.diameter / 4),
+                            static_cast<std::int32_t>(30 + c.diameter / 4), 3, 3};
   const DefectEntry pixel{static_cast<std::int32_t>(90 + c.diameter / 2 + 2), 120, 1, 1};
   const SyntheticSensor sensor(model, {{cluster, PlantKind::Dead, 0}, {pixel, PlantKind::Dead, 0}});
   const Analysed run = AnalyzeSensor(sensor, 8, 8);

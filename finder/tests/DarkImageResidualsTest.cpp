@@ -29,7 +29,8 @@ std::vector<float> DarkImage(float noise) {
   std::vector<float> image(std::size_t{W} * H);
   for (std::uint32_t y = 0; y < H; ++y)
     for (std::uint32_t x = 0; x < W; ++x)
-      image[std::size_t{y} * W + x] = 500.0f + 0.7f * static_cast<float>(x) - 0.3f * static_cast<float>(y) + spread(random);
+      image[std::size_t{y} * W + x] =
+          500.0f + 0.7f * static_cast<float>(x) - 0.3f * static_cast<float>(y) + spread(random);
   image[std::size_t{10} * W + 20] += 400;
   image[std::size_t{40} * W + 70] += 90;
   for (std::uint32_t y = 5; y < 50; ++y) image[std::size_t{y} * W + 33] += 25;
@@ -50,8 +51,8 @@ TEST_P(DarkImageResidualsCase, AreTheWholeAnalysisOnesAndKeepTheRunsFlags) {
   std::vector<PixelDetection> pixels;
   std::vector<LineDetection> lines;
   ImageNoise noise;
-  ASSERT_TRUE(AnalyzeImage(analysed, W, H, ImageKind::Dark, c.sigma, c.floor, {}, SIZE_MAX, fresh, pixels, lines,
-                           noise));
+  ASSERT_TRUE(
+      AnalyzeImage(analysed, W, H, ImageKind::Dark, c.sigma, c.floor, {}, SIZE_MAX, fresh, pixels, lines, noise));
   ASSERT_FALSE(pixels.empty());  // something stood out, so the masks mattered
 
   // Marks a run has by then: every flag somewhere, stale masks included.

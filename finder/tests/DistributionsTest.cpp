@@ -99,7 +99,7 @@ class Distributions : public ::testing::Test {
     m.columnSpread = 0;
     m.falloff = 0;
     planted_ = {{{10, 10, 1, 1}, PlantKind::Hot, 40},   {{70, 40, 1, 1}, PlantKind::Hot, 60},
-                {{30, 50, 1, 1}, PlantKind::Dead, 0},    {{50, 0, 1, H}, PlantKind::Offset, 2},
+                {{30, 50, 1, 1}, PlantKind::Dead, 0},   {{50, 0, 1, H}, PlantKind::Offset, 2},
                 {{0, 21, W, 1}, PlantKind::Offset, -2}, {{80, 12, 1, 1}, PlantKind::Noisy, 12}};
     sensor_ = std::make_unique<SyntheticSensor>(m, planted_);
     analysed_ = AnalyzeSensor(*sensor_, FRAMES, FRAMES);
@@ -125,12 +125,10 @@ TEST_F(Distributions, DarkDeviationsCountEveryPixelInTheShapeCountedHere) {
   const auto high = std::count_if(mine.begin(), mine.end(), [&](double v) { return v > 1.5 * d.threshold; });
   EXPECT_GE(high, 2);
   EXPECT_GE(d.beyondHigh, static_cast<std::uint64_t>(high));
-  EXPECT_LE(d.beyondHigh, static_cast<std::uint64_t>(std::count_if(mine.begin(), mine.end(), [&](double v) {
-              return v > d.threshold / 1.5;
-            })));
-  EXPECT_LE(d.beyondLow, static_cast<std::uint64_t>(std::count_if(mine.begin(), mine.end(), [&](double v) {
-              return v < -d.threshold / 1.5;
-            })));
+  EXPECT_LE(d.beyondHigh, static_cast<std::uint64_t>(std::count_if(mine.begin(), mine.end(),
+                                                                   [&](double v) { return v > d.threshold / 1.5; })));
+  EXPECT_LE(d.beyondLow, static_cast<std::uint64_t>(std::count_if(mine.begin(), mine.end(),
+                                                                  [&](double v) { return v < -d.threshold / 1.5; })));
 }
 
 TEST_F(Distributions, FlatDeviationsAndTheDeadPixelBeyondTheLowerThreshold) {
@@ -139,9 +137,8 @@ TEST_F(Distributions, FlatDeviationsAndTheDeadPixelBeyondTheLowerThreshold) {
   const std::vector<double> mine = Deviations(measured_.response);
   ExpectSameShape(d.histogram, mine, 0.03);
   EXPECT_GE(d.beyondLow, 1u);
-  EXPECT_LE(d.beyondLow, static_cast<std::uint64_t>(std::count_if(mine.begin(), mine.end(), [&](double v) {
-              return v < -d.threshold / 1.5;
-            })));
+  EXPECT_LE(d.beyondLow, static_cast<std::uint64_t>(std::count_if(mine.begin(), mine.end(),
+                                                                  [&](double v) { return v < -d.threshold / 1.5; })));
   // The dead pixel is far beyond any bin.
   EXPECT_GE(d.histogram.below, 1u);
 }
@@ -165,7 +162,8 @@ TEST_F(Distributions, TemporalSpreadsBinnedAsCountedHere) {
   // Summed in another order: a pixel on a bin's very edge may fall either side.
   std::uint64_t moved = 0;
   for (std::size_t b = 0; b < mine.size(); ++b) {
-    moved += static_cast<std::uint64_t>(std::llabs(static_cast<long long>(mine[b]) - static_cast<long long>(h.counts[b])));
+    moved +=
+        static_cast<std::uint64_t>(std::llabs(static_cast<long long>(mine[b]) - static_cast<long long>(h.counts[b])));
   }
   EXPECT_LE(moved, 2u);
   EXPECT_EQ(h.above, above);

@@ -16,8 +16,8 @@ namespace {
 struct DustCase {
   const char* name;
   std::vector<DustShadowModel> shadows;
-  std::size_t reported;        // overlapping shadows each one
-  bool defectsInside = true;   // a 3 x 3 cluster and a pixel inside the first shadow
+  std::size_t reported;       // overlapping shadows each one
+  bool defectsInside = true;  // a 3 x 3 cluster and a pixel inside the first shadow
   // Where the weak column runs, from the first shadow's centre: across it,
   // or along its rim's slope, where the column lies in every 3 x 3 window
   // of the rim's pixels beside it.
@@ -88,7 +88,8 @@ TEST_P(DustKinds, GiveNoEntryAreReportedAndLeaveDefectsInsideThemExact) {
   for (const auto& [rect, kind] : expected) {
     bool found = false;
     for (const FoundDefect& f : run.report.finds) found = found || (f.rect == rect && f.kind == kind);
-    EXPECT_TRUE(found) << EntryText(rect) << " " << FindKindName(kind) << " missing from " << Describe(run.report.finds);
+    EXPECT_TRUE(found) << EntryText(rect) << " " << FindKindName(kind) << " missing from "
+                       << Describe(run.report.finds);
   }
   ASSERT_EQ(run.report.shadows.size(), c.reported);
   // Each planted shadow has a reported one nearer its centre than any other planted one's.

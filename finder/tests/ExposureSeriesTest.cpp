@@ -151,7 +151,8 @@ TEST(ExposureSeries, FindsAtTheExposureOfUseWhatTheExposuresMeasuredHide) {
     EXPECT_TRUE(HasEntry(measured.found, static_cast<std::uint32_t>(p.entry.x), static_cast<std::uint32_t>(p.entry.y)));
   }
   const std::vector<DefectEntry> ordinary = OrdinaryEntries(series.sensor, run.found);
-  EXPECT_TRUE(ordinary.empty()) << ordinary.size() << " ordinary pixels made entries, first " << (ordinary.empty() ? std::string() : EntryText(ordinary[0]));
+  EXPECT_TRUE(ordinary.empty()) << ordinary.size() << " ordinary pixels made entries, first "
+                                << (ordinary.empty() ? std::string() : EntryText(ordinary[0]));
   // The summary counts the sleepers among the entries only the prediction made.
   const std::size_t at = run.summary.find("prediction only: ");
   ASSERT_NE(at, std::string::npos) << run.summary;
@@ -198,7 +199,7 @@ TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
   for (const std::uint32_t capacity : {600u, 750u}) {
     SCOPED_TRACE(capacity);
     request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
-                                static_cast<std::uint32_t>(CapacityUnits(capacity))};
+                                  static_cast<std::uint32_t>(CapacityUnits(capacity))};
     const double truth = TruthLongestExposure(series.sensor, CapacityUnits(capacity), FRAMES);
     const FindOutcome run = Find(request, frames);
     ASSERT_EQ(run.status, FIND_OK) << run.summary;
@@ -322,7 +323,8 @@ TEST(ExposureSeries, BadInputIsRefusedWithOneLineAndNothingWritten) {
 
   // Allowed: one exposure given twice is one group, and a use shorter than the shortest.
   FindRequest twice;
-  twice.darkGroups = {{0.1, a}, {1.0, std::vector<std::string>(b.begin(), b.begin() + 8)},
+  twice.darkGroups = {{0.1, a},
+                      {1.0, std::vector<std::string>(b.begin(), b.begin() + 8)},
                       {1.0, std::vector<std::string>(b.begin() + 8, b.end())}};
   twice.use.exposure = 0.01;
   const FindOutcome run = Find(twice, frames);

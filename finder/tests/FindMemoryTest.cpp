@@ -24,7 +24,8 @@ class SpeckledFrame : public FrameReader {
   bool ReadRow(std::uint16_t* row) override {
     for (std::uint32_t x = 0; x < format_.width; ++x) {
       state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-      row[x] = x % 8 == 0 ? static_cast<std::uint16_t>(state_ >> 48) : static_cast<std::uint16_t>(1000 + (state_ >> 63));
+      row[x] =
+          x % 8 == 0 ? static_cast<std::uint16_t>(state_ >> 48) : static_cast<std::uint16_t>(1000 + (state_ >> 63));
     }
     return true;
   }
@@ -61,7 +62,8 @@ TEST(FindMemory, ACleanRunStaysWithinTheNeed) {
     SensorModel model;
     model.width = size.width;
     model.height = size.height;
-    const SyntheticSensor sensor(model, {{{20, 17, 1, 1}, PlantKind::Hot, 15}, {{30, 0, 1, static_cast<std::int32_t>(size.height)}, PlantKind::Offset, 10}});
+    const SyntheticSensor sensor(model, {{{20, 17, 1, 1}, PlantKind::Hot, 15},
+                                         {{30, 0, 1, static_cast<std::int32_t>(size.height)}, PlantKind::Offset, 10}});
     const Peak peak = MeasureRun(Request(4, 4), sensor.Opener());
     ASSERT_EQ(peak.status, FIND_OK) << peak.err;
     const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
@@ -95,7 +97,8 @@ TEST(FindMemory, AnExposureSeriesStaysWithinItsNeed) {
 
 TEST(FindMemory, DetectionsUpToTheirLimitStayWithinTheNeed) {
   static constexpr std::uint32_t WIDTH = 1600, HEIGHT = 1200;
-  const FrameOpener open = [](const std::string& path, const RawFrameLayout*, std::string&) -> std::unique_ptr<FrameReader> {
+  const FrameOpener open = [](const std::string& path, const RawFrameLayout*,
+                              std::string&) -> std::unique_ptr<FrameReader> {
     return std::make_unique<SpeckledFrame>(WIDTH, HEIGHT, static_cast<std::uint32_t>(std::hash<std::string>()(path)));
   };
   const Peak peak = MeasureRun(Request(3, 0), open);

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "finder/FindRun.h"
 #include "SyntheticSensor.h"
+#include "finder/FindRun.h"
 
 namespace {
 
@@ -33,9 +33,11 @@ int TableRun(const std::string& folder, bool unwritable) {
   model.height = 120;
   model.seed = 19;
   const std::vector<PlantedDefect> planted = {
-      {{20, 30, 1, 1}, PlantKind::Hot, 40},    {{90, 70, 1, 1}, PlantKind::Hot, 25},  {{130, 20, 1, 1}, PlantKind::Hot, 60},
-      {{40, 90, 1, 1}, PlantKind::Dead, 0},    {{60, 0, 1, 120}, PlantKind::Offset, 4}, {{0, 100, 160, 1}, PlantKind::Offset, -4},
-      {{110, 50, 3, 3}, PlantKind::Hot, 30},   {{75, 15, 1, 1}, PlantKind::Noisy, 15}, {{10, 60, 1, 1}, PlantKind::Bright, 30}};
+      {{20, 30, 1, 1}, PlantKind::Hot, 40},    {{90, 70, 1, 1}, PlantKind::Hot, 25},
+      {{130, 20, 1, 1}, PlantKind::Hot, 60},   {{40, 90, 1, 1}, PlantKind::Dead, 0},
+      {{60, 0, 1, 120}, PlantKind::Offset, 4}, {{0, 100, 160, 1}, PlantKind::Offset, -4},
+      {{110, 50, 3, 3}, PlantKind::Hot, 30},   {{75, 15, 1, 1}, PlantKind::Noisy, 15},
+      {{10, 60, 1, 1}, PlantKind::Bright, 30}};
   const SyntheticSensor sensor(model, planted);
   FindRequest request;
   AddFrames(request, 4);

@@ -20,18 +20,15 @@
 
 namespace {
 
-const std::vector<PlantedDefect> PLANTED = {{{20, 17, 1, 1}, PlantKind::Hot, 15},
-                                            {{30, 0, 1, 48}, PlantKind::Offset, 10},
-                                            {{8, 8, 2, 2}, PlantKind::Dead, 0}};
+const std::vector<PlantedDefect> PLANTED = {
+    {{20, 17, 1, 1}, PlantKind::Hot, 15}, {{30, 0, 1, 48}, PlantKind::Offset, 10}, {{8, 8, 2, 2}, PlantKind::Dead, 0}};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -114,10 +111,14 @@ TEST_F(FindRunTest, WritesTheTableAsReadListsIt) {
   EXPECT_EQ(FormatDefectList(table_), out_.str());
   const std::string summary = err_.str();
   EXPECT_NE(summary.find("frames: 4 dark, 4 flat, 64 x 48, full scale 65535\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("found: 3 finds: 1 hot, 0 dark/dead, 0 bright, 0 stuck, 0 noisy, 1 column, 0 row, 1 cluster\n"),
+  EXPECT_NE(
+      summary.find("found: 3 finds: 1 hot, 0 dark/dead, 0 bright, 0 stuck, 0 noisy, 1 column, 0 row, 1 cluster\n"),
+      std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find(
+                "budget: none given (the table takes the room of 4.5 pixel entries; a line takes 1.5, a cluster 2)\n"),
             std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("budget: none given (the table takes the room of 4.5 pixel entries; a line takes 1.5, a cluster 2)\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("dropped: 0\n"), std::string::npos) << summary;
 }
 
@@ -130,23 +131,28 @@ TEST_F(FindRunTest, KeptEntriesStayAndCoverTheirFinds) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(ReadFile(request_.outputPath),
             TableText({{19, 16, 3, 3}, {50, 40, 1, 1}, PLANTED[1].rect, PLANTED[2].rect}));
-  EXPECT_NE(err_.str().find("kept: 2 entries (the room of 3 pixel entries) from " + request_.keepName + "; 1 finds inside them not added\n"),
+  EXPECT_NE(err_.str().find("kept: 2 entries (the room of 3 pixel entries) from " + request_.keepName +
+                            "; 1 finds inside them not added\n"),
             std::string::npos)
       << err_.str();
   EXPECT_EQ(FilesOfThisTest(), (std::vector<std::string>{"table.txt"})) << "a temporary file was left";
 }
 
 TEST_F(FindRunTest, BudgetKeepsTheMostSevereAfterTheKeptEntries) {
-  Plant({{{10, 10, 1, 1}, PlantKind::Hot, 15}, {{40, 30, 1, 1}, PlantKind::Hot, 60}, {{50, 12, 1, 1}, PlantKind::Hot, 30}});
+  Plant({{{10, 10, 1, 1}, PlantKind::Hot, 15},
+         {{40, 30, 1, 1}, PlantKind::Hot, 60},
+         {{50, 12, 1, 1}, PlantKind::Hot, 30}});
   request_.limits = DefectLimits{64, 48, 3 * UNITS_PER_CAPACITY_ENTRY};
   request_.keepName = Path("keep.txt");
   request_.keepText = "2, 2, 1, 1\r\n";
   ASSERT_EQ(Run(), FIND_OK) << err_.str();
   EXPECT_EQ(out_.str(), TableText({{2, 2, 1, 1}, {40, 30, 1, 1}, {50, 12, 1, 1}}));
   const std::string summary = err_.str();
-  EXPECT_NE(summary.find("budget: 3 of 3 pixel entries used, 0 left (room for 3 pixel / 2 column / 1 cluster entries; a line takes 1.5, "
-                         "a cluster 2)\ndropped: 1\n  10, 10, 1, 1  hot, severity "),
-            std::string::npos)
+  EXPECT_NE(
+      summary.find(
+          "budget: 3 of 3 pixel entries used, 0 left (room for 3 pixel / 2 column / 1 cluster entries; a line takes 1.5, "
+          "a cluster 2)\ndropped: 1\n  10, 10, 1, 1  hot, severity "),
+      std::string::npos)
       << summary;
   EXPECT_NE(summary.find(" (over the budget)\n"), std::string::npos) << summary;
 }
@@ -239,9 +245,8 @@ TEST_F(FindRunTest, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
   model.width = 400;
   model.height = 40;
   model.seed = 5;
-  const std::vector<PlantedDefect> planted = {{{0, 0, 1, 1}, PlantKind::Hot, 30},
-                                              {{399, 39, 1, 1}, PlantKind::Hot, 30},
-                                              {{0, 20, 1, 1}, PlantKind::Hot, 30}};
+  const std::vector<PlantedDefect> planted = {
+      {{0, 0, 1, 1}, PlantKind::Hot, 30}, {{399, 39, 1, 1}, PlantKind::Hot, 30}, {{0, 20, 1, 1}, PlantKind::Hot, 30}};
   sensor_ = std::make_unique<SyntheticSensor>(model, planted);
   frames_ = MemoryFrames{};
   request_ = FindRequest{};
@@ -259,7 +264,8 @@ TEST_F(FindRunTest, MapMarksAtTheSensorsEdgesStayInsideItsOutline) {
                                std::stod(rect.Attribute("width")), std::stod(rect.Attribute("height"))};
   };
   const std::vector<const XmlElement*> rects = svg.Descendants("rect");
-  const auto outlineAt = std::find_if(rects.begin(), rects.end(), [](const XmlElement* r) { return !r->Attribute("x").empty(); });
+  const auto outlineAt =
+      std::find_if(rects.begin(), rects.end(), [](const XmlElement* r) { return !r->Attribute("x").empty(); });
   ASSERT_NE(outlineAt, rects.end());
   const std::vector<double> outline = box(**outlineAt);
   const std::vector<const XmlElement*> marks = Marks(svg);
@@ -306,31 +312,34 @@ TEST_P(FindRunRefusal, NamesTheFileAndTheFaultAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Finder, FindRunRefusal,
     ::testing::Values(
-        Refusal{"missingFrame", [](FindRequest& r, MemoryFrames&, const std::string&) { r.flatPaths.push_back("gone.pgm"); },
+        Refusal{"missingFrame",
+                [](FindRequest& r, MemoryFrames&, const std::string&) { r.flatPaths.push_back("gone.pgm"); },
                 "gone.pgm: no such file"},
-        Refusal{"otherSize",
-                [](FindRequest&, MemoryFrames& f, const std::string&) {
-                  f["d2.pgm"].format.width = 32;
-                },
+        Refusal{"otherSize", [](FindRequest&, MemoryFrames& f, const std::string&) { f["d2.pgm"].format.width = 32; },
                 "d2.pgm: the frame is 32 x 48, but d0.pgm is 64 x 48"},
-        Refusal{"otherFullScale", [](FindRequest&, MemoryFrames& f, const std::string&) { f["f1.pgm"].format.maxValue = 255; },
+        Refusal{"otherFullScale",
+                [](FindRequest&, MemoryFrames& f, const std::string&) { f["f1.pgm"].format.maxValue = 255; },
                 "f1.pgm: full scale 255, but d0.pgm's is 65535"},
         Refusal{"truncated", [](FindRequest&, MemoryFrames& f, const std::string&) { f["d3.pgm"].failAtRow = 10; },
                 "d3.pgm: the file ends in row 10"},
-        Refusal{"limitsOtherSize", [](FindRequest& r, MemoryFrames&, const std::string&) { r.limits = DefectLimits{2048, 1536, 256 * UNITS_PER_CAPACITY_ENTRY}; },
-                "d0.pgm: the frame is 64 x 48, but the sensor is 2048 x 1536"},
-        Refusal{"flatInTheDark",
-                [](FindRequest& r, MemoryFrames& f, const std::string&) {
-                  // Other dark frames as flats: copies of the darks, each with one sample changed.
-                  r.flatPaths.clear();
-                  for (const std::string& dark : r.darkPaths) {
-                    const std::string copy = "copy-" + dark;
-                    f[copy] = f[dark];
-                    f[copy].pixels[0] ^= 1;
-                    r.flatPaths.push_back(copy);
-                  }
+        Refusal{"limitsOtherSize",
+                [](FindRequest& r, MemoryFrames&, const std::string&) {
+                  r.limits = DefectLimits{2048, 1536, 256 * UNITS_PER_CAPACITY_ENTRY};
                 },
-                "copy-d0.pgm: the flat frames are hardly brighter than the dark frames (median response 0 of full scale 65535)"},
+                "d0.pgm: the frame is 64 x 48, but the sensor is 2048 x 1536"},
+        Refusal{
+            "flatInTheDark",
+            [](FindRequest& r, MemoryFrames& f, const std::string&) {
+              // Other dark frames as flats: copies of the darks, each with one sample changed.
+              r.flatPaths.clear();
+              for (const std::string& dark : r.darkPaths) {
+                const std::string copy = "copy-" + dark;
+                f[copy] = f[dark];
+                f[copy].pixels[0] ^= 1;
+                r.flatPaths.push_back(copy);
+              }
+            },
+            "copy-d0.pgm: the flat frames are hardly brighter than the dark frames (median response 0 of full scale 65535)"},
         Refusal{"keptLineOutside",
                 [](FindRequest& r, MemoryFrames&, const std::string& keep) {
                   r.keepName = keep;
@@ -503,11 +512,10 @@ TEST_F(FindRunTest, ProgressAndSummaryCountTheFramesOfAStack) {
   EXPECT_EQ(out_.str(), apart);
   EXPECT_EQ(err_.str().rfind("frames: 3 dark, 1 flat, 64 x 48", 0), 0u) << err_.str();
   using H = RecordingProgress::Heard;
-  const std::vector<H> expected = {{FindPhase::DarkFrames, 0, 4}, {FindPhase::DarkFrames, 1, 4},
-                                   {FindPhase::DarkFrames, 2, 4}, {FindPhase::DarkFrames, 3, 4},
-                                   {FindPhase::Analysis, 3, 4},   {FindPhase::FlatFrames, 3, 4},
-                                   {FindPhase::FlatFrames, 4, 4}, {FindPhase::Analysis, 4, 4},
-                                   {FindPhase::Table, 4, 4}};
+  const std::vector<H> expected = {
+      {FindPhase::DarkFrames, 0, 4}, {FindPhase::DarkFrames, 1, 4}, {FindPhase::DarkFrames, 2, 4},
+      {FindPhase::DarkFrames, 3, 4}, {FindPhase::Analysis, 3, 4},   {FindPhase::FlatFrames, 3, 4},
+      {FindPhase::FlatFrames, 4, 4}, {FindPhase::Analysis, 4, 4},   {FindPhase::Table, 4, 4}};
   EXPECT_EQ(progress.heard, expected);
 }
 

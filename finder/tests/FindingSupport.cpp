@@ -11,9 +11,15 @@ Analysed AnalyzeSensor(const SyntheticSensor& sensor, int darkFrames, int flatFr
       auto reader = sensor.Open(flat, static_cast<std::uint32_t>(f));
       for (std::uint32_t y = 0; y < m.height; ++y) {
         reader->ReadRow(row.data());
-        if (flat) analysis.AddFlatRow(y, row.data()); else analysis.AddDarkRow(y, row.data());
+        if (flat)
+          analysis.AddFlatRow(y, row.data());
+        else
+          analysis.AddDarkRow(y, row.data());
       }
-      if (flat) analysis.EndFlatFrame(); else analysis.EndDarkFrame();
+      if (flat)
+        analysis.EndFlatFrame();
+      else
+        analysis.EndDarkFrame();
     }
   };
   Analysed result;

@@ -13,7 +13,8 @@ namespace {
 
 std::string Describe(const std::vector<FoundDefect>& finds) {
   std::ostringstream text;
-  for (const FoundDefect& f : finds) text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
+  for (const FoundDefect& f : finds)
+    text << "[" << EntryText(f.rect) << " " << FindKindName(f.kind) << " " << f.severity << "] ";
   return text.str();
 }
 
@@ -89,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Finder, CleanSensor,
                          ::testing::Values(Clean{"plain", 64, 48, 0.0, 0.0, 8, 8},
                                            Clean{"fallOff", 64, 48, 0.4, 4, 8, 8},
                                            Clean{"columnOffsets", 64, 48, 0.25, 20, 8, 8},
-                                           Clean{"wide", 256, 40, 0.4, 10, 4, 4},
-                                           Clean{"tall", 40, 200, 0.4, 10, 4, 4},
+                                           Clean{"wide", 256, 40, 0.4, 10, 4, 4}, Clean{"tall", 40, 200, 0.4, 10, 4, 4},
                                            Clean{"oneFrameEach", 96, 64, 0.3, 4, 1, 1},
                                            Clean{"darkOnly", 96, 64, 0.3, 4, 16, 0}),
                          [](const ::testing::TestParamInfo<Clean>& info) { return std::string(info.param.name); });
@@ -111,8 +111,8 @@ TEST(Finder, TouchingDefectsAreOneCluster) {
 }
 
 TEST(Finder, ColumnWithADefectBesideItIsOneEntry) {
-  const SyntheticSensor sensor(SmallSensor(6), {{{30, 0, 1, 48}, PlantKind::Offset, 10},
-                                                {{31, 20, 1, 1}, PlantKind::Hot, 30}});
+  const SyntheticSensor sensor(SmallSensor(6),
+                               {{{30, 0, 1, 48}, PlantKind::Offset, 10}, {{31, 20, 1, 1}, PlantKind::Hot, 30}});
   const Analysed run = AnalyzeSensor(sensor, 8, 8);
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_EQ(run.report.finds.size(), 1u) << Describe(run.report.finds);
@@ -140,11 +140,13 @@ TEST(Finder, StrongPixelOrRowOnAColumnSegmentKeepsItsLength) {
       const SyntheticSensor sensor(SmallSensor(seed), c.planted);
       const Analysed run = AnalyzeSensor(sensor, 8, 8);
       ASSERT_TRUE(run.ok) << run.error;
-      EXPECT_EQ(run.report.finds.size(), c.expected.size()) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
+      EXPECT_EQ(run.report.finds.size(), c.expected.size())
+          << c.name << " seed " << seed << ": " << Describe(run.report.finds);
       for (const DefectEntry& e : c.expected) {
         bool found = false;
         for (const FoundDefect& f : run.report.finds) found = found || f.rect == e;
-        EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in " << Describe(run.report.finds);
+        EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in "
+                           << Describe(run.report.finds);
       }
     }
   }
@@ -199,15 +201,16 @@ TEST(Finder, LinesCrossingAtTheSensorsEdgesReachIt) {
   };
   for (const Case& c : cases) {
     for (std::uint64_t seed : {1u, 2u}) {
-      const SyntheticSensor sensor(SmallSensor(seed), {{c.line, PlantKind::Offset, 10},
-                                                       {c.edge, PlantKind::Offset, c.sign * 20}});
+      const SyntheticSensor sensor(SmallSensor(seed),
+                                   {{c.line, PlantKind::Offset, 10}, {c.edge, PlantKind::Offset, c.sign * 20}});
       const Analysed run = AnalyzeSensor(sensor, 8, 8);
       ASSERT_TRUE(run.ok) << run.error;
       EXPECT_EQ(run.report.finds.size(), 2u) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
       for (const DefectEntry& e : {c.line, c.edge}) {
         bool found = false;
         for (const FoundDefect& f : run.report.finds) found = found || f.rect == e;
-        EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in " << Describe(run.report.finds);
+        EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(e) << " in "
+                           << Describe(run.report.finds);
       }
     }
   }
@@ -234,9 +237,15 @@ TEST(Finder, StrongLinesOfTheSimulatedSensorAreFoundExactly) {
       for (std::uint32_t frame = 0; frame < 16; ++frame) {
         for (std::uint32_t y = 0; y < sensor.Height(); ++y) {
           sensor.Row(kind, frame, y, row.data());
-          if (kind == SimFrameKind::Dark) analysis.AddDarkRow(y, row.data()); else analysis.AddFlatRow(y, row.data());
+          if (kind == SimFrameKind::Dark)
+            analysis.AddDarkRow(y, row.data());
+          else
+            analysis.AddFlatRow(y, row.data());
         }
-        if (kind == SimFrameKind::Dark) analysis.EndDarkFrame(); else analysis.EndFlatFrame();
+        if (kind == SimFrameKind::Dark)
+          analysis.EndDarkFrame();
+        else
+          analysis.EndFlatFrame();
       }
       ASSERT_TRUE(kind == SimFrameKind::Dark ? analysis.FinishDark(error) : analysis.Finish(error)) << error;
     }
@@ -297,7 +306,7 @@ TEST(Finder, TinySensorsGiveEntriesInside) {
     std::uint32_t width, height;
     Expect expect;
   } cases[] = {
-      {1, 1, Expect::Nothing},    // no neighbour at all
+      {1, 1, Expect::Nothing},  // no neighbour at all
       {1, 7, Expect::TheCorner},
       {7, 1, Expect::TheCorner},
       // Six pixels give no neighbourhood to judge by: whatever is found must lie inside.
@@ -321,9 +330,14 @@ TEST(Finder, TinySensorsGiveEntriesInside) {
       cornerFound = cornerFound || (f.rect.x == 0 && f.rect.y == 0);
     }
     switch (c.expect) {
-      case Expect::Nothing: EXPECT_TRUE(run.report.finds.empty()) << Describe(run.report.finds); break;
-      case Expect::OnlyInside: break;
-      case Expect::TheCorner: EXPECT_TRUE(cornerFound) << Describe(run.report.finds); break;
+      case Expect::Nothing:
+        EXPECT_TRUE(run.report.finds.empty()) << Describe(run.report.finds);
+        break;
+      case Expect::OnlyInside:
+        break;
+      case Expect::TheCorner:
+        EXPECT_TRUE(cornerFound) << Describe(run.report.finds);
+        break;
     }
   }
 }

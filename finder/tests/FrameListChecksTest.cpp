@@ -125,8 +125,8 @@ TEST_F(FrameListChecksRun, AFrameFarFromItsListsLevelIsRefusedWithBothLevels) {
   struct Case {
     const char* name;
     std::function<void(FrameListChecksRun&)> spoil;
-    const char* odd;   // the frame refused
-    bool darkList;     // the list it is in
+    const char* odd;  // the frame refused
+    bool darkList;    // the list it is in
   };
   const Case cases[] = {
       {"a dark among the flats", [](FrameListChecksRun& t) { t.request_.flatPaths.push_back("d4.pgm"); }, "d4.pgm",
@@ -146,7 +146,10 @@ TEST_F(FrameListChecksRun, AFrameFarFromItsListsLevelIsRefusedWithBothLevels) {
        },
        "more.pgm", false},
       {"two flats, the second a dark",
-       [](FrameListChecksRun& t) { t.request_.flatPaths = {"f0.pgm", "d4.pgm"}; }, "d4.pgm", false},
+       [](FrameListChecksRun& t) {
+         t.request_.flatPaths = {"f0.pgm", "d4.pgm"};
+       },
+       "d4.pgm", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

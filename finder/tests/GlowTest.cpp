@@ -47,11 +47,13 @@ TEST_P(Glow, GivesExactlyThePlantedEntries) {
     // the threshold told for it is more than twice the typical one.
     EXPECT_GT(run.report.temporal.highestThreshold, 2 * run.report.temporal.threshold);
     EXPECT_TRUE(run.report.temporal.RisesLocally());
-    ASSERT_EQ(run.report.finds.size(), c.planted.size()) << c.name << " seed " << seed << ": " << Describe(run.report.finds);
+    ASSERT_EQ(run.report.finds.size(), c.planted.size())
+        << c.name << " seed " << seed << ": " << Describe(run.report.finds);
     for (const PlantedDefect& p : c.planted) {
       bool found = false;
       for (const FoundDefect& f : run.report.finds) found = found || (f.rect == p.rect && f.kind == c.kind);
-      EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(p.rect) << " in " << Describe(run.report.finds);
+      EXPECT_TRUE(found) << c.name << " seed " << seed << ": " << EntryText(p.rect) << " in "
+                         << Describe(run.report.finds);
     }
   }
 }
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{700, 200, 1, 1}, PlantKind::Noisy, 10}},
                                FindKind::Noisy},
                       // 15 DN, no pixel of it near the threshold; the columns' own pattern is 1 DN.
-                      GlowCase{"faintColumnThroughTheGlow", {{{20, 0, 1, 256}, PlantKind::Offset, 0.75}}, FindKind::Column},
+                      GlowCase{
+                          "faintColumnThroughTheGlow", {{{20, 0, 1, 256}, PlantKind::Offset, 0.75}}, FindKind::Column},
                       GlowCase{"faintColumnOutOfIt", {{{611, 0, 1, 256}, PlantKind::Offset, 0.75}}, FindKind::Column}),
     [](const ::testing::TestParamInfo<GlowCase>& info) { return std::string(info.param.name); });
 
@@ -85,7 +88,8 @@ TEST(BlockMedians, FollowASmoothFigureAndIgnoreOutliers) {
     for (std::uint32_t x = 0; x < w; ++x) {
       // Beyond the outer blocks' centres the figure is held at theirs.
       const double bw = static_cast<double>(w) / medians.Columns(), bh = static_cast<double>(h) / medians.Rows();
-      const double cx = std::clamp(x + 0.5, bw / 2, w - bw / 2) - 0.5, cy = std::clamp(y + 0.5, bh / 2, h - bh / 2) - 0.5;
+      const double cx = std::clamp(x + 0.5, bw / 2, w - bw / 2) - 0.5,
+                   cy = std::clamp(y + 0.5, bh / 2, h - bh / 2) - 0.5;
       ASSERT_NEAR(medians.At(x, y), truth(cx, cy), 1.0) << x << ", " << y;
       lowest = std::min(lowest, medians.At(x, y));
     }

@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
   result.analysis.maxValue = 65535;
   const DefectEntry kept{300, 40, 2, 2};
   const FoundDefect found[] = {{{50, 60, 1, 1}, FindKind::Hot, 9},
-                        {{120, 200, 3, 3}, FindKind::Cluster, 12},
-                        {{220, 0, 1, 300}, FindKind::Column, 8},
-                        {{350, 250, 1, 1}, FindKind::Dead, 20}};
+                               {{120, 200, 3, 3}, FindKind::Cluster, 12},
+                               {{220, 0, 1, 300}, FindKind::Column, 8},
+                               {{350, 250, 1, 1}, FindKind::Dead, 20}};
   const FoundDefect dropped[] = {{{80, 150, 1, 1}, FindKind::Bright, 7}, {{250, 100, 4, 4}, FindKind::Noisy, 6.5}};
   result.plan.table.Store(kept);
   for (const FoundDefect& f : found) {

@@ -12,7 +12,7 @@
 struct MemoryFrame {
   FrameFormat format;
   std::vector<std::uint16_t> pixels;
-  std::uint32_t failAtRow = 0xFFFFFFFFu;  // ReadRow fails from this row on
+  std::uint32_t failAtRow = 0xFFFFFFFFu;               // ReadRow fails from this row on
   std::vector<std::vector<std::uint16_t>> laterPages;  // a stack's frames after the first
 };
 

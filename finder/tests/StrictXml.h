@@ -11,7 +11,7 @@
 #include <vector>
 
 struct XmlElement {
-  std::string name;  // as written, prefix included
+  std::string name;                                             // as written, prefix included
   std::vector<std::pair<std::string, std::string>> attributes;  // in order, values decoded
   std::vector<XmlElement> children;
   std::string text;  // the character data directly inside, decoded and joined

@@ -9,11 +9,12 @@ namespace {
 TEST(StrictXml, ReadsElementsAttributesAndDecodedText) {
   XmlElement root;
   std::string error;
-  ASSERT_TRUE(ParseStrictXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->\n"
-                             "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x='urn:x' x:a=\"1\">"
-                             "<g><rect width=\"2\" fill = 'a&amp;b&#x41;&#66;'/><text>&lt;&#233;\xE2\x82\xAC<![CDATA[<&]]></text></g>"
-                             "<?note here?></svg>\r\n",
-                             root, error))
+  ASSERT_TRUE(ParseStrictXml(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x='urn:x' x:a=\"1\">"
+      "<g><rect width=\"2\" fill = 'a&amp;b&#x41;&#66;'/><text>&lt;&#233;\xE2\x82\xAC<![CDATA[<&]]></text></g>"
+      "<?note here?></svg>\r\n",
+      root, error))
       << error;
   EXPECT_EQ(root.name, "svg");
   EXPECT_EQ(root.Attribute("x:a"), "1");

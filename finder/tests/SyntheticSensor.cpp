@@ -129,15 +129,30 @@ void SyntheticSensor::MakePixels() {
       for (std::int32_t x = d.rect.x; x < d.rect.x + d.rect.width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
         const double s = d.strength;
-        const double flatNoise = m.FlatNoise(m.ColourShare(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+        const double flatNoise =
+            m.FlatNoise(m.ColourShare(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
         switch (d.kind) {
-          case PlantKind::Hot: extraDark[i] += s * m.readNoise; break;
-          case PlantKind::Offset: darkMean_[i] += static_cast<float>(s * m.readNoise); break;
-          case PlantKind::Dead: response_[i] = 0; break;
-          case PlantKind::Weak: response_[i] = static_cast<float>(std::max(0.0, response_[i] - s * flatNoise)); break;
-          case PlantKind::Bright: response_[i] += static_cast<float>(s * flatNoise); break;
-          case PlantKind::Stuck: stuck[i] = true; break;
-          case PlantKind::Noisy: extraNoise[i] = s * m.readNoise; break;
+          case PlantKind::Hot:
+            extraDark[i] += s * m.readNoise;
+            break;
+          case PlantKind::Offset:
+            darkMean_[i] += static_cast<float>(s * m.readNoise);
+            break;
+          case PlantKind::Dead:
+            response_[i] = 0;
+            break;
+          case PlantKind::Weak:
+            response_[i] = static_cast<float>(std::max(0.0, response_[i] - s * flatNoise));
+            break;
+          case PlantKind::Bright:
+            response_[i] += static_cast<float>(s * flatNoise);
+            break;
+          case PlantKind::Stuck:
+            stuck[i] = true;
+            break;
+          case PlantKind::Noisy:
+            extraNoise[i] = s * m.readNoise;
+            break;
         }
       }
     }
@@ -181,7 +196,8 @@ FrameOpener SyntheticSensor::Opener() const {
 void SyntheticSensor::MakeRow(bool flat, std::uint32_t frame, std::uint32_t y, std::uint16_t* out) const {
   const std::uint32_t w = model_.width;
   const std::size_t base = static_cast<std::size_t>(y) * w;
-  const std::uint64_t rowSeed = Mix(model_.seed ^ (static_cast<std::uint64_t>(frame) << 40) ^ (flat ? 1ull << 63 : 0) ^ y);
+  const std::uint64_t rowSeed =
+      Mix(model_.seed ^ (static_cast<std::uint64_t>(frame) << 40) ^ (flat ? 1ull << 63 : 0) ^ y);
   const std::size_t mask = noise_.size() - 1;
   const std::size_t start = rowSeed & mask;
   const float* mean = darkMean_.data() + base;

@@ -35,14 +35,14 @@ struct SensorModel {
   std::uint32_t width = 64;
   std::uint32_t height = 48;
   std::uint32_t maxValue = 65535;
-  double offset = 1000;       // frame units
-  double dsnu = 10;           // fixed spread per pixel in the dark
-  double columnSpread = 4;    // fixed offset spread per column
-  double readNoise = 20;      // temporal, per frame
-  double gain = 6.5;          // frame units per electron (shot noise)
-  double flatLevel = 0.45;    // response at the centre, fraction of full scale
-  double prnu = 0.005;        // fixed response spread per pixel, fraction
-  double falloff = 0.25;      // light lost in the corners, fraction
+  double offset = 1000;     // frame units
+  double dsnu = 10;         // fixed spread per pixel in the dark
+  double columnSpread = 4;  // fixed offset spread per column
+  double readNoise = 20;    // temporal, per frame
+  double gain = 6.5;        // frame units per electron (shot noise)
+  double flatLevel = 0.45;  // response at the centre, fraction of full scale
+  double prnu = 0.005;      // fixed response spread per pixel, fraction
+  double falloff = 0.25;    // light lost in the corners, fraction
   // Amplifier glow: dark signal that rises toward the top left corner, this
   // many frame units there, halving every tenth of the width away from it
   // (with its shot noise), in dark and flat frames alike.

@@ -38,8 +38,10 @@ SensorModel Model(ColourFilter filter) {
 
 FindRequest Frames(int dark, int flat) {
   FindRequest request;
-  for (int i = 0; i < dark; ++i) request.darkPaths.push_back(SyntheticSensor::FramePath(false, static_cast<std::uint32_t>(i)));
-  for (int i = 0; i < flat; ++i) request.flatPaths.push_back(SyntheticSensor::FramePath(true, static_cast<std::uint32_t>(i)));
+  for (int i = 0; i < dark; ++i)
+    request.darkPaths.push_back(SyntheticSensor::FramePath(false, static_cast<std::uint32_t>(i)));
+  for (int i = 0; i < flat; ++i)
+    request.flatPaths.push_back(SyntheticSensor::FramePath(true, static_cast<std::uint32_t>(i)));
   return request;
 }
 
@@ -64,7 +66,8 @@ std::vector<double> LevelsIn(const std::string& message) {
   std::vector<double> levels(4, -1);
   const std::size_t at = message.find("answer ");
   if (at == std::string::npos) return {};
-  if (std::sscanf(message.c_str() + at, "answer %lf, %lf, %lf, %lf", &levels[0], &levels[1], &levels[2], &levels[3]) != 4)
+  if (std::sscanf(message.c_str() + at, "answer %lf, %lf, %lf, %lf", &levels[0], &levels[1], &levels[2], &levels[3]) !=
+      4)
     return {};
   return levels;
 }
@@ -83,17 +86,19 @@ std::size_t LinesStartingWith(const std::string& text, const std::string& start)
 TEST(StatedLayout, AContradictedLayoutIsRefusedWithTheLevelsMeasured) {
   struct Case {
     ColourFilter sensor;
-    const char* cfa;        // stated by --cfa; null: by a Mono format's name
-    const char* expected;   // after "flat/0: "
+    const char* cfa;       // stated by --cfa; null: by a Mono format's name
+    const char* expected;  // after "flat/0: "
   } cases[] = {
       {ColourFilter::RGGB, "none", "as a colour sensor's do (RGGB or BGGR), but --cfa states no colour filter"},
       {ColourFilter::GBRG, "none", "as a colour sensor's do (GRBG or GBRG), but --cfa states no colour filter"},
       {ColourFilter::BGGR, nullptr,
        "as a colour sensor's do (RGGB or BGGR), but the pixel format Mono16 states no colour filter"},
-      {ColourFilter::RGGB, "GRBG", "the greens --cfa states (GRBG) differ while its red and blue are alike, "
-                                   "which suggests RGGB or BGGR"},
-      {ColourFilter::GRBG, "BGGR", "the greens --cfa states (BGGR) differ while its red and blue are alike, "
-                                   "which suggests GRBG or GBRG"},
+      {ColourFilter::RGGB, "GRBG",
+       "the greens --cfa states (GRBG) differ while its red and blue are alike, "
+       "which suggests RGGB or BGGR"},
+      {ColourFilter::GRBG, "BGGR",
+       "the greens --cfa states (BGGR) differ while its red and blue are alike, "
+       "which suggests GRBG or GBRG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(ColourFilterName(c.sensor)) + " stated " + (c.cfa ? c.cfa : "Mono16"));
@@ -119,7 +124,8 @@ TEST(StatedLayout, AContradictedLayoutIsRefusedWithTheLevelsMeasured) {
     ASSERT_EQ(levels.size(), 4u) << run.err;
     const SensorModel& m = sensor.Model();
     for (int p = 0; p < 4; ++p)
-      EXPECT_NEAR(levels[static_cast<std::size_t>(p)], m.ColourShare(static_cast<std::uint32_t>(p % 2), static_cast<std::uint32_t>(p / 2)), 0.03)
+      EXPECT_NEAR(levels[static_cast<std::size_t>(p)],
+                  m.ColourShare(static_cast<std::uint32_t>(p % 2), static_cast<std::uint32_t>(p / 2)), 0.03)
           << "phase " << p;
   }
 }

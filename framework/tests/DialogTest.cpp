@@ -108,7 +108,8 @@ TEST(DialogCentring, ATemplateAtTheOriginIsCentredWhereverTheSystemFirstPutIt) {
     });
     dialog.DoModal();
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    const POINT centre{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+    const POINT centre{area.left + (area.right - area.left - width) / 2,
+                       area.top + (area.bottom - area.top - height) / 2};
     ASSERT_FALSE(centre.x == 37 && centre.y == 23);
     if (c.centred) {
       EXPECT_EQ(rect.left, centre.x);

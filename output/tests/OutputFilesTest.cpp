@@ -42,7 +42,8 @@ class Scratch {
   // Every name in the folder, sorted.
   std::set<std::string> Names() const {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) names.insert(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+      names.insert(entry.path().filename().string());
     return names;
   }
 
@@ -67,9 +68,9 @@ TEST(OutputFiles, ReplaceTheirTargetsAndLeaveNothingElse) {
   Plant(scratch.File("table.txt"), "old table\r\n");
   std::ostringstream out;
   std::string error;
-  ASSERT_TRUE(WriteOutputs({{scratch.File("table.txt"), "1, 2, 1, 1\r\n"}, {scratch.File("map.svg"), "<svg/>"},
-                            {"-", "to standard output"}},
-                           out, error))
+  ASSERT_TRUE(WriteOutputs(
+      {{scratch.File("table.txt"), "1, 2, 1, 1\r\n"}, {scratch.File("map.svg"), "<svg/>"}, {"-", "to standard output"}},
+      out, error))
       << error;
   EXPECT_EQ(Read(scratch.File("table.txt")), "1, 2, 1, 1\r\n");
   EXPECT_EQ(Read(scratch.File("map.svg")), "<svg/>");
@@ -219,7 +220,8 @@ TEST(OutputFiles, NewFilesNeverReplaceOneThatExists) {
   EXPECT_EQ(Read(first), "first\r\n");
   EXPECT_EQ(Read(second), "second\r\n");
   std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"1_camera.txt", "1_camera-2.txt"}));
 
   // A folder that cannot be made: a file stands in its way.

@@ -129,8 +129,10 @@ bool ReadTime(const std::string& option, const std::string& value, FrameOptions&
     err << "camsim: " << option << " needs " << EXPOSURE_TIME_FORM << ", not \"" << value << "\"\n";
     return false;
   }
-  if (option == "--exposure") options.exposure = seconds;
-  else options.truthAt = seconds;
+  if (option == "--exposure")
+    options.exposure = seconds;
+  else
+    options.truthAt = seconds;
   return true;
 }
 
@@ -152,13 +154,8 @@ struct FrameOption {
 };
 
 const FrameOption kFrameOptions[] = {
-    {"--dark", ReadCount},
-    {"--flat", ReadCount},
-    {"--out", ReadFolder},
-    {"--exposure", ReadTime},
-    {"--truth-at", ReadTime},
-    {"--format", ReadFormat},
-    {"--aperture", ReadAperture},
+    {"--dark", ReadCount},    {"--flat", ReadCount},    {"--out", ReadFolder},        {"--exposure", ReadTime},
+    {"--truth-at", ReadTime}, {"--format", ReadFormat}, {"--aperture", ReadAperture},
 };
 
 // The options after the camera's id, each with its value.
@@ -250,8 +247,10 @@ Change Attach(const std::vector<std::string>& words, std::uint32_t id) {
     SimCameraDescription updated = camera ? *camera : fresh;
     updated.attached = true;
     if (!ApplyAttachOptions(options, updated, e)) return false;
-    if (camera) *camera = updated;
-    else description.cameras.push_back(updated);
+    if (camera)
+      *camera = updated;
+    else
+      description.cameras.push_back(updated);
     return true;
   };
 }
@@ -260,8 +259,10 @@ Change Attach(const std::vector<std::string>& words, std::uint32_t id) {
 Change Switch(const std::vector<std::string>& words, std::uint32_t id) {
   const std::string command = words[0];
   return OnCamera(id, [command](SimCameraDescription& camera) {
-    if (command == "detach") camera.attached = false;
-    else camera.settings.locked = command == "lock";
+    if (command == "detach")
+      camera.attached = false;
+    else
+      camera.settings.locked = command == "lock";
   });
 }
 
@@ -369,7 +370,9 @@ int RunCamsim(const std::vector<std::string>& args, const std::string& environme
     return 1;
   }
   if (!command->change) return ShowCamera(file, id, out, err);
-  const auto sayWaiting = [&] { err << "camsim: waiting for " << file << ".lock, which another writer holds" << std::endl; };
+  const auto sayWaiting = [&] {
+    err << "camsim: waiting for " << file << ".lock, which another writer holds" << std::endl;
+  };
   if (!UpdateDescriptionFile(file, command->change(words, id), error, sayWaiting)) {
     err << "camsim: " << error << "\n";
     return 1;

@@ -129,7 +129,8 @@ void SimLibrary::LoadDescriptionLocked() {
       case FileReadResult::Missing:
         std::fprintf(stderr, "Tavlin: %s: no such file; no cameras until it is written\n", configPath_.c_str());
         return;
-      case FileReadResult::Unreadable: break;
+      case FileReadResult::Unreadable:
+        break;
     }
   }
   ReportConfigError(configPath_, "cannot read the file");
@@ -145,9 +146,13 @@ bool SimLibrary::ApplyContentLocked(const std::optional<std::string>& content) {
       tableFiles_.clear();
     } else {
       switch (ReadTablesLocked(next)) {
-        case TablesRead::Ok: break;
-        case TablesRead::Malformed: next = SimDescription{}; break;
-        case TablesRead::Unreadable: return false;
+        case TablesRead::Ok:
+          break;
+        case TablesRead::Malformed:
+          next = SimDescription{};
+          break;
+        case TablesRead::Unreadable:
+          return false;
       }
     }
   } else {
@@ -176,8 +181,11 @@ SimLibrary::TablesRead SimLibrary::ReadTablesLocked(SimDescription& next) {
     } else {
       SimParseError error;
       switch (ReadTableFile(path, file.records, error)) {
-        case TableFileResult::Ok: file.read = true; break;
-        case TableFileResult::Unreadable: return TablesRead::Unreadable;
+        case TableFileResult::Ok:
+          file.read = true;
+          break;
+        case TableFileResult::Unreadable:
+          return TablesRead::Unreadable;
         case TableFileResult::Missing:
         case TableFileResult::Malformed:
           ReportConfigError(path + (error.line ? ":" + std::to_string(error.line) : std::string()), error.message);
@@ -212,8 +220,8 @@ void SimLibrary::ReconcileLocked(const SimDescription& next) {
     const std::uint32_t id = described.settings.id;
     auto live = cameras_.find(id);
     if (live == cameras_.end()) {
-      cameras_.emplace(id, LiveCamera{SimCamera(described.settings, described.table, described.plantedCount),
-                                      nextSerial_++});
+      cameras_.emplace(
+          id, LiveCamera{SimCamera(described.settings, described.table, described.plantedCount), nextSerial_++});
       events_.push_back({CAMERA_EVENT_REACHABLE, id});
       continue;
     }
@@ -242,7 +250,8 @@ void SimLibrary::PollLocked() {
     case FileReadResult::Missing:
       if (lastContent_) ApplyContentLocked(std::nullopt);
       break;
-    case FileReadResult::Unreadable: break;  // being replaced; look again next time
+    case FileReadResult::Unreadable:
+      break;  // being replaced; look again next time
   }
 }
 
@@ -268,9 +277,8 @@ void SimLibrary::PersistLocked(std::uint32_t cameraId, const std::optional<SimDr
     table = live->second.camera.Table();
     plantedCount = live->second.camera.PlantedCount();
   }
-  const std::string tableFile = described->tableFile.empty()
-                                    ? FreeTableFileName(configPath_, cameraId, lastDescription_)
-                                    : described->tableFile;
+  const std::string tableFile =
+      described->tableFile.empty() ? FreeTableFileName(configPath_, cameraId, lastDescription_) : described->tableFile;
   if ((described->tableFile.empty() || table != described->table) && !SaveTableLocked(cameraId, tableFile, table))
     return;
   if (described->tableFile == tableFile && plantedCount == described->plantedCount && !fired) {
@@ -323,9 +331,8 @@ void SimLibrary::EventLoop(std::shared_ptr<std::atomic<bool>> stop) {
   std::unique_lock<std::mutex> lock(mutex_);
   auto nextPoll = std::chrono::steady_clock::now();
   while (!*stop) {
-    wake_.wait_until(lock, nextPoll, [&] {
-      return *stop || !events_.empty() || (announcePending_ && registrations_ > 0);
-    });
+    wake_.wait_until(lock, nextPoll,
+                     [&] { return *stop || !events_.empty() || (announcePending_ && registrations_ > 0); });
     if (*stop) break;
     const auto now = std::chrono::steady_clock::now();
     if (now >= nextPoll) {
@@ -423,8 +430,7 @@ std::uint32_t SimLibrary::ListCameras(void* records, std::uint32_t capacity, std
 std::uint32_t SimLibrary::OpenCamera(std::uint32_t cameraId, std::uint32_t mode, CameraHandle* handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (handle) *handle = nullptr;
-  if (const std::optional<std::uint32_t> status =
-          EnterCall(FaultCall{"OpenCamera", cameraId, {}, 0, 0}))
+  if (const std::optional<std::uint32_t> status = EnterCall(FaultCall{"OpenCamera", cameraId, {}, 0, 0}))
     return *status;
   if (!handle || (mode != AccessObserve && mode != AccessControl)) return STATUS_INVALID_ARGUMENT;
   auto live = cameras_.find(cameraId);
@@ -458,8 +464,7 @@ std::uint32_t SimLibrary::ResolveLocked(CameraHandle handle, OpenHandle*& open, 
 
 std::uint32_t SimLibrary::CloseCamera(CameraHandle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const std::optional<std::uint32_t> status =
-          EnterCall(FaultCall{"CloseCamera", CameraOfLocked(handle), {}, 0, 0}))
+  if (const std::optional<std::uint32_t> status = EnterCall(FaultCall{"CloseCamera", CameraOfLocked(handle), {}, 0, 0}))
     return *status;
   OpenHandle* open = nullptr;
   LiveCamera* camera = nullptr;

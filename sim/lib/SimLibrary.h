@@ -98,7 +98,7 @@ class SimLibrary {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool started_ = false;
-  std::string configPath_;                 // empty: the built-in camera, no file
+  std::string configPath_;                  // empty: the built-in camera, no file
   std::optional<std::string> lastContent_;  // the file as last seen; none: missing
   SimDescription lastDescription_;          // what that content and its table files described
   struct TableFileSeen {

@@ -67,9 +67,14 @@ FileStamp StampOf(const std::string& path) {
 TableFileResult ReadTableFile(const std::string& path, std::vector<DefectRecord>& records, SimParseError& error) {
   std::string text;
   switch (ReadTextFile(path, text)) {
-    case FileReadResult::Missing: error = {0, "no such file"}; return TableFileResult::Missing;
-    case FileReadResult::Unreadable: error = {0, "cannot read the file"}; return TableFileResult::Unreadable;
-    case FileReadResult::Ok: break;
+    case FileReadResult::Missing:
+      error = {0, "no such file"};
+      return TableFileResult::Missing;
+    case FileReadResult::Unreadable:
+      error = {0, "cannot read the file"};
+      return TableFileResult::Unreadable;
+    case FileReadResult::Ok:
+      break;
   }
   return ParseTableText(text, records, error) ? TableFileResult::Ok : TableFileResult::Malformed;
 }
@@ -161,9 +166,14 @@ std::string DescribeParseError(const std::string& path, const SimParseError& err
 bool LoadDescriptionFile(const std::string& path, SimDescription& description, std::string& error) {
   std::string text;
   switch (ReadTextFile(path, text)) {
-    case FileReadResult::Missing: error = path + ": no such file"; return false;
-    case FileReadResult::Unreadable: error = path + ": cannot read the file"; return false;
-    case FileReadResult::Ok: break;
+    case FileReadResult::Missing:
+      error = path + ": no such file";
+      return false;
+    case FileReadResult::Unreadable:
+      error = path + ": cannot read the file";
+      return false;
+    case FileReadResult::Ok:
+      break;
   }
   SimDescription parsed;
   SimParseError parseError;
@@ -194,8 +204,11 @@ bool UpdateDescriptionFile(const std::string& path,
   SimDescription description;
   std::string text;
   switch (ReadTextFile(path, text)) {
-    case FileReadResult::Missing: break;
-    case FileReadResult::Unreadable: error = path + ": cannot read the file"; return false;
+    case FileReadResult::Missing:
+      break;
+    case FileReadResult::Unreadable:
+      error = path + ": cannot read the file";
+      return false;
     case FileReadResult::Ok: {
       SimParseError parseError;
       if (!ParseSimDescription(text, description, parseError)) {

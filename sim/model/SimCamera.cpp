@@ -47,14 +47,23 @@ void SimCamera::ReplaceTable(std::vector<DefectRecord> table, std::optional<std:
 
 std::uint32_t SimCamera::ReadRegister(std::uint32_t address, std::uint32_t& value) const {
   switch (address) {
-    case REG_SENSOR_WIDTH: value = settings_.width; return STATUS_OK;
-    case REG_SENSOR_HEIGHT: value = settings_.height; return STATUS_OK;
-    case REG_DEFECT_SUPPORT: value = settings_.support; return STATUS_OK;
-    case REG_DEFECT_CAPACITY: value = settings_.capacity; return STATUS_OK;
+    case REG_SENSOR_WIDTH:
+      value = settings_.width;
+      return STATUS_OK;
+    case REG_SENSOR_HEIGHT:
+      value = settings_.height;
+      return STATUS_OK;
+    case REG_DEFECT_SUPPORT:
+      value = settings_.support;
+      return STATUS_OK;
+    case REG_DEFECT_CAPACITY:
+      value = settings_.capacity;
+      return STATUS_OK;
     case REG_DEFECT_COUNT:
       value = plantedCount_ ? *plantedCount_ : static_cast<std::uint32_t>(table_.size());
       return STATUS_OK;
-    default: return STATUS_INVALID_ARGUMENT;
+    default:
+      return STATUS_INVALID_ARGUMENT;
   }
 }
 

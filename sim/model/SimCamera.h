@@ -60,8 +60,8 @@ struct SimCameraSettings {
   bool locked = false;  // held by another program
 
   friend bool operator==(const SimCameraSettings& a, const SimCameraSettings& b) {
-    return a.id == b.id && a.label == b.label && a.width == b.width && a.height == b.height &&
-           a.support == b.support && a.capacity == b.capacity && a.locked == b.locked;
+    return a.id == b.id && a.label == b.label && a.width == b.width && a.height == b.height && a.support == b.support &&
+           a.capacity == b.capacity && a.locked == b.locked;
   }
   friend bool operator!=(const SimCameraSettings& a, const SimCameraSettings& b) { return !(a == b); }
 };

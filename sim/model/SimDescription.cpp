@@ -10,9 +10,16 @@
 
 namespace {
 
-const char* const kOperations[] = {"Startup",    "Shutdown",      "AddCameraEventCallback", "RemoveCameraEventCallback",
-                                   "ListCameras", "OpenCamera",   "CloseCamera",            "ReadRegisters",
-                                   "ReadMemory", "WriteMemory"};
+const char* const kOperations[] = {"Startup",
+                                   "Shutdown",
+                                   "AddCameraEventCallback",
+                                   "RemoveCameraEventCallback",
+                                   "ListCameras",
+                                   "OpenCamera",
+                                   "CloseCamera",
+                                   "ReadRegisters",
+                                   "ReadMemory",
+                                   "WriteMemory"};
 
 std::string Trim(const std::string& text) {
   std::size_t begin = 0;
@@ -41,9 +48,12 @@ bool ParseNumber(const std::string& text, std::uint64_t limit, std::uint32_t& va
   for (; at < text.size(); ++at) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return false;
     result = result * base + digit;
     if (result > limit) return false;
   }
@@ -150,8 +160,9 @@ class Parser {
 
   bool FailRule(const std::vector<std::string>& words) {
     if (words.size() < 2 || words.size() > 7)
-      return Fail("\"fail\" takes an operation, a call number, [every], [status=<s>] or [silently], [camera=<id>], "
-                  "[register=<a>], [address=<a>]");
+      return Fail(
+          "\"fail\" takes an operation, a call number, [every], [status=<s>] or [silently], [camera=<id>], "
+          "[register=<a>], [address=<a>]");
     SimFailRule rule;
     rule.operation = words[0];
     if (!IsSimOperationName(rule.operation)) return Fail("unknown operation \"" + rule.operation + "\"");
@@ -210,8 +221,10 @@ class Parser {
     if (keyword == "free" || keyword == "locked" || keyword == "attached" || keyword == "detached") {
       if (!words.empty()) return Fail("\"" + keyword + "\" takes nothing");
       if (!Once(keyword)) return false;
-      if (keyword == "free" || keyword == "locked") camera.settings.locked = keyword == "locked";
-      else camera.attached = keyword == "attached";
+      if (keyword == "free" || keyword == "locked")
+        camera.settings.locked = keyword == "locked";
+      else
+        camera.attached = keyword == "attached";
       return true;
     }
     std::uint32_t* field = keyword == "width"      ? &camera.settings.width
@@ -224,11 +237,14 @@ class Parser {
       if (!Once(keyword)) return false;
       std::uint32_t value;
       if (!Number(words[0], keyword.c_str(), value)) return false;
-      if (field) *field = value;
-      else camera.plantedCount = value;
+      if (field)
+        *field = value;
+      else
+        camera.plantedCount = value;
       return true;
     }
-    if (keyword == "camera") return Fail("\"camera\" inside camera " + std::to_string(camera.settings.id) + " (missing \"end\")");
+    if (keyword == "camera")
+      return Fail("\"camera\" inside camera " + std::to_string(camera.settings.id) + " (missing \"end\")");
     return Fail("unknown camera field \"" + keyword + "\"");
   }
 
@@ -243,7 +259,8 @@ class Parser {
     if (!camera_->tableFile.empty()) return BothTableForms();
     DefectRecord record;
     std::string fault;
-    if (!ParseDefectRecord(rest, record, fault)) return Fail(fault.rfind("takes", 0) == 0 ? "\"defect\" " + fault : fault);
+    if (!ParseDefectRecord(rest, record, fault))
+      return Fail(fault.rfind("takes", 0) == 0 ? "\"defect\" " + fault : fault);
     if (camera_->table.size() >= kSimMaxTableRecords)
       return Fail("more than " + std::to_string(kSimMaxTableRecords) + " defects");
     camera_->table.push_back(record);
@@ -335,7 +352,8 @@ std::string FormatSimDescription(const SimDescription& description) {
     if (rule.address) out << " address=" << Hex(*rule.address);
     out << '\n';
   }
-  for (const SimDropRule& rule : description.dropRules) out << "drop " << rule.cameraId << ' ' << rule.afterWrites << '\n';
+  for (const SimDropRule& rule : description.dropRules)
+    out << "drop " << rule.cameraId << ' ' << rule.afterWrites << '\n';
   for (const SimCameraDescription& camera : description.cameras) {
     const SimCameraSettings& s = camera.settings;
     out << "\ncamera " << s.id << '\n';

@@ -42,7 +42,7 @@ struct SimFailRule {
 
   std::string operation;
   std::uint32_t nth = 1;
-  bool every = false;  // also every later call
+  bool every = false;                     // also every later call
   std::uint32_t status = STATUS_FAILURE;  // 0: "silently", a WriteMemory answered as done that stores nothing
   std::optional<std::uint32_t> cameraId;  // camera=<id>: calls on that camera
   std::optional<std::uint32_t> reg;       // register=<a>: ReadRegisters calls that read it
@@ -67,7 +67,7 @@ struct SimCameraDescription {
   SimCameraSettings settings;
   bool attached = true;
   std::optional<std::uint32_t> plantedCount;
-  std::string tableFile;  // "table <file>": the records are kept there (TableFile.h), not in `defect` lines
+  std::string tableFile;            // "table <file>": the records are kept there (TableFile.h), not in `defect` lines
   std::vector<DefectRecord> table;  // from `defect` lines, or read from tableFile by whoever loads it
   SimSensorSettings sensor;
 

@@ -5,15 +5,24 @@
 
 namespace {
 
-const char* const kKindNames[kSimDefectKinds] = {"hot",   "dead",    "bright", "stuck",          "noisy",
-                                                 "cluster", "column", "partial-column", "row", "partial-row"};
+const char* const kKindNames[kSimDefectKinds] = {"hot",     "dead",   "bright",         "stuck", "noisy",
+                                                 "cluster", "column", "partial-column", "row",   "partial-row"};
 
 constexpr double kFullScale = 65535.0;
 constexpr std::int64_t kMargin = 2;  // clear pixels around each defect, so none touch
 constexpr int kPlacementAttempts = 20000;
 
 // Purposes of the random streams.
-enum : std::uint64_t { kPlacement = 1, kFixedPattern, kColumnPattern, kDarkFrames, kFlatFrames, kDust, kTail, kDarkCurrent };
+enum : std::uint64_t {
+  kPlacement = 1,
+  kFixedPattern,
+  kColumnPattern,
+  kDarkFrames,
+  kFlatFrames,
+  kDust,
+  kTail,
+  kDarkCurrent
+};
 
 // A white light's share on red, green and blue pixels.
 constexpr double kColourShares[3] = {0.55, 1.0, 0.45};
@@ -43,8 +52,10 @@ const SimClusterShape kShapes[] = {
 };
 
 bool Overlap(const DefectEntry& a, const DefectEntry& b, std::int64_t margin) {
-  return std::int64_t{a.x} - margin < std::int64_t{b.x} + b.width && std::int64_t{b.x} < std::int64_t{a.x} + a.width + margin &&
-         std::int64_t{a.y} - margin < std::int64_t{b.y} + b.height && std::int64_t{b.y} < std::int64_t{a.y} + a.height + margin;
+  return std::int64_t{a.x} - margin < std::int64_t{b.x} + b.width &&
+         std::int64_t{b.x} < std::int64_t{a.x} + a.width + margin &&
+         std::int64_t{a.y} - margin < std::int64_t{b.y} + b.height &&
+         std::int64_t{b.y} < std::int64_t{a.y} + a.height + margin;
 }
 
 bool Contains(const DefectEntry& area, std::int32_t x, std::int32_t y) {
@@ -66,10 +77,10 @@ bool operator==(const SimSensorSettings& a, const SimSensorSettings& b) {
   return a.seed == b.seed && a.offset == b.offset && a.dsnu == b.dsnu && a.columnNoise == b.columnNoise &&
          a.readNoise == b.readNoise && a.dark == b.dark && a.gain == b.gain && a.prnuPercent == b.prnuPercent &&
          a.flatPercent == b.flatPercent && a.falloffPercent == b.falloffPercent &&
-         std::equal(std::begin(a.counts), std::end(a.counts), std::begin(b.counts)) &&
-         a.strengthLow == b.strengthLow && a.strengthHigh == b.strengthHigh && a.filter == b.filter &&
-         a.dust == b.dust && a.darkSpreadPercent == b.darkSpreadPercent && a.hotTail == b.hotTail &&
-         a.temperature == b.temperature && a.doubling == b.doubling;
+         std::equal(std::begin(a.counts), std::end(a.counts), std::begin(b.counts)) && a.strengthLow == b.strengthLow &&
+         a.strengthHigh == b.strengthHigh && a.filter == b.filter && a.dust == b.dust &&
+         a.darkSpreadPercent == b.darkSpreadPercent && a.hotTail == b.hotTail && a.temperature == b.temperature &&
+         a.doubling == b.doubling;
 }
 
 bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height,
@@ -229,8 +240,7 @@ bool SimSensor::Fits(const DefectEntry& entry, bool line) const {
 
 bool SimSensor::Place(SimRandom& random, SimDefectKind kind, std::string& error) {
   for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
-    const double strength =
-        settings_.strengthLow + (settings_.strengthHigh - settings_.strengthLow) * random.Uniform();
+    const double strength = settings_.strengthLow + (settings_.strengthHigh - settings_.strengthLow) * random.Uniform();
     DefectEntry entry;
     const SimClusterShape* shape = nullptr;
     if (IsLine(kind)) {
@@ -249,8 +259,7 @@ bool SimSensor::Place(SimRandom& random, SimDefectKind kind, std::string& error)
     return true;
   }
   error = "cannot place " + std::to_string(settings_.Count(kind)) + " " + SimDefectKindName(kind) +
-          " defects apart from the others on a " + std::to_string(width_) + " x " + std::to_string(height_) +
-          " sensor";
+          " defects apart from the others on a " + std::to_string(width_) + " x " + std::to_string(height_) + " sensor";
   return false;
 }
 
@@ -271,7 +280,8 @@ bool SimSensor::DrawLine(SimRandom& random, SimDefectKind kind, DefectEntry& ent
   return true;
 }
 
-bool SimSensor::DrawArea(SimRandom& random, SimDefectKind kind, DefectEntry& entry, const SimClusterShape*& shape) const {
+bool SimSensor::DrawArea(SimRandom& random, SimDefectKind kind, DefectEntry& entry,
+                         const SimClusterShape*& shape) const {
   const auto w = static_cast<std::int32_t>(width_), h = static_cast<std::int32_t>(height_);
   std::int32_t sw = 1, sh = 1;
   if (kind == SimDefectKind::Cluster) {
@@ -301,8 +311,8 @@ void SimSensor::PlantPixels(SimRandom& random, SimDefectKind kind, const DefectE
   SimDefectKind effectKind = kind;
   if (kind == SimDefectKind::Cluster) effectKind = random.Below(2) ? SimDefectKind::Hot : SimDefectKind::Dead;
   // Drawn once for the whole defect, so that a cluster's pixels are alike.
-  const PixelEffect drawn = Effect(random, effectKind, static_cast<std::uint32_t>(entry.x),
-                                   static_cast<std::uint32_t>(entry.y), strength);
+  const PixelEffect drawn =
+      Effect(random, effectKind, static_cast<std::uint32_t>(entry.x), static_cast<std::uint32_t>(entry.y), strength);
   const int cells = shape ? shape->cells : 1;
   for (int i = 0; i < cells; ++i) {
     const auto x = static_cast<std::uint32_t>(entry.x + (shape ? shape->at[i][0] : 0));
@@ -324,19 +334,29 @@ SimSensor::PixelEffect SimSensor::Effect(SimRandom& random, SimDefectKind kind, 
   const double prnu = settings_.prnuPercent / 100 * signal;
   const double flatUnit = std::sqrt(darkUnit_ * darkUnit_ + prnu * prnu + signal * settings_.gain);
   switch (kind) {
-    case SimDefectKind::Hot: effect.darkExtra = strength * darkUnit_; break;
-    case SimDefectKind::Dead: effect.response = std::max(0.0, 1 - strength * flatUnit / signal); break;
-    case SimDefectKind::Bright: effect.response = 1 + strength * flatUnit / signal; break;
-    case SimDefectKind::Noisy: effect.extraNoise = noiseUnit_ * std::sqrt(std::max(0.0, strength * strength - 1)); break;
+    case SimDefectKind::Hot:
+      effect.darkExtra = strength * darkUnit_;
+      break;
+    case SimDefectKind::Dead:
+      effect.response = std::max(0.0, 1 - strength * flatUnit / signal);
+      break;
+    case SimDefectKind::Bright:
+      effect.response = 1 + strength * flatUnit / signal;
+      break;
+    case SimDefectKind::Noisy:
+      effect.extraNoise = noiseUnit_ * std::sqrt(std::max(0.0, strength * strength - 1));
+      break;
     case SimDefectKind::Stuck: {
       // At either end of the scale, or anywhere above the black level.
       const std::uint32_t where = random.Below(3);
-      effect.stuck = where == 0   ? 0
-                     : where == 1 ? 65535
-                                  : static_cast<int>(settings_.offset + random.Uniform() * (kFullScale - settings_.offset));
+      effect.stuck = where == 0 ? 0
+                     : where == 1
+                         ? 65535
+                         : static_cast<int>(settings_.offset + random.Uniform() * (kFullScale - settings_.offset));
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return effect;
 }

@@ -61,20 +61,20 @@ const char* SimDefectKindName(SimDefectKind kind);
 
 struct SimSensorSettings {
   std::uint64_t seed = 1;
-  double offset = 2000;       // DN
-  double dsnu = 10;           // DN, per-pixel fixed spread of the dark level
-  double columnNoise = 5;     // DN, per-column fixed spread of the dark level
-  double readNoise = 20;      // DN, temporal
-  double dark = 50;           // DN, mean dark signal per frame
-  double gain = 6.5;          // DN per electron: full scale is about 10,000 electrons
-  double prnuPercent = 1;     // per-pixel fixed spread of the response
-  double flatPercent = 50;    // the flat's mean at the centre, of full scale
-  double falloffPercent = 25; // light lost in the corners, falling smoothly from the centre
+  double offset = 2000;        // DN
+  double dsnu = 10;            // DN, per-pixel fixed spread of the dark level
+  double columnNoise = 5;      // DN, per-column fixed spread of the dark level
+  double readNoise = 20;       // DN, temporal
+  double dark = 50;            // DN, mean dark signal per frame
+  double gain = 6.5;           // DN per electron: full scale is about 10,000 electrons
+  double prnuPercent = 1;      // per-pixel fixed spread of the response
+  double flatPercent = 50;     // the flat's mean at the centre, of full scale
+  double falloffPercent = 25;  // light lost in the corners, falling smoothly from the centre
   std::uint32_t counts[kSimDefectKinds] = {40, 20, 8, 8, 12, 10, 2, 3, 1, 2};  // by SimDefectKind
-  double strengthLow = 10;    // each defect's strength is drawn from low to high
+  double strengthLow = 10;  // each defect's strength is drawn from low to high
   double strengthHigh = 40;
   ColourFilter filter = ColourFilter::None;
-  std::uint32_t dust = 0;  // dust shadows on the flats
+  std::uint32_t dust = 0;        // dust shadows on the flats
   double darkSpreadPercent = 0;  // per-pixel spread of the dark current, of its mean
   std::uint32_t hotTail = 0;     // pixels of the dark current's long tail
   double temperature = 20;       // C, of the sensor while it takes frames
@@ -98,7 +98,7 @@ enum class SimFrameKind { Dark, Flat };
 // The conditions `dark` is stated at.
 constexpr double kSimReferenceExposure = 0.1;    // s
 constexpr double kSimReferenceTemperature = 20;  // C
-constexpr double kSimReferenceAperture = 4;  // f-number
+constexpr double kSimReferenceAperture = 4;      // f-number
 // A tail pixel is in TruthAt's table from this many ordinary spreads (the
 // finder's default threshold).
 constexpr double kSimTruthSpreads = 6;

@@ -59,10 +59,14 @@ bool ParseWhole(const std::string& text, std::uint64_t limit, std::uint64_t& val
   std::uint64_t result = 0;
   for (char c : digits) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     const std::uint64_t base = hex ? 16 : 10;
     if (result > (limit - static_cast<std::uint64_t>(digit)) / base) return false;
     result = result * base + static_cast<std::uint64_t>(digit);
@@ -174,8 +178,8 @@ bool ReadFigure(const Figure& figure, const std::string& word, const std::string
 }
 
 // Every other statement: one of the model's figures, or a kind of defect's count.
-bool ReadFigureOrCount(const std::vector<std::string>& words, const std::string& statement,
-                       SimSensorSettings& settings, std::string& error) {
+bool ReadFigureOrCount(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
+                       std::string& error) {
   if (!OneValue(words, statement, error)) return false;
   const std::string& name = words[0];
   for (const Figure& figure : kFigures)
@@ -196,11 +200,7 @@ struct Statement {
 };
 
 const Statement kStatements[] = {
-    {"strength", ReadStrength},
-    {"cfa", ReadFilter},
-    {"dust", ReadDust},
-    {"hot-tail", ReadHotTail},
-    {"seed", ReadSeed},
+    {"strength", ReadStrength}, {"cfa", ReadFilter}, {"dust", ReadDust}, {"hot-tail", ReadHotTail}, {"seed", ReadSeed},
 };
 
 }  // namespace
@@ -229,10 +229,10 @@ std::string FormatSensorStatements(const SimSensorSettings& settings, const std:
       out += indent + "sensor " + SimDefectKindName(static_cast<SimDefectKind>(kind)) + " " +
              std::to_string(settings.counts[kind]) + "\n";
   }
-  if (settings.hotTail != defaults.hotTail) out += indent + "sensor hot-tail " + std::to_string(settings.hotTail) + "\n";
+  if (settings.hotTail != defaults.hotTail)
+    out += indent + "sensor hot-tail " + std::to_string(settings.hotTail) + "\n";
   if (settings.dust != defaults.dust) out += indent + "sensor dust " + std::to_string(settings.dust) + "\n";
-  if (settings.filter != defaults.filter)
-    out += indent + "sensor cfa " + ColourFilterName(settings.filter) + "\n";
+  if (settings.filter != defaults.filter) out += indent + "sensor cfa " + ColourFilterName(settings.filter) + "\n";
   if (settings.strengthLow != defaults.strengthLow || settings.strengthHigh != defaults.strengthHigh)
     out += indent + "sensor strength " + Decimal(settings.strengthLow) + " " + Decimal(settings.strengthHigh) + "\n";
   return out;

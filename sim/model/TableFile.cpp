@@ -35,4 +35,3 @@ std::string FreeTableFileName(const std::string& descriptionPath, std::uint32_t 
 std::string TableFilePath(const std::string& descriptionPath, const std::string& tableFile) {
   return descriptionPath.substr(0, FileNameStart(descriptionPath)) + tableFile;
 }
-

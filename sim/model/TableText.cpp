@@ -22,9 +22,12 @@ bool ParseField(const char* begin, const char* end, std::uint16_t& value) {
   for (const char* at = begin; at < end; ++at) {
     const int c = std::tolower(static_cast<unsigned char>(*at));
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else
+      return false;
     result = result * base + digit;
     if (result > 0xFFFF) return false;
   }

@@ -70,8 +70,9 @@ TEST_F(CamsimFrames, WritesTheSensorsFramesAndItsTruth) {
     SimFrameKind kind;
     std::uint32_t index;
   };
-  for (const Expected& e : {Expected{"dark-001.pgm", SimFrameKind::Dark, 0}, Expected{"dark-002.pgm", SimFrameKind::Dark, 1},
-                            Expected{"flat-001.pgm", SimFrameKind::Flat, 0}}) {
+  for (const Expected& e :
+       {Expected{"dark-001.pgm", SimFrameKind::Dark, 0}, Expected{"dark-002.pgm", SimFrameKind::Dark, 1},
+        Expected{"flat-001.pgm", SimFrameKind::Flat, 0}}) {
     std::string error;
     auto reader = OpenFrameFile((std::filesystem::path(out_) / e.name).string(), nullptr, error);
     ASSERT_TRUE(reader) << e.name << ": " << error;
@@ -104,15 +105,16 @@ TEST_F(CamsimFrames, RefusesBadRequestsWithAMessage) {
     std::vector<std::string> args;
     const char* message;
   };
-  for (const Case& c : {Case{{"frames", "9", "--dark", "1", "--out", out_}, "no camera 9 in"},
-                        Case{{"frames", "3", "--dark", "1"}, "frames needs --out DIR"},
-                        Case{{"frames", "3", "--dark", "-1", "--out", out_}, "--dark takes a number of frames from 0 to 10000"},
-                        Case{{"frames", "3", "--flat", "10001", "--out", out_}, "--flat takes a number of frames"},
-                        Case{{"frames", "3", "--dark", "--out", out_}, "--dark takes a number of frames"},
-                        Case{{"frames", "3", "--grey", "1", "--out", out_}, "usage"},
-                        Case{{"frames", "x", "--out", out_}, "bad camera id"},
-                        Case{{"frames", "4", "--out", out_}, "camera 4: cannot place"},
-                        Case{{"frames", "3", "--dark", "1", "--out", folder_.File("plain")}, "cannot create the folder"}}) {
+  for (const Case& c :
+       {Case{{"frames", "9", "--dark", "1", "--out", out_}, "no camera 9 in"},
+        Case{{"frames", "3", "--dark", "1"}, "frames needs --out DIR"},
+        Case{{"frames", "3", "--dark", "-1", "--out", out_}, "--dark takes a number of frames from 0 to 10000"},
+        Case{{"frames", "3", "--flat", "10001", "--out", out_}, "--flat takes a number of frames"},
+        Case{{"frames", "3", "--dark", "--out", out_}, "--dark takes a number of frames"},
+        Case{{"frames", "3", "--grey", "1", "--out", out_}, "usage"},
+        Case{{"frames", "x", "--out", out_}, "bad camera id"},
+        Case{{"frames", "4", "--out", out_}, "camera 4: cannot place"},
+        Case{{"frames", "3", "--dark", "1", "--out", folder_.File("plain")}, "cannot create the folder"}}) {
     std::string err;
     EXPECT_EQ(Run(c.args, err), 1);
     EXPECT_THAT(err, HasSubstr(c.message)) << c.args[1];

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusalCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SimCamera, AcceptsTableThatFillsCapacityExactly) {
-  SimCamera camera = MakeCamera(4, 100, 50);  // budget 16 units
+  SimCamera camera = MakeCamera(4, 100, 50);                                          // budget 16 units
   const std::vector<DefectRecord> fits = {{0, 0, 2, 2}, {5, 5, 1, 1}, {9, 9, 1, 1}};  // 8 + 4 + 4
   EXPECT_EQ(Write(camera, WriteTransfers(fits)[0]), STATUS_OK);
   EXPECT_EQ(camera.Table(), fits);
@@ -173,7 +173,8 @@ TEST(SimCamera, EndMarkerAloneErases) {
   EXPECT_EQ(Write(camera, erase), STATUS_OK);
   EXPECT_EQ(Count(camera), 0u);
   EXPECT_TRUE(camera.Table().empty());
-  EXPECT_EQ(ReadImage(camera, 16), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadImage(camera, 16),
+            (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(SimCamera, TransferEndingInNoMarkerIsRefusedAndDropsPendingWrite) {
@@ -237,8 +238,10 @@ TEST(SimCamera, RegistersReadTheirValuesAndUnknownAddressesAreRefused) {
   settings.support = 0x5;
   settings.capacity = 0xFFFFFFFF;
   SimCamera camera(settings, {{1, 2, 3, 4}}, 70000);
-  const std::pair<std::uint32_t, std::uint32_t> expected[] = {{REG_SENSOR_WIDTH, 640},    {REG_SENSOR_HEIGHT, 480},
-                                                              {REG_DEFECT_SUPPORT, 5},    {REG_DEFECT_CAPACITY, 0xFFFFFFFF},
+  const std::pair<std::uint32_t, std::uint32_t> expected[] = {{REG_SENSOR_WIDTH, 640},
+                                                              {REG_SENSOR_HEIGHT, 480},
+                                                              {REG_DEFECT_SUPPORT, 5},
+                                                              {REG_DEFECT_CAPACITY, 0xFFFFFFFF},
                                                               {REG_DEFECT_COUNT, 70000}};
   for (const auto& [address, value] : expected) {
     std::uint32_t read = 0;

@@ -85,8 +85,8 @@ TEST(SimDescription, FormatParsesBackToTheSameDescription) {
 TEST(SimDescription, ATableLineNamesTheFileAndFormatsBack) {
   SimDescription d;
   SimParseError error;
-  ASSERT_TRUE(ParseSimDescription("camera 3\n  count 2\n  table line 3 table.txt\nend\ncamera 4\n  defect 1, 2, 3, 4\nend\n",
-                                  d, error))
+  ASSERT_TRUE(ParseSimDescription(
+      "camera 3\n  count 2\n  table line 3 table.txt\nend\ncamera 4\n  defect 1, 2, 3, 4\nend\n", d, error))
       << error.line << ": " << error.message;
   ASSERT_EQ(d.cameras.size(), 2u);
   EXPECT_EQ(d.cameras[0].tableFile, "line 3 table.txt");
@@ -118,44 +118,41 @@ TEST_P(SimDescriptionError, NamesLineAndFaultAndLeavesDescriptionAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SimDescriptionError,
-    testing::Values(BadText{"# x\nkamera 1\n", 2, "unknown statement \"kamera\""},
-                    BadText{"camera 1\nlabel A\n", 1, "has no \"end\""},
-                    BadText{"camera 1\nend\ncamera 1\nend\n", 3, "described twice"},
-                    BadText{"camera 0\nend\n", 1, "id 0"},
-                    BadText{"camera 1\nlabel 12345678901234567890123456789012345678901234567890123456789012345\nend\n", 2,
-                            "longer than 64"},
-                    BadText{"camera 1\ndefect 1, 2, 3, 65536\nend\n", 2, "bad defect height"},
-                    BadText{"camera 1\ndefect 1, 2, 3\nend\n", 2, "x, y, width, height"},
-                    BadText{"camera 1\ndefect 1, -2, 3, 4\nend\n", 2, "bad defect y"},
-                    BadText{"camera 1\nwidth 12x\nend\n", 2, "bad width"},
-                    BadText{"camera 1\nwidth 0x100000000\nend\n", 2, "bad width"},
-                    BadText{"camera 1\nwidth 1\nwidth 2\nend\n", 3, "given twice"},
-                    BadText{"camera 1\nfree\nlocked\nend\n", 3, "given twice"},
-                    BadText{"camera 1\ncamera 2\nend\n", 2, "missing \"end\""},
-                    BadText{"camera 1\ncolour red\nend\n", 2, "unknown camera field"},
-                    BadText{"end\n", 1, "without \"camera\""},
-                    BadText{"fail Open 1\n", 1, "unknown operation"},
-                    BadText{"fail OpenCamera 0\n", 1, "at least 1"},
-                    BadText{"fail OpenCamera 1 status=0\n", 1, "other than 0"},
-                    BadText{"fail ReadMemory 1 silently\n", 1, "\"silently\" applies to WriteMemory only"},
-                    BadText{"fail WriteMemory 1 silently status=4\n", 1, "one of \"status=\" and \"silently\""},
-                    BadText{"fail WriteMemory 1 status=4 silently\n", 1, "one of \"status=\" and \"silently\""},
-                    BadText{"fail OpenCamera 1 sometimes\n", 1, "unexpected"},
-                    BadText{"fail OpenCamera 1 register=0x19000\n", 1, "\"register=\" does not apply to OpenCamera"},
-                    BadText{"fail ReadRegisters 1 address=0x19300\n", 1, "\"address=\" does not apply to ReadRegisters"},
-                    BadText{"fail ListCameras 1 camera=1\n", 1, "\"camera=\" does not apply to ListCameras"},
-                    BadText{"fail ReadMemory 1 address=8 address=16\n", 1, "\"address=\" given twice"},
-                    BadText{"fail ReadRegisters 1 register=count\n", 1, "bad register \"count\""},
-                    BadText{"fail OpenCamera 1 camera=\n", 1, "bad camera \"\""},
-                    BadText{"drop 1 0\n", 1, "at least 1"},
-                    BadText{"delay\n", 1, "milliseconds"},
-                    BadText{"camera 1\ntable a.txt\ndefect 1, 1, 1, 1\nend\n", 3, "both \"table\" and \"defect\""},
-                    BadText{"camera 1\ndefect 1, 1, 1, 1\ntable a.txt\nend\n", 3, "both \"table\" and \"defect\""},
-                    BadText{"camera 1\ntable a.txt\ntable b.txt\nend\n", 3, "given twice"},
-                    BadText{"camera 1\ntable tables/a.txt\nend\n", 2, "no folder"},
-                    BadText{"camera 1\ntable ..\\a.txt\nend\n", 2, "no folder"},
-                    BadText{"camera 1\ntable\nend\n", 2, "a file name"},
-                    BadText{"camera 1\ntable a.txt\nend\ncamera 2\ntable a.txt\nend\n", 5, "named twice"}),
+    testing::Values(
+        BadText{"# x\nkamera 1\n", 2, "unknown statement \"kamera\""},
+        BadText{"camera 1\nlabel A\n", 1, "has no \"end\""},
+        BadText{"camera 1\nend\ncamera 1\nend\n", 3, "described twice"}, BadText{"camera 0\nend\n", 1, "id 0"},
+        BadText{"camera 1\nlabel 12345678901234567890123456789012345678901234567890123456789012345\nend\n", 2,
+                "longer than 64"},
+        BadText{"camera 1\ndefect 1, 2, 3, 65536\nend\n", 2, "bad defect height"},
+        BadText{"camera 1\ndefect 1, 2, 3\nend\n", 2, "x, y, width, height"},
+        BadText{"camera 1\ndefect 1, -2, 3, 4\nend\n", 2, "bad defect y"},
+        BadText{"camera 1\nwidth 12x\nend\n", 2, "bad width"},
+        BadText{"camera 1\nwidth 0x100000000\nend\n", 2, "bad width"},
+        BadText{"camera 1\nwidth 1\nwidth 2\nend\n", 3, "given twice"},
+        BadText{"camera 1\nfree\nlocked\nend\n", 3, "given twice"},
+        BadText{"camera 1\ncamera 2\nend\n", 2, "missing \"end\""},
+        BadText{"camera 1\ncolour red\nend\n", 2, "unknown camera field"}, BadText{"end\n", 1, "without \"camera\""},
+        BadText{"fail Open 1\n", 1, "unknown operation"}, BadText{"fail OpenCamera 0\n", 1, "at least 1"},
+        BadText{"fail OpenCamera 1 status=0\n", 1, "other than 0"},
+        BadText{"fail ReadMemory 1 silently\n", 1, "\"silently\" applies to WriteMemory only"},
+        BadText{"fail WriteMemory 1 silently status=4\n", 1, "one of \"status=\" and \"silently\""},
+        BadText{"fail WriteMemory 1 status=4 silently\n", 1, "one of \"status=\" and \"silently\""},
+        BadText{"fail OpenCamera 1 sometimes\n", 1, "unexpected"},
+        BadText{"fail OpenCamera 1 register=0x19000\n", 1, "\"register=\" does not apply to OpenCamera"},
+        BadText{"fail ReadRegisters 1 address=0x19300\n", 1, "\"address=\" does not apply to ReadRegisters"},
+        BadText{"fail ListCameras 1 camera=1\n", 1, "\"camera=\" does not apply to ListCameras"},
+        BadText{"fail ReadMemory 1 address=8 address=16\n", 1, "\"address=\" given twice"},
+        BadText{"fail ReadRegisters 1 register=count\n", 1, "bad register \"count\""},
+        BadText{"fail OpenCamera 1 camera=\n", 1, "bad camera \"\""}, BadText{"drop 1 0\n", 1, "at least 1"},
+        BadText{"delay\n", 1, "milliseconds"},
+        BadText{"camera 1\ntable a.txt\ndefect 1, 1, 1, 1\nend\n", 3, "both \"table\" and \"defect\""},
+        BadText{"camera 1\ndefect 1, 1, 1, 1\ntable a.txt\nend\n", 3, "both \"table\" and \"defect\""},
+        BadText{"camera 1\ntable a.txt\ntable b.txt\nend\n", 3, "given twice"},
+        BadText{"camera 1\ntable tables/a.txt\nend\n", 2, "no folder"},
+        BadText{"camera 1\ntable ..\\a.txt\nend\n", 2, "no folder"},
+        BadText{"camera 1\ntable\nend\n", 2, "a file name"},
+        BadText{"camera 1\ntable a.txt\nend\ncamera 2\ntable a.txt\nend\n", 5, "named twice"}),
     [](const testing::TestParamInfo<BadText>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(FaultPlan, FailsTheNthCallOrEveryCallFromIt) {
@@ -201,14 +198,24 @@ TEST(FaultPlan, AimedRulesCountOnlyTheCallsAimedAtTheirTarget) {
     std::uint32_t status;
   };
   const std::vector<std::vector<Step>> orders = {
-      {{reads({REG_DEFECT_COUNT}), 0}, {reads({REG_SENSOR_WIDTH}), 0}, {reads({REG_SENSOR_HEIGHT, REG_DEFECT_COUNT}), 6},
+      {{reads({REG_DEFECT_COUNT}), 0},
+       {reads({REG_SENSOR_WIDTH}), 0},
+       {reads({REG_SENSOR_HEIGHT, REG_DEFECT_COUNT}), 6},
        {reads({REG_DEFECT_COUNT}), 0}},
-      {{reads({REG_SENSOR_WIDTH}), 0}, {reads({REG_DEFECT_COUNT}), 0}, {reads({REG_SENSOR_HEIGHT}), 0},
-       {reads({REG_DEFECT_SUPPORT}), 0}, {reads({REG_DEFECT_COUNT}), 6}},
-      {{write(DEFECT_TABLE_BASE + 16, 520), 0}, {write(DEFECT_TABLE_BASE, 8), 0}, {write(DEFECT_TABLE_BASE + 8, 8), 4},
-       {write(DEFECT_TABLE_BASE, 16), 4}, {FaultCall{"ReadMemory", 1, {}, DEFECT_TABLE_BASE, 16}, 0}},
-      {{FaultCall{"OpenCamera", 1, {}, 0, 0}, 0}, {FaultCall{"OpenCamera", std::nullopt, {}, 0, 0}, 0},
-       {FaultCall{"OpenCamera", 2, {}, 0, 0}, 5}, {FaultCall{"OpenCamera", 2, {}, 0, 0}, 0}},
+      {{reads({REG_SENSOR_WIDTH}), 0},
+       {reads({REG_DEFECT_COUNT}), 0},
+       {reads({REG_SENSOR_HEIGHT}), 0},
+       {reads({REG_DEFECT_SUPPORT}), 0},
+       {reads({REG_DEFECT_COUNT}), 6}},
+      {{write(DEFECT_TABLE_BASE + 16, 520), 0},
+       {write(DEFECT_TABLE_BASE, 8), 0},
+       {write(DEFECT_TABLE_BASE + 8, 8), 4},
+       {write(DEFECT_TABLE_BASE, 16), 4},
+       {FaultCall{"ReadMemory", 1, {}, DEFECT_TABLE_BASE, 16}, 0}},
+      {{FaultCall{"OpenCamera", 1, {}, 0, 0}, 0},
+       {FaultCall{"OpenCamera", std::nullopt, {}, 0, 0}, 0},
+       {FaultCall{"OpenCamera", 2, {}, 0, 0}, 5},
+       {FaultCall{"OpenCamera", 2, {}, 0, 0}, 0}},
   };
   for (std::size_t order = 0; order < orders.size(); ++order) {
     SCOPED_TRACE("order " + std::to_string(order));

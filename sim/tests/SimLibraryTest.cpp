@@ -179,7 +179,8 @@ TEST_F(TavlinSim, AccessRules) {
   EXPECT_EQ(Register(observers[2], REG_DEFECT_COUNT), 0u);
   CameraHandle again = Open(1, AccessControl);
   EXPECT_NE(again, control) << "handles are not reused";
-  for (CameraHandle bogus : {static_cast<CameraHandle>(nullptr), control, reinterpret_cast<CameraHandle>(~std::uintptr_t{0})}) {
+  for (CameraHandle bogus :
+       {static_cast<CameraHandle>(nullptr), control, reinterpret_cast<CameraHandle>(~std::uintptr_t{0})}) {
     std::uint32_t address = REG_DEFECT_COUNT, value = 0;
     EXPECT_EQ(ReadRegisters(bogus, 1, &address, &value, nullptr), STATUS_NO_CAMERA);
   }
@@ -189,8 +190,9 @@ TEST_F(TavlinSim, AccessRules) {
     bool withHandle;
     std::uint32_t status;
   };
-  for (const BadOpen& bad : {BadOpen{99, AccessObserve, true, STATUS_NO_CAMERA}, BadOpen{0, AccessObserve, true, STATUS_NO_CAMERA},
-                             BadOpen{1, 3, true, STATUS_INVALID_ARGUMENT}, BadOpen{1, AccessObserve, false, STATUS_INVALID_ARGUMENT}}) {
+  for (const BadOpen& bad :
+       {BadOpen{99, AccessObserve, true, STATUS_NO_CAMERA}, BadOpen{0, AccessObserve, true, STATUS_NO_CAMERA},
+        BadOpen{1, 3, true, STATUS_INVALID_ARGUMENT}, BadOpen{1, AccessObserve, false, STATUS_INVALID_ARGUMENT}}) {
     CameraHandle h = nullptr;
     EXPECT_EQ(OpenCamera(bad.id, bad.mode, bad.withHandle ? &h : nullptr), bad.status) << bad.id << " " << bad.mode;
   }
@@ -276,8 +278,9 @@ TEST_F(TavlinSim, AWriteRewritesItsCamerasTableFileAlone) {
   const std::string right = folder_.File("right.txt");
   const std::string rightText = "# kept by hand\n7,7,1,1\n\n  8, 8, 2, 2\n";
   WriteFile(right, rightText);
-  StartWith("camera 1\n  label Left\n  count 5\n  defect 1, 1, 1, 1\nend\n"
-            "camera 2\n  label Right\n  table right.txt\nend\n");
+  StartWith(
+      "camera 1\n  label Left\n  count 5\n  defect 1, 1, 1, 1\nend\n"
+      "camera 2\n  label Right\n  table right.txt\nend\n");
   EXPECT_EQ(ReadImage(Open(2, AccessObserve), 24), ImageOf({{7, 7, 1, 1}, {8, 8, 2, 2}}));
 
   // The first save moves camera 1's table, and drops its planted count.
@@ -570,7 +573,9 @@ TEST_F(TavlinSim, WriteLostSilentlyLeavesTheCameraWithoutItsBytes) {
     std::vector<DefectRecord> after;
   };
   const Case cases[] = {
-      {"fail WriteMemory 1 silently camera=1 address=0x19300\n", {{3, 3, 1, 1}}, {{1, 1, 1, 1}, {2, 2, 1, 1}},
+      {"fail WriteMemory 1 silently camera=1 address=0x19300\n",
+       {{3, 3, 1, 1}},
+       {{1, 1, 1, 1}, {2, 2, 1, 1}},
        {{3, 3, 1, 1}}},
       {"fail WriteMemory 1 silently camera=1 address=0x19300\n", old67, sent, firstLost},
       {"fail WriteMemory 1 silently camera=1 address=0x19518\n", {{3, 3, 1, 1}}, sent, {{3, 3, 1, 1}}},
@@ -699,22 +704,21 @@ TEST_F(TavlinSim, CallLogLinesHaveTheDocumentedForm) {
   ASSERT_NE(event, lines.end());
   EXPECT_TRUE(event - lines.begin() == 1 || event - lines.begin() == 2) << "at line " << (event - lines.begin());
   lines.erase(event);
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{
-                "Startup -> 0",
-                "AddCameraEventCallback kind=1 -> 0",
-                "ListCameras capacity=1 recordSize=180 -> 0 count=1",
-                "OpenCamera id=1 mode=2 -> 0 handle=" + h1,
-                "OpenCamera id=1 mode=4 -> 0 handle=" + h2,
-                "ReadRegisters handle=" + h1 + " count=1 addr=0x19100 -> 0 values=0x100",
-                "WriteMemory handle=" + h2 + " addr=0x19300 bytes=16 data=0005003100010001ffffffff00000000 -> 0",
-                "ReadMemory handle=" + h1 + " addr=0x19300 bytes=16 -> 0 data=0005003100010001ffffffff00000000",
-                "WriteMemory handle=" + h2 + " addr=0x19300 bytes=16 data=1388000000010001ffffffff00000000 -> 4",
-                "CloseCamera handle=" + h1 + " -> 0",
-                "CloseCamera handle=" + h2 + " -> 0",
-                "RemoveCameraEventCallback kind=1 -> 0",
-                "Shutdown -> 0",
-            }));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Startup -> 0",
+                       "AddCameraEventCallback kind=1 -> 0",
+                       "ListCameras capacity=1 recordSize=180 -> 0 count=1",
+                       "OpenCamera id=1 mode=2 -> 0 handle=" + h1,
+                       "OpenCamera id=1 mode=4 -> 0 handle=" + h2,
+                       "ReadRegisters handle=" + h1 + " count=1 addr=0x19100 -> 0 values=0x100",
+                       "WriteMemory handle=" + h2 + " addr=0x19300 bytes=16 data=0005003100010001ffffffff00000000 -> 0",
+                       "ReadMemory handle=" + h1 + " addr=0x19300 bytes=16 -> 0 data=0005003100010001ffffffff00000000",
+                       "WriteMemory handle=" + h2 + " addr=0x19300 bytes=16 data=1388000000010001ffffffff00000000 -> 4",
+                       "CloseCamera handle=" + h1 + " -> 0",
+                       "CloseCamera handle=" + h2 + " -> 0",
+                       "RemoveCameraEventCallback kind=1 -> 0",
+                       "Shutdown -> 0",
+                   }));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ SimSensorSettings NoDefects() {
 
 std::vector<std::uint16_t> Frame(const SimSensor& sensor, SimFrameKind kind, std::uint32_t index) {
   std::vector<std::uint16_t> frame(std::size_t{sensor.Width()} * sensor.Height());
-  for (std::uint32_t y = 0; y < sensor.Height(); ++y) sensor.Row(kind, index, y, frame.data() + std::size_t{y} * sensor.Width());
+  for (std::uint32_t y = 0; y < sensor.Height(); ++y)
+    sensor.Row(kind, index, y, frame.data() + std::size_t{y} * sensor.Width());
   return frame;
 }
 
@@ -207,7 +208,7 @@ TEST(SimSensor, LightFallsOffTowardTheCornersAndSaturatesAtFullScale) {
   ASSERT_TRUE(dim.Build(settings, 200, 100, error)) << error;
   const Stack flat = Average(dim, SimFrameKind::Flat, 4);
   const double light = dim.CentreSignal(), level = 2050;
-  EXPECT_NEAR(flat.Mean(100, 50) , level + light, light * 0.05);
+  EXPECT_NEAR(flat.Mean(100, 50), level + light, light * 0.05);
   EXPECT_NEAR(flat.Mean(0, 0), level + light * 0.6, light * 0.05);
   EXPECT_NEAR(flat.Mean(199, 99), level + light * 0.6, light * 0.05);
   EXPECT_NEAR(flat.Mean(0, 50), level + light * (1 - 0.4 * 0.8), light * 0.05);  // (100 / 111.8)^2 of the way
@@ -264,12 +265,23 @@ TEST_F(PlantedDefects, TruthListsEveryPlantedDefectApart) {
     const DefectEntry& e = d.entry;
     EXPECT_TRUE(e.x >= 0 && e.y >= 0 && e.x + e.width <= 200 && e.y + e.height <= 150);
     switch (d.kind) {
-      case SimDefectKind::Column: EXPECT_TRUE(e.y == 0 && e.width == 1 && e.height == 150); break;
-      case SimDefectKind::Row: EXPECT_TRUE(e.x == 0 && e.height == 1 && e.width == 200); break;
-      case SimDefectKind::PartialColumn: EXPECT_TRUE(e.width == 1 && e.height >= 9 && e.height <= 75); break;
-      case SimDefectKind::PartialRow: EXPECT_TRUE(e.height == 1 && e.width >= 12 && e.width <= 100); break;
-      case SimDefectKind::Cluster: EXPECT_TRUE(e.width <= 3 && e.height <= 3 && e.width * e.height >= 2); break;
-      default: EXPECT_TRUE(e.width == 1 && e.height == 1);
+      case SimDefectKind::Column:
+        EXPECT_TRUE(e.y == 0 && e.width == 1 && e.height == 150);
+        break;
+      case SimDefectKind::Row:
+        EXPECT_TRUE(e.x == 0 && e.height == 1 && e.width == 200);
+        break;
+      case SimDefectKind::PartialColumn:
+        EXPECT_TRUE(e.width == 1 && e.height >= 9 && e.height <= 75);
+        break;
+      case SimDefectKind::PartialRow:
+        EXPECT_TRUE(e.height == 1 && e.width >= 12 && e.width <= 100);
+        break;
+      case SimDefectKind::Cluster:
+        EXPECT_TRUE(e.width <= 3 && e.height <= 3 && e.width * e.height >= 2);
+        break;
+      default:
+        EXPECT_TRUE(e.width == 1 && e.height == 1);
     }
     if (d.kind != SimDefectKind::Stuck) {
       EXPECT_TRUE(d.strength >= 12 && d.strength <= 30);
@@ -295,7 +307,9 @@ TEST_F(PlantedDefects, EachPixelDefectShowsItsStrength) {
         EXPECT_NEAR(responseRatio, std::max(0.0, 1 - d.strength * flatShare), 0.04);
         EXPECT_LT(std::abs(darkDeviation), 60);
         break;
-      case SimDefectKind::Bright: EXPECT_NEAR(responseRatio, 1 + d.strength * flatShare, 0.04); break;
+      case SimDefectKind::Bright:
+        EXPECT_NEAR(responseRatio, 1 + d.strength * flatShare, 0.04);
+        break;
       case SimDefectKind::Stuck:
         EXPECT_TRUE(dark_->constant[i] && flat_->constant[i]);
         EXPECT_EQ(dark_->first[i], flat_->first[i]);
@@ -306,7 +320,8 @@ TEST_F(PlantedDefects, EachPixelDefectShowsItsStrength) {
         // Its mean wanders by a quarter of that spread.
         EXPECT_LT(std::abs(darkDeviation), d.strength * sensor_->NoiseUnit() + 60);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -346,7 +361,9 @@ TEST_F(PlantedDefects, NothingStandsOutOutsideTheTruth) {
       const DefectEntry* owner = nullptr;
       for (const auto& keyed : truth) {
         const DefectEntry& e = keyed.second;
-        if (std::int32_t(x) >= e.x && std::int32_t(x) < e.x + e.width && std::int32_t(y) >= e.y && std::int32_t(y) < e.y + e.height) owner = &e;
+        if (std::int32_t(x) >= e.x && std::int32_t(x) < e.x + e.width && std::int32_t(y) >= e.y &&
+            std::int32_t(y) < e.y + e.height)
+          owner = &e;
       }
       EXPECT_TRUE(owner) << "pixel " << x << ", " << y << " stands out but is not planted";
       if (owner && (owner->width > 1 && owner->height > 1)) ++inClusters;
@@ -369,13 +386,13 @@ TEST(SimSensor, RefusesUnusableFiguresAndCrowdedSensors) {
   silent.dsnu = silent.readNoise = silent.dark = 0;
   crowded.Count(SimDefectKind::Hot) = 200;
   longLines.Count(SimDefectKind::PartialRow) = 1;
-  for (const Case& c : {Case{0, 10, NoDefects(), "the sensor is 0 x 10"},
-                        Case{70000, 10, NoDefects(), "frames need 1 to 65535 on each side"},
-                        Case{64, 48, noGain, "the gain must be above 0"},
-                        Case{64, 48, dimFlat, "the flat level is not above the dark level"},
-                        Case{64, 48, silent, "no noise"},
-                        Case{32, 24, crowded, "cannot place 200 hot defects apart from the others on a 32 x 24 sensor"},
-                        Case{10, 10, longLines, "cannot place 1 partial-row defects"}}) {
+  for (const Case& c :
+       {Case{0, 10, NoDefects(), "the sensor is 0 x 10"},
+        Case{70000, 10, NoDefects(), "frames need 1 to 65535 on each side"},
+        Case{64, 48, noGain, "the gain must be above 0"},
+        Case{64, 48, dimFlat, "the flat level is not above the dark level"}, Case{64, 48, silent, "no noise"},
+        Case{32, 24, crowded, "cannot place 200 hot defects apart from the others on a 32 x 24 sensor"},
+        Case{10, 10, longLines, "cannot place 1 partial-row defects"}}) {
     SimSensor sensor;
     std::string error;
     EXPECT_FALSE(sensor.Build(c.settings, c.width, c.height, error));
@@ -432,9 +449,10 @@ TEST(SimSensor, AColourFilterGivesEachPhaseItsShareAndDefectsTheirColoursUnits) 
     const double signal = sensor.CentreSignal() * shares[y % 2][x % 2];
     const double prnu = settings.prnuPercent / 100 * signal;
     const double unit = std::sqrt(sensor.DarkUnit() * sensor.DarkUnit() + prnu * prnu + signal * settings.gain);
-    const double ratio = response[static_cast<std::size_t>(y * 120 + x)] / SameColourNeighbourhood(response, 120, 90, x, y);
-    const double expected = d.kind == SimDefectKind::Dead ? std::max(0.0, 1 - d.strength * unit / signal)
-                                                          : 1 + d.strength * unit / signal;
+    const double ratio =
+        response[static_cast<std::size_t>(y * 120 + x)] / SameColourNeighbourhood(response, 120, 90, x, y);
+    const double expected =
+        d.kind == SimDefectKind::Dead ? std::max(0.0, 1 - d.strength * unit / signal) : 1 + d.strength * unit / signal;
     EXPECT_NEAR(ratio, expected, 0.05) << SimDefectKindName(d.kind) << " at " << x << ", " << y;
   }
 }
@@ -489,7 +507,8 @@ TEST_F(SimSensorDust, DimsTheFlatsSoftlyAndMovesNoDefect) {
   for (const SimSensor::DustShadow& d : b.Shadows()) {
     EXPECT_TRUE(d.diameter >= 20 && d.diameter <= 80 && d.depth >= 0.03 && d.depth <= 0.15);
     // The light at its centre against the same sensor without dust.
-    const auto x = static_cast<std::uint32_t>(std::min(319.0, d.x)), y = static_cast<std::uint32_t>(std::min(239.0, d.y));
+    const auto x = static_cast<std::uint32_t>(std::min(319.0, d.x)),
+               y = static_cast<std::uint32_t>(std::min(239.0, d.y));
     EXPECT_NEAR(LightRatio(a, b, clean, x, y), ExpectedShade(b.Shadows(), x, y), 0.02);
   }
 }

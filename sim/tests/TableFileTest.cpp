@@ -11,8 +11,8 @@ namespace {
 TEST(TableFile, ReadsRecordsSkippingCommentsBlankLinesAndLineEnds) {
   std::vector<DefectRecord> records{{9, 9, 9, 9}};
   SimParseError error;
-  ASSERT_TRUE(ParseTableText("# a comment\r\n\r\n 1, 2, 3, 4\r\n\t65535,0x10,1 ,  1\n  # another\n0, 0, 1, 1", records,
-                             error))
+  ASSERT_TRUE(
+      ParseTableText("# a comment\r\n\r\n 1, 2, 3, 4\r\n\t65535,0x10,1 ,  1\n  # another\n0, 0, 1, 1", records, error))
       << error.line << ": " << error.message;
   EXPECT_EQ(records, (std::vector<DefectRecord>{{1, 2, 3, 4}, {65535, 16, 1, 1}, {0, 0, 1, 1}}));
   ASSERT_TRUE(ParseTableText("", records, error));
@@ -79,7 +79,8 @@ TEST(TableFile, LivesBesideItsDescription) {
   EXPECT_EQ(TableFilePath("C:\\lab\\cameras.txt", "t.txt"), "C:\\lab\\t.txt");
   EXPECT_EQ(TableFilePath("cameras.txt", "t.txt"), "t.txt");
   for (const char* name : {"t.txt", "table of camera 1", ".t"}) EXPECT_TRUE(IsPlainFileName(name)) << name;
-  for (const char* name : {"", ".", "..", "a/t.txt", "a\\t.txt", "C:t.txt"}) EXPECT_FALSE(IsPlainFileName(name)) << name;
+  for (const char* name : {"", ".", "..", "a/t.txt", "a\\t.txt", "C:t.txt"})
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ struct Transfer {
 };
 
 inline std::vector<std::uint8_t> RecordBytes(const DefectRecord& r) {
-  return {static_cast<std::uint8_t>(r.x >> 8),     static_cast<std::uint8_t>(r.x),
-          static_cast<std::uint8_t>(r.y >> 8),     static_cast<std::uint8_t>(r.y),
-          static_cast<std::uint8_t>(r.width >> 8), static_cast<std::uint8_t>(r.width),
+  return {static_cast<std::uint8_t>(r.x >> 8),      static_cast<std::uint8_t>(r.x),
+          static_cast<std::uint8_t>(r.y >> 8),      static_cast<std::uint8_t>(r.y),
+          static_cast<std::uint8_t>(r.width >> 8),  static_cast<std::uint8_t>(r.width),
           static_cast<std::uint8_t>(r.height >> 8), static_cast<std::uint8_t>(r.height)};
 }
 

@@ -53,8 +53,8 @@ int RunCamsimExeInto(const std::string& arguments, const std::string& outputPath
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
   std::string command = "\"" + ProgramFolder() + "camsim.exe\" " + arguments;
-  const BOOL started =
-      CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &startup, &process);
   CloseHandle(out);
   if (!started) return -2;
   int code = -1;

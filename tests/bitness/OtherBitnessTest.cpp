@@ -44,7 +44,7 @@ CtlRun RunNorrithctl(const std::string& folder, const std::string& arguments) {
   PROCESS_INFORMATION process{};
   std::string command = "\"" + Join(folder, "norrithctl.exe") + "\" " + arguments;
   const BOOL started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                       folder.c_str(), &startup, &process);
+                                        folder.c_str(), &startup, &process);
   ::CloseHandle(err);
   if (!started) {
     ADD_FAILURE() << "cannot start norrithctl.exe: error " << ::GetLastError();

@@ -101,7 +101,8 @@ CtlFolder::CtlFolder(const std::string& description, LibraryPlacement placement)
 
   const std::string bin = ProgramFolder();
   EXPECT_TRUE(::CopyFileA(Join(bin, "norrithctl.exe").c_str(), Join(programFolder_, "norrithctl.exe").c_str(), FALSE));
-  const std::string library = Join(bin, placement == LibraryPlacement::Incomplete ? "TavlinIncomplete.dll" : "Tavlin.dll");
+  const std::string library =
+      Join(bin, placement == LibraryPlacement::Incomplete ? "TavlinIncomplete.dll" : "Tavlin.dll");
   if (placement == LibraryPlacement::Beside || placement == LibraryPlacement::Incomplete) {
     EXPECT_TRUE(::CopyFileA(library.c_str(), Join(programFolder_, "Tavlin.dll").c_str(), FALSE));
   } else if (placement == LibraryPlacement::WorkingFolderOnly) {
@@ -176,8 +177,8 @@ std::unique_ptr<CtlProcess> CtlFolder::StartProgram(const std::string& exe, cons
   startup.hStdError = err;
   std::wstring commandLine = Wide("\"" + exe + "\" " + arguments);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags,
-                                        nullptr, Wide(workFolder_).c_str(), &startup, &process);
+  const BOOL started = ::CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
+                                        Wide(workFolder_).c_str(), &startup, &process);
   ::CloseHandle(in);
   ::CloseHandle(out);
   if (givenErr == nullptr) ::CloseHandle(err);

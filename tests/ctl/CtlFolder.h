@@ -15,9 +15,9 @@
 #include "tests/ui/NorrithSession.h"
 
 struct CtlResult {
-  int status = -1;  // -1: it did not end in time
-  std::string out;  // byte for byte
-  std::string err;  // with CR LF read as LF
+  int status = -1;               // -1: it did not end in time
+  std::string out;               // byte for byte
+  std::string err;               // with CR LF read as LF
   std::uint64_t peakMemory = 0;  // peak private bytes, 0 when the system does not tell
 };
 

@@ -56,10 +56,11 @@ TEST(NorrithCtl, LibraryMissingOrIncompleteIsTold) {
     LibraryPlacement placement;
     const char* err;
   };
-  for (const Case& c : {Case{LibraryPlacement::Absent, "The camera library Tavlin.dll could not be loaded.\n"},
-                        Case{LibraryPlacement::WorkingFolderOnly, "The camera library Tavlin.dll could not be loaded.\n"},
-                        Case{LibraryPlacement::Incomplete,
-                             "The camera library Tavlin.dll could not be loaded: it lacks AddCameraEventCallback.\n"}}) {
+  for (const Case& c :
+       {Case{LibraryPlacement::Absent, "The camera library Tavlin.dll could not be loaded.\n"},
+        Case{LibraryPlacement::WorkingFolderOnly, "The camera library Tavlin.dll could not be loaded.\n"},
+        Case{LibraryPlacement::Incomplete,
+             "The camera library Tavlin.dll could not be loaded: it lacks AddCameraEventCallback.\n"}}) {
     CtlFolder folder(CameraBlock(1), c.placement);
     for (const char* arguments : {"cameras", "read", "erase --yes"}) {
       SCOPED_TRACE(arguments);
@@ -181,23 +182,19 @@ TEST(NorrithCtl, EachExitStatus) {
        Refusing::Output},
       {"the list to standard output", ready, "cameras", "", 7, "standard output: cannot be written\n",
        Refusing::Output},
-      {"-o - is standard output", ready, "read -o -", "", 7, "standard output: cannot be written\n",
-       Refusing::Output},
-      {"no such option", ready, "write --force -", "2, 2, 2, 2\n", 1, "Unknown option --force.\nusage: norrithctl write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-\n"},
+      {"-o - is standard output", ready, "read -o -", "", 7, "standard output: cannot be written\n", Refusing::Output},
+      {"no such option", ready, "write --force -", "2, 2, 2, 2\n", 1,
+       "Unknown option --force.\nusage: norrithctl write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-\n"},
       {"refused line", ready, "write -", "2, 2, 2, 2\n2, 2, 2\n", 2,
        "<stdin>:2: Enter one defect per line, as \"x, y, width, height\".\n"},
       {"two cameras", ready + CameraBlock(2), "write -", "2, 2, 2, 2\n", 3,
        "2 cameras found.  Too many. Choose one with --camera ID.\n"},
       {"no defect correction", CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n", 0), "read",
-       "", 3,
-       "Camera 1: Brimlet BX-2048 found. This camera does not have defect correction.\n"},
+       "", 3, "Camera 1: Brimlet BX-2048 found. This camera does not have defect correction.\n"},
       {"write transfer fails", "fail WriteMemory 1 camera=1 address=0x19300 status=6\n" + ready, "write --no-backup -",
-       "2, 2, 2, 2\n", 4,
-       "Camera 1: Could not communicate with the camera.\n"},
+       "2, 2, 2, 2\n", 4, "Camera 1: Could not communicate with the camera.\n"},
       {"camera refuses the data", "fail WriteMemory 1 camera=1 address=0x19300 status=4\n" + ready,
-       "write --no-backup -",
-       "2, 2, 2, 2\n", 5,
-       "Camera 1: Incorrect data format. Data not written.\n"},
+       "write --no-backup -", "2, 2, 2, 2\n", 5, "Camera 1: Incorrect data format. Data not written.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,8 +312,9 @@ TEST(NorrithCtl, NothingChangesWithoutItsBackupNorWhenTheCameraHoldsTheTableAlre
     folder.ClearLog();
     const CtlResult result = folder.Run(arguments, "1, 1, 1, 1\r\n");
     EXPECT_EQ(result.status, 7);
-    EXPECT_EQ(result.err.rfind("Camera 1: the backup of its table could not be saved: blocked\\backups: cannot be made: ", 0),
-              0u)
+    EXPECT_EQ(
+        result.err.rfind("Camera 1: the backup of its table could not be saved: blocked\\backups: cannot be made: ", 0),
+        0u)
         << result.err;
     EXPECT_TRUE(folder.CallsOf("WriteMemory").empty());
     for (const LoggedCall& open : folder.CallsOf("OpenCamera")) EXPECT_EQ(open.Arg("mode"), "2") << "opened to change";
@@ -338,8 +336,10 @@ TEST(NorrithCtl, NothingChangesWithoutItsBackupNorWhenTheCameraHoldsTheTableAlre
 // Folders named outside the system code page (Western here): the program
 // gets its arguments and opens its files in UTF-8.
 TEST(NorrithCtl, PathsOutsideTheSystemCodePage) {
-  const std::string german = "Pr\xC3\xBC" "fung\\\xCE\xA9mega";  // Prüfung\Ωmega
-  const std::string japanese = "\xE6\xA4\x9C\xE6\x9F\xBB";         // 検査
+  const std::string german =
+      "Pr\xC3\xBC"
+      "fung\\\xCE\xA9mega";                                 // Prüfung\Ωmega
+  const std::string japanese = "\xE6\xA4\x9C\xE6\x9F\xBB";  // 検査
   CtlFolder folder(CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 5, 49, 1, 1\n"));
   folder.MakeFolder(german);
   folder.MakeFolder(japanese);
@@ -408,8 +408,8 @@ std::string ReadmeScript() {
 TEST(NorrithCtl, TheReadmesProductionLineScriptWritesEachCameraAndStopsAtTheFirstFailure) {
   const std::string script = ReadmeScript();
   ASSERT_FALSE(script.empty()) << "no script in the README";
-  CtlFolder folder(CameraBlock(3, "Brimlet A") + CameraBlock(5, "Brimlet B") + CameraBlock(8, "Brimlet C", 2048, 1536, 256, "  locked\n") +
-                   CameraBlock(9, "Brimlet D"));
+  CtlFolder folder(CameraBlock(3, "Brimlet A") + CameraBlock(5, "Brimlet B") +
+                   CameraBlock(8, "Brimlet C", 2048, 1536, 256, "  locked\n") + CameraBlock(9, "Brimlet D"));
   folder.WriteTextFile("line.cmd", script);
   ASSERT_TRUE(::CreateDirectoryA(folder.File("tables").c_str(), nullptr));
   folder.WriteTextFile("tables\\3.txt", "1, 1, 1, 1\r\n");

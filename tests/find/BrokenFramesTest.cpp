@@ -35,7 +35,8 @@ void PutLittle(std::string& bytes, std::size_t at, std::uint32_t value, int size
   for (int i = 0; i < size && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 void PutBig(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
-  for (int i = 0; i < size && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+  for (int i = 0; i < size && at + i < bytes.size(); ++i)
+    bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
 }
 std::uint32_t GetLittle(const std::string& bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
@@ -110,8 +111,8 @@ std::string Mutate(const std::string& format, const std::string& valid, std::mt1
     default: {  // a header field at an edge value
       const std::vector<Field> fields = HeaderFields(format, bytes);
       const Field field = fields[pick(fields.size())];
-      const std::uint32_t values[] = {0, 1, 2, 7, 0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF,
-                                      static_cast<std::uint32_t>(random())};
+      const std::uint32_t values[] = {0,      1,       2,          7,          0x7FFF,
+                                      0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF, static_cast<std::uint32_t>(random())};
       const std::uint32_t value = values[pick(std::size(values))];
       if (format == "png") {
         PutBig(bytes, field.at, value, field.size);
@@ -128,11 +129,14 @@ std::string Mutate(const std::string& format, const std::string& valid, std::mt1
 // A level dark frame with a little texture: nothing in it stands out.
 std::vector<std::uint16_t> Gradient() {
   std::vector<std::uint16_t> samples(kWidth * kHeight);
-  for (std::uint32_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(1000 + (i % kWidth + i / kWidth) % 3);
+  for (std::uint32_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::uint16_t>(1000 + (i % kWidth + i / kWidth) % 3);
   return samples;
 }
 
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
   const bool emulated = UnderEmulatedWine32();
@@ -189,7 +193,8 @@ TEST(NorrithCtlBrokenFrames, AClaimOfTheLargestFrameIsRefusedByItsNeed) {
   const CtlResult fromBmp = folder.Run("find --dark huge.bmp");
   EXPECT_EQ(fromBmp.status, 2) << fromBmp.err;
   EXPECT_EQ(Lines(fromBmp.err), 1u) << fromBmp.err;
-  EXPECT_EQ(fromBmp.err.rfind("huge.bmp: the frame is 65535 x 65535: finding its defects needs ", 0), 0u) << fromBmp.err;
+  EXPECT_EQ(fromBmp.err.rfind("huge.bmp: the frame is 65535 x 65535: finding its defects needs ", 0), 0u)
+      << fromBmp.err;
   EXPECT_NE(fromBmp.err.find(" GB are free\n"), std::string::npos) << fromBmp.err;
   if (fromBmp.peakMemory != 0) {
     EXPECT_LT(fromBmp.peakMemory, kMemoryLimit);

@@ -18,4 +18,3 @@ std::string FrameListArguments(int frames, const char* extension) {
   }
   return arguments;
 }
-

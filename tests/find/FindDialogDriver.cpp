@@ -62,8 +62,9 @@ std::string FindDialog::Row(int listId, int index) const {
       ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]));
   wide.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
   std::string text(wide.size() * 2 + 1, '\0');
-  text.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                                             &text[0], static_cast<int>(text.size()), nullptr, nullptr)));
+  text.resize(
+      static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+                                                     static_cast<int>(text.size()), nullptr, nullptr)));
   return text;
 }
 

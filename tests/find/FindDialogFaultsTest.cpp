@@ -169,7 +169,8 @@ TEST_F(FindDialogFaults, ASlowCameraTableHoldsUpTheRunNotTheWindow) {
   ASSERT_EQ(session_->RunCamsim("delay 4000"), 0);
   ::Sleep(300);
   ASSERT_TRUE(find_->Click(IDC_FIND_RUN));
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Text(IDC_FIND_PHASE) == "Reading the camera's table..."; }, 2s))
+  ASSERT_TRUE(
+      NorrithSession::WaitUntil([&] { return find_->Text(IDC_FIND_PHASE) == "Reading the camera's table..."; }, 2s))
       << find_->Text(IDC_FIND_PHASE);
   EXPECT_TRUE(Answers(find_->Hwnd()));
   EXPECT_TRUE(find_->Enabled(IDC_FIND_STOP));
@@ -183,7 +184,8 @@ TEST_F(FindDialogFaults, ASlowCameraTableHoldsUpTheRunNotTheWindow) {
 
   // A session's end during the read stops the run too; there is no result to lose.
   ASSERT_TRUE(find_->Click(IDC_FIND_RUN));
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Text(IDC_FIND_PHASE) == "Reading the camera's table..."; }, 2s));
+  ASSERT_TRUE(
+      NorrithSession::WaitUntil([&] { return find_->Text(IDC_FIND_PHASE) == "Reading the camera's table..."; }, 2s));
   DWORD_PTR answer = 0;
   ASSERT_TRUE(::SendMessageTimeoutA(find_->Hwnd(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 1000, &answer));
   EXPECT_EQ(answer, 1u);
@@ -298,25 +300,31 @@ TEST_P(FindDialogLinkEvents, TheTableGoesOnlyToTheCameraItWasFoundForUnlessTheUs
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindDialogLinkEvents,
-    ::testing::Values(
-        LinkCase{"SwappedForALargerSensor",
-                 {"detach 1", "attach 3 label=Brimlet-BX-640 width=640 height=480 capacity=64 support=4"},
-                 "Brimlet-BX-640 found.\n",
-                 "Camera Brimlet-BX-640 gives the limits: 640 x 480 pixels, "
-                 "room for 64 pixel / 42 column / 32 cluster entries",
-                 AtUse::Refused},
-        LinkCase{"SwappedForTheSameSensor",
-                 {"detach 1", "attach 4 label=Brimlet-BX-320b width=320 height=240 capacity=64 support=4"},
-                 "Brimlet-BX-320b found.\n",
-                 "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, "
-                 "room for 64 pixel / 42 column / 32 cluster entries",
-                 AtUse::Asked},
-        LinkCase{"Detached", {"detach 1"}, "0 cameras found.", "No usable camera", AtUse::Asked},
-        LinkCase{"Locked", {"lock 1"}, "Brimlet BX-320 found.\nAnother program has locked this camera.",
-                 "No usable camera", AtUse::Asked},
-        LinkCase{"DetachedAndBack", {"detach 1", "attach 1"}, "Brimlet BX-320 found.\n",
-                 "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, "
-                 "room for 64 pixel / 42 column / 32 cluster entries", AtUse::Used}),
+    ::testing::Values(LinkCase{"SwappedForALargerSensor",
+                               {"detach 1", "attach 3 label=Brimlet-BX-640 width=640 height=480 capacity=64 support=4"},
+                               "Brimlet-BX-640 found.\n",
+                               "Camera Brimlet-BX-640 gives the limits: 640 x 480 pixels, "
+                               "room for 64 pixel / 42 column / 32 cluster entries",
+                               AtUse::Refused},
+                      LinkCase{
+                          "SwappedForTheSameSensor",
+                          {"detach 1", "attach 4 label=Brimlet-BX-320b width=320 height=240 capacity=64 support=4"},
+                          "Brimlet-BX-320b found.\n",
+                          "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, "
+                          "room for 64 pixel / 42 column / 32 cluster entries",
+                          AtUse::Asked},
+                      LinkCase{"Detached", {"detach 1"}, "0 cameras found.", "No usable camera", AtUse::Asked},
+                      LinkCase{"Locked",
+                               {"lock 1"},
+                               "Brimlet BX-320 found.\nAnother program has locked this camera.",
+                               "No usable camera",
+                               AtUse::Asked},
+                      LinkCase{"DetachedAndBack",
+                               {"detach 1", "attach 1"},
+                               "Brimlet BX-320 found.\n",
+                               "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, "
+                               "room for 64 pixel / 42 column / 32 cluster entries",
+                               AtUse::Used}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,10 +2,10 @@
 // the system menu opens it, frames go into its lists, Find runs, and "Use
 // this table" fills the main dialog's box with exactly what norrithctl find
 // prints for the same frames and limits.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,8 +80,7 @@ class FindDialogTest : public ::testing::Test {
     session_ = std::make_unique<NorrithSession>(description);
     ASSERT_TRUE(session_->Started());
     if (withCamera) {
-      ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Enabled(IDC_READ); }))
-          << session_->Text(IDC_STATUS);
+      ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Enabled(IDC_READ); })) << session_->Text(IDC_STATUS);
     }
     ASSERT_TRUE(session_->Settle());
   }
@@ -177,8 +176,12 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   find.Add(IDC_FIND_DARK_LIST, many);
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_STOP); }));
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Text(IDC_FIND_PHASE).find("Reading dark frames: 0 ") == std::string::npos &&
-                                                     !find.Text(IDC_FIND_PHASE).empty(); }, 30s));
+  ASSERT_TRUE(NorrithSession::WaitUntil(
+      [&] {
+        return find.Text(IDC_FIND_PHASE).find("Reading dark frames: 0 ") == std::string::npos &&
+               !find.Text(IDC_FIND_PHASE).empty();
+      },
+      30s));
   const auto cancelled = std::chrono::steady_clock::now();
   ASSERT_TRUE(find.Click(IDC_FIND_STOP));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }, 30s));
@@ -191,7 +194,8 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
 
   find.RemoveAll(IDC_FIND_DARK_LIST, IDC_FIND_DARK_REMOVE);
-  EXPECT_TRUE(NorrithSession::WaitUntil([&] { return ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_GETCOUNT, 0, 0) == 0; }));
+  EXPECT_TRUE(
+      NorrithSession::WaitUntil([&] { return ::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_GETCOUNT, 0, 0) == 0; }));
   find.Add(IDC_FIND_DARK_LIST, darks_);
   find.Add(IDC_FIND_FLAT_LIST, flats_);
   ASSERT_TRUE(find.Click(IDC_FIND_RUN));
@@ -265,9 +269,13 @@ TEST_F(FindDialogTest, ARepeatedFrameAndAFrameOfAnotherKindAreRefusedAsNorrithct
     std::vector<std::string> told;  // what the message names
   };
   const std::vector<Case> cases = {
-      {"a dark frame added twice", {darks_[0], darks_[1], darks_[2], darks_[1]}, flats_,
+      {"a dark frame added twice",
+       {darks_[0], darks_[1], darks_[2], darks_[1]},
+       flats_,
        {darks_[1] + ": the same frame as " + darks_[1] + "; real frames differ by their noise"}},
-      {"a dark frame among the flats", {darks_[0], darks_[1]}, {flats_[0], flats_[1], flats_[2], darks_[2]},
+      {"a dark frame among the flats",
+       {darks_[0], darks_[1]},
+       {flats_[0], flats_[1], flats_[2], darks_[2]},
        {darks_[2] + ": level ", ", far from the flat frames' level "}},
   };
   ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
@@ -457,7 +465,8 @@ class FindDialogSeries : public FindDialogTest {
   }
   std::vector<std::string> In(const std::string& sub, const char* kind) const {
     std::vector<std::string> paths;
-    for (const std::string& path : Frames(*folder_, kind)) paths.push_back(folder_->File(sub + path.substr(path.rfind('\\'))));
+    for (const std::string& path : Frames(*folder_, kind))
+      paths.push_back(folder_->File(sub + path.substr(path.rfind('\\'))));
     return paths;
   }
   static std::string Quoted(const std::vector<std::string>& paths) {
@@ -490,9 +499,9 @@ class FindDialogSeries : public FindDialogTest {
 TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLongestExposureCovered) {
   const std::string camera = SensorCamera();
   ASSERT_NO_FATAL_FAILURE(TakeSeries(camera));
-  const CtlResult expected = folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" +
-                                          Quoted(longDarks_) + " --flat" + Quoted(flats_) +
-                                          " --use-exposure 2s --camera 1");
+  const CtlResult expected =
+      folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" + Quoted(longDarks_) + " --flat" +
+                   Quoted(flats_) + " --use-exposure 2s --camera 1");
   ASSERT_EQ(expected.status, 0) << expected.err;
   ASSERT_THAT(expected.err, HasSubstr("\nlongest exposure covered: "));
 
@@ -551,11 +560,9 @@ TEST_F(FindDialogSeries, ARequestNorrithctlRefusesIsRefusedInItsWords) {
     std::string ctl;
   };
   const std::vector<Case> cases = {
-      {"a use with one exposure", "", "1s", "2s", "6",
-       "find --dark-at 1s" + Quoted(longDarks_) + " --use-exposure 2s"},
+      {"a use with one exposure", "", "1s", "2s", "6", "find --dark-at 1s" + Quoted(longDarks_) + " --use-exposure 2s"},
       {"a use beyond the prediction's reach", "100ms", "1s", "200s", "6",
-       "find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" + Quoted(longDarks_) +
-           " --use-exposure 200s"},
+       "find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" + Quoted(longDarks_) + " --use-exposure 200s"},
       {"a threshold out of range", "", "", "", "0.5", "find --dark" + Quoted(longDarks_) + " --sigma 0.5"},
   };
   ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
@@ -589,8 +596,8 @@ TEST_F(FindDialogSeries, ARequestNorrithctlRefusesIsRefusedInItsWords) {
 // no command line, names where a budget comes from in its own words.
 TEST_F(FindDialogSeries, WithoutACameraTheCoveredExposureAsksForOneInTheDialogsWords) {
   ASSERT_NO_FATAL_FAILURE(TakeSeries(SensorCamera()));
-  const CtlResult console = folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" +
-                                         Quoted(longDarks_));
+  const CtlResult console =
+      folder_->Run("find --dark-at 100ms" + Quoted(shortDarks_) + " --dark-at 1s" + Quoted(longDarks_));
   ASSERT_EQ(console.status, 0) << console.err;
   EXPECT_THAT(console.err, HasSubstr("\nlongest exposure covered: needs a budget (--limits or --camera)\n"));
 

@@ -101,13 +101,15 @@ TEST(NorrithCtlFind, WildcardsFromTheCommandPromptAreExpandedByTheProgram) {
   const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
   const std::string truth = TakeFrames(folder);
   ASSERT_GE(Records(truth).size(), 20u) << truth;
-  folder.WriteTextFile("find.cmd", "@norrithctl find --dark frames\\dark-*.pgm --flat frames\\flat-00?.pgm -o found.txt\r\n");
+  folder.WriteTextFile("find.cmd",
+                       "@norrithctl find --dark frames\\dark-*.pgm --flat frames\\flat-00?.pgm -o found.txt\r\n");
   const CtlResult found = folder.RunScript("find.cmd");
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_THAT(found.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
   EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), truth);
   // A pattern that matches nothing is refused, naming it; nothing is written.
-  folder.WriteTextFile("none.cmd", "@norrithctl find --dark frames\\dark-*.pgm --flat frames\\flat-*.tif -o none.txt\r\n");
+  folder.WriteTextFile("none.cmd",
+                       "@norrithctl find --dark frames\\dark-*.pgm --flat frames\\flat-*.tif -o none.txt\r\n");
   const CtlResult none = folder.RunScript("none.cmd");
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("The option --flat is refused: \"frames\\flat-*.tif\" matches no file."));
@@ -154,14 +156,15 @@ std::string ExposureSection(const std::string& report) {
 TEST(NorrithCtlFind, DarkFramesAtTheExposureTheirFilesStateAreGroupedByIt) {
   const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
   for (const char* at : {"100ms", "1s"}) {
-    const CtlResult taken = folder.RunCamsim(std::string("frames 1 --dark 3 --flat 3 --exposure ") + at +
-                                             " --format tiff --out " + at);
+    const CtlResult taken =
+        folder.RunCamsim(std::string("frames 1 --dark 3 --flat 3 --exposure ") + at + " --format tiff --out " + at);
     ASSERT_EQ(taken.status, 0) << taken.err;
   }
   const std::string flats = " --flat 1s\\flat-001.tif 1s\\flat-002.tif 1s\\flat-003.tif --use-exposure 4s";
   const CtlResult named = folder.Run(
       "find --dark-at 100ms 100ms\\dark-001.tif 100ms\\dark-002.tif 100ms\\dark-003.tif --dark-at 1s "
-      "1s\\dark-001.tif 1s\\dark-002.tif 1s\\dark-003.tif" + flats + " -o named.txt --report named.html");
+      "1s\\dark-001.tif 1s\\dark-002.tif 1s\\dark-003.tif" +
+      flats + " -o named.txt --report named.html");
   ASSERT_EQ(named.status, 0) << named.err;
   // The files in any order; a wildcard's too.
   const CtlResult stated = folder.Run("find --dark-at auto 1s\\dark-00?.tif 100ms\\dark-*.tif" + flats +
@@ -234,8 +237,7 @@ TEST(NorrithCtlFind, ABayerFormatNameStatesTheColourFilter) {
         arguments += " " + name;
       }
     }
-    const CtlResult result =
-        folder.Run("find --raw 320x240:" + std::string(f.format) + arguments + " -o found.txt");
+    const CtlResult result = folder.Run("find --raw 320x240:" + std::string(f.format) + arguments + " -o found.txt");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(folder.File("found.txt")), truth);
     EXPECT_THAT(result.err, HasSubstr("frames: 3 dark, 3 flat, 320 x 240"));
@@ -246,8 +248,10 @@ TEST(NorrithCtlFind, ABayerFormatNameStatesTheColourFilter) {
 // Frames and outputs in folders named outside the system code page, through
 // the program's own readers (PGM) and the imaging component's (PNG, TIFF).
 TEST(NorrithCtlFind, FramesAndOutputsInFoldersOutsideTheSystemCodePage) {
-  const std::string german = "Pr\xC3\xBC" "fung\\\xCE\xA9mega";  // Prüfung\Ωmega
-  const std::string japanese = "\xE6\xA4\x9C\xE6\x9F\xBB";         // 検査
+  const std::string german =
+      "Pr\xC3\xBC"
+      "fung\\\xCE\xA9mega";                                 // Prüfung\Ωmega
+  const std::string japanese = "\xE6\xA4\x9C\xE6\x9F\xBB";  // 検査
   const CtlFolder folder(SensorCamera(), LibraryPlacement::Absent);
   const std::string truth = TakeFrames(folder);
   ConvertFrames(folder);
@@ -296,7 +300,7 @@ TEST(NorrithCtlFind, TheFoundTableOverwrittenThroughTheDialogIsWhatTheCameraHold
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session.Enabled(IDC_READ); }));
   ASSERT_TRUE(session.Settle());
-  session.SetEditText(found.out);  // pasted as it stands
+  session.SetEditText(found.out);                    // pasted as it stands
   ASSERT_TRUE(session.ClickQuietly(IDC_OVERWRITE));  // an empty camera: no question
   SimDescription description;
   std::string error;
@@ -337,8 +341,7 @@ TEST(NorrithCtlFind, RefusedFramesAndLimitsAreToldInOneLineAndLeaveTheOutput) {
     std::string err;
   };
   const Case cases[] = {
-      {"missing file", "--dark frames\\dark-001.pgm frames\\nothing.pgm", 2,
-       "frames\\nothing.pgm: cannot open it ("},
+      {"missing file", "--dark frames\\dark-001.pgm frames\\nothing.pgm", 2, "frames\\nothing.pgm: cannot open it ("},
       {"frames of different sizes", "--dark frames\\dark-001.pgm small.png", 2,
        "small.png: the frame is 16 x 8, but frames\\dark-001.pgm is 320 x 240\n"},
       {"limits that do not fit", FrameArguments("pgm") + " --limits 320,200,64", 2,

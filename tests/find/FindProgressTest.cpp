@@ -8,8 +8,8 @@
 
 #include <iterator>
 #include <regex>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/CamsimFrameFiles.h"

@@ -23,9 +23,9 @@ using testing::StartsWith;
 constexpr int kFrames = 3;  // of each kind
 
 std::string SensorCamera(const std::string& extra = "") {
-  return CameraBlock(1, "Brimlet BX-320", 320, 240, 64,
-                     "  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n  sensor dead 3\n  sensor cluster 2\n" +
-                         extra);
+  return CameraBlock(
+      1, "Brimlet BX-320", 320, 240, 64,
+      "  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n  sensor dead 3\n  sensor cluster 2\n" + extra);
 }
 
 std::string FrameArguments() { return " " + FrameListArguments(kFrames); }
@@ -53,8 +53,8 @@ std::string Bmp24(std::uint32_t width, std::uint32_t height, bool grey, unsigned
     std::string row(stride, '\0');
     for (std::uint32_t x = 0; x < width; ++x) {
       const unsigned v = (x * 7 + y * 13 + shift) % 200 + 20;
-      row[3 * x] = static_cast<char>(v);                      // blue
-      row[3 * x + 1] = static_cast<char>(v);                  // green
+      row[3 * x] = static_cast<char>(v);                       // blue
+      row[3 * x + 1] = static_cast<char>(v);                   // green
       row[3 * x + 2] = static_cast<char>(grey ? v : 255 - v);  // red
     }
     b += row;
@@ -74,10 +74,12 @@ TEST(NorrithCtlFindTrust, PicturesThatAreNoRawDataAreRefusedByName) {
     const char* file;
     std::string err;
   } cases[] = {
-      {"colour.bmp", "colour.bmp: unsupported format: a colour image (24-bit BGR pixels whose red, green and blue "
-                     "differ), not raw sensor data; save the camera's raw (Mono or Bayer) data\n"},
-      {"photo.jpg", "photo.jpg: unsupported format: JPEG is lossy (it moves and smears pixels), not raw sensor data; "
-                    "save the camera's raw (Mono or Bayer) data\n"},
+      {"colour.bmp",
+       "colour.bmp: unsupported format: a colour image (24-bit BGR pixels whose red, green and blue "
+       "differ), not raw sensor data; save the camera's raw (Mono or Bayer) data\n"},
+      {"photo.jpg",
+       "photo.jpg: unsupported format: JPEG is lossy (it moves and smears pixels), not raw sensor data; "
+       "save the camera's raw (Mono or Bayer) data\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

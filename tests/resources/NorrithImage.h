@@ -13,23 +13,23 @@
 std::string NorrithExePath();
 
 class NorrithImage {
-public:
-    NorrithImage();
-    ~NorrithImage();
-    NorrithImage(const NorrithImage&) = delete;
-    NorrithImage& operator=(const NorrithImage&) = delete;
+ public:
+  NorrithImage();
+  ~NorrithImage();
+  NorrithImage(const NorrithImage&) = delete;
+  NorrithImage& operator=(const NorrithImage&) = delete;
 
-    bool loaded() const { return module_ != nullptr; }
-    const std::string& path() const { return path_; }
+  bool loaded() const { return module_ != nullptr; }
+  const std::string& path() const { return path_; }
 
-    struct Bytes {
-        const uint8_t* data = nullptr;
-        size_t size = 0;
-    };
-    // False when the resource is missing in LANG_ENGLISH/SUBLANG_ENGLISH_US.
-    bool resource(LPCSTR type, WORD id, Bytes& out) const;
+  struct Bytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+  };
+  // False when the resource is missing in LANG_ENGLISH/SUBLANG_ENGLISH_US.
+  bool resource(LPCSTR type, WORD id, Bytes& out) const;
 
-private:
-    std::string path_;
-    HMODULE module_ = nullptr;
+ private:
+  std::string path_;
+  HMODULE module_ = nullptr;
 };

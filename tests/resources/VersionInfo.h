@@ -10,14 +10,14 @@
 #include <vector>
 
 struct VersionNode {
-    std::string key;
-    bool isText = false;
-    std::vector<uint8_t> value;
-    std::vector<VersionNode> children;
+  std::string key;
+  bool isText = false;
+  std::vector<uint8_t> value;
+  std::vector<VersionNode> children;
 
-    const VersionNode* child(const std::string& name) const;
-    // A text value up to its terminating NUL, narrowed like ByteReader does.
-    std::string text() const;
+  const VersionNode* child(const std::string& name) const;
+  // A text value up to its terminating NUL, narrowed like ByteReader does.
+  std::string text() const;
 };
 
 // False when a node's length or value runs past its parent or the resource.

@@ -15,12 +15,12 @@ constexpr WORD kMainDialog = 102;  // IDD_MAIN
 constexpr uint16_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
 
 struct ExpectedControl {
-    int32_t id;
-    uint16_t classAtom;
-    const char* className;  // as the dialog manager registers it
-    const char* text;
-    int16_t x, y, cx, cy;
-    uint32_t style;
+  int32_t id;
+  uint16_t classAtom;
+  const char* className;  // as the dialog manager registers it
+  const char* text;
+  int16_t x, y, cx, cy;
+  uint32_t style;
 };
 
 const ExpectedControl kControls[] = {
@@ -28,116 +28,106 @@ const ExpectedControl kControls[] = {
      "Enter one defect per line, as   \"X, Y, WIDTH, HEIGHT\".\n\nExample: mask pixel in column 5, row 49\n\t\t\t5, 49, 1, 1",
      16, 20, 217, 36, 0x50020000},
     {-1, kButton, "Button", "Defect Masking Table", 7, 7, 231, 329, 0x50000007},
-    {1002, kEdit, "Edit", "", 18, 87, 221, 239, 0x50A11084},     // IDC_DEFECT_EDIT
+    {1002, kEdit, "Edit", "", 18, 87, 221, 239, 0x50A11084},              // IDC_DEFECT_EDIT
     {1003, kButton, "Button", "Read", 14, 344, 50, 14, 0x50010000},       // IDC_READ
     {1004, kButton, "Button", "Overwrite", 14, 369, 50, 14, 0x50010000},  // IDC_OVERWRITE
     {-1, kStatic, "Static", "Status", 81, 345, 22, 8, 0x50020000},
-    {1005, kStatic, "Static", "", 116, 344, 127, 28, 0x50020000},          // IDC_STATUS
+    {1005, kStatic, "Static", "", 116, 344, 127, 28, 0x50020000},           // IDC_STATUS
     {1006, kButton, "Button", "Erase table", 75, 369, 50, 14, 0x50010000},  // IDC_ERASE
-    {1008, kStatic, "Static", "", 17, 59, 214, 24, 0x50020000},            // IDC_LIMITS
+    {1008, kStatic, "Static", "", 17, 59, 214, 24, 0x50020000},             // IDC_LIMITS
 };
 constexpr size_t kControlCount = sizeof(kControls) / sizeof(kControls[0]);
 
 class MainDialogTemplate : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(image.loaded()) << "cannot load " << image.path();
-        ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(5), kMainDialog, bytes)) << "no U.S. English dialog 102";
-        ASSERT_TRUE(ParseDialogTemplateEx(bytes.data, bytes.size, dialog))
-            << "not a complete extended dialog template";
-    }
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(image.loaded()) << "cannot load " << image.path();
+    ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(5), kMainDialog, bytes)) << "no U.S. English dialog 102";
+    ASSERT_TRUE(ParseDialogTemplateEx(bytes.data, bytes.size, dialog)) << "not a complete extended dialog template";
+  }
 
-    NorrithImage image;
-    NorrithImage::Bytes bytes;
-    DialogTemplate dialog;
+  NorrithImage image;
+  NorrithImage::Bytes bytes;
+  DialogTemplate dialog;
 };
 
-TEST_F(MainDialogTemplate, HeaderDescribesFixedCaptionedAppWindow)
-{
-    EXPECT_EQ(dialog.helpId, 0u);
-    EXPECT_EQ(dialog.exStyle, 0x00040000u);  // WS_EX_APPWINDOW
-    EXPECT_EQ(dialog.style, 0x90C800C8u);
-    EXPECT_EQ(dialog.itemCount, kControlCount);
-    EXPECT_EQ(dialog.x, 0);
-    EXPECT_EQ(dialog.y, 0);
-    EXPECT_EQ(dialog.cx, 257);
-    EXPECT_EQ(dialog.cy, 398);
-    EXPECT_EQ(dialog.menu.kind, NameOrOrdinal::Kind::None);
-    EXPECT_EQ(dialog.windowClass.kind, NameOrOrdinal::Kind::None);
-    EXPECT_EQ(dialog.title, NORRITH_CAPTION);
-    ASSERT_TRUE(dialog.hasFont);
-    EXPECT_EQ(dialog.pointSize, 8);
-    EXPECT_EQ(dialog.weight, 0);
-    EXPECT_EQ(dialog.italic, 0);
-    EXPECT_EQ(dialog.charset, 1);
-    EXPECT_EQ(dialog.typeface, "MS Shell Dlg");
+TEST_F(MainDialogTemplate, HeaderDescribesFixedCaptionedAppWindow) {
+  EXPECT_EQ(dialog.helpId, 0u);
+  EXPECT_EQ(dialog.exStyle, 0x00040000u);  // WS_EX_APPWINDOW
+  EXPECT_EQ(dialog.style, 0x90C800C8u);
+  EXPECT_EQ(dialog.itemCount, kControlCount);
+  EXPECT_EQ(dialog.x, 0);
+  EXPECT_EQ(dialog.y, 0);
+  EXPECT_EQ(dialog.cx, 257);
+  EXPECT_EQ(dialog.cy, 398);
+  EXPECT_EQ(dialog.menu.kind, NameOrOrdinal::Kind::None);
+  EXPECT_EQ(dialog.windowClass.kind, NameOrOrdinal::Kind::None);
+  EXPECT_EQ(dialog.title, NORRITH_CAPTION);
+  ASSERT_TRUE(dialog.hasFont);
+  EXPECT_EQ(dialog.pointSize, 8);
+  EXPECT_EQ(dialog.weight, 0);
+  EXPECT_EQ(dialog.italic, 0);
+  EXPECT_EQ(dialog.charset, 1);
+  EXPECT_EQ(dialog.typeface, "MS Shell Dlg");
 }
 
-TEST_F(MainDialogTemplate, ControlsMatchTableInTabOrder)
-{
-    ASSERT_EQ(dialog.items.size(), kControlCount);
-    for (size_t i = 0; i < kControlCount; ++i) {
-        const ExpectedControl& want = kControls[i];
-        const DialogItem& item = dialog.items[i];
-        SCOPED_TRACE("control #" + std::to_string(i + 1) + " \"" + want.text + "\"");
-        EXPECT_EQ(item.id, want.id);
-        EXPECT_EQ(item.windowClass.kind, NameOrOrdinal::Kind::Ordinal) << "class given as \"" << item.windowClass.name << '"';
-        EXPECT_EQ(item.windowClass.ordinal, want.classAtom);
-        // An empty text is a lone NUL, which reads the same as "no title".
-        EXPECT_NE(item.title.kind, NameOrOrdinal::Kind::Ordinal);
-        EXPECT_EQ(item.title.name, want.text);
-        EXPECT_EQ(item.x, want.x);
-        EXPECT_EQ(item.y, want.y);
-        EXPECT_EQ(item.cx, want.cx);
-        EXPECT_EQ(item.cy, want.cy);
-        EXPECT_EQ(item.style, want.style) << std::hex << "got 0x" << item.style;
-        EXPECT_EQ(item.exStyle, 0u);
-        EXPECT_EQ(item.helpId, 0u);
-        EXPECT_EQ(item.extraCount, 0);
-    }
+TEST_F(MainDialogTemplate, ControlsMatchTableInTabOrder) {
+  ASSERT_EQ(dialog.items.size(), kControlCount);
+  for (size_t i = 0; i < kControlCount; ++i) {
+    const ExpectedControl& want = kControls[i];
+    const DialogItem& item = dialog.items[i];
+    SCOPED_TRACE("control #" + std::to_string(i + 1) + " \"" + want.text + "\"");
+    EXPECT_EQ(item.id, want.id);
+    EXPECT_EQ(item.windowClass.kind, NameOrOrdinal::Kind::Ordinal)
+        << "class given as \"" << item.windowClass.name << '"';
+    EXPECT_EQ(item.windowClass.ordinal, want.classAtom);
+    // An empty text is a lone NUL, which reads the same as "no title".
+    EXPECT_NE(item.title.kind, NameOrOrdinal::Kind::Ordinal);
+    EXPECT_EQ(item.title.name, want.text);
+    EXPECT_EQ(item.x, want.x);
+    EXPECT_EQ(item.y, want.y);
+    EXPECT_EQ(item.cx, want.cx);
+    EXPECT_EQ(item.cy, want.cy);
+    EXPECT_EQ(item.style, want.style) << std::hex << "got 0x" << item.style;
+    EXPECT_EQ(item.exStyle, 0u);
+    EXPECT_EQ(item.helpId, 0u);
+    EXPECT_EQ(item.extraCount, 0);
+  }
 }
 
-INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 struct WindowCloser {
-    HWND window;
-    ~WindowCloser()
-    {
-        if (window)
-            DestroyWindow(window);
-    }
+  HWND window;
+  ~WindowCloser() {
+    if (window) DestroyWindow(window);
+  }
 };
 
 // The dialog manager itself must accept the template and build the same
 // controls, in the same order, from it.
-TEST_F(MainDialogTemplate, DialogManagerCreatesTheControls)
-{
-    WindowCloser dialogWindow{CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
-                                                         reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data), nullptr,
-                                                         IgnoreMessages, 0)};
-    ASSERT_NE(dialogWindow.window, nullptr) << "error " << GetLastError();
+TEST_F(MainDialogTemplate, DialogManagerCreatesTheControls) {
+  WindowCloser dialogWindow{CreateDialogIndirectParamA(
+      GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data), nullptr, IgnoreMessages, 0)};
+  ASSERT_NE(dialogWindow.window, nullptr) << "error " << GetLastError();
 
-    char text[256] = {};
-    GetWindowTextA(dialogWindow.window, text, sizeof text);
-    EXPECT_STREQ(text, NORRITH_CAPTION);
+  char text[256] = {};
+  GetWindowTextA(dialogWindow.window, text, sizeof text);
+  EXPECT_STREQ(text, NORRITH_CAPTION);
 
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(dialogWindow.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    ASSERT_EQ(children.size(), kControlCount);
-    for (size_t i = 0; i < kControlCount; ++i) {
-        SCOPED_TRACE("control #" + std::to_string(i + 1));
-        EXPECT_EQ(static_cast<int32_t>(GetDlgCtrlID(children[i])), kControls[i].id);
-        char className[64] = {};
-        GetClassNameA(children[i], className, sizeof className);
-        EXPECT_STREQ(className, kControls[i].className);
-        GetWindowTextA(children[i], text, sizeof text);
-        EXPECT_STREQ(text, kControls[i].text);
-    }
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(dialogWindow.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  ASSERT_EQ(children.size(), kControlCount);
+  for (size_t i = 0; i < kControlCount; ++i) {
+    SCOPED_TRACE("control #" + std::to_string(i + 1));
+    EXPECT_EQ(static_cast<int32_t>(GetDlgCtrlID(children[i])), kControls[i].id);
+    char className[64] = {};
+    GetClassNameA(children[i], className, sizeof className);
+    EXPECT_STREQ(className, kControls[i].className);
+    GetWindowTextA(children[i], text, sizeof text);
+    EXPECT_STREQ(text, kControls[i].text);
+  }
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ class Commands : public ::testing::Test {
   void Start(const std::string& description) {
     session_ = std::make_unique<NorrithSession>(description);
     ASSERT_TRUE(session_->Started());
-    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Enabled(IDC_READ); }))
-        << session_->Text(IDC_STATUS);
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Enabled(IDC_READ); })) << session_->Text(IDC_STATUS);
     ASSERT_TRUE(session_->Settle());
     opensAtStart_ = session_->CallsOf("OpenCamera").size();
   }
@@ -130,8 +129,7 @@ TEST_F(Commands, ReadOfFiveThousandEntriesFillsTheBoxWhole) {
   std::string table;
   std::string expected;
   for (int i = 0; i < 5000; ++i) {
-    const std::string record =
-        std::to_string(1000 + i / 50) + ", " + std::to_string(1000 + i % 50) + ", 1, 1";
+    const std::string record = std::to_string(1000 + i / 50) + ", " + std::to_string(1000 + i % 50) + ", 1, 1";
     table += "  defect " + record + "\n";
     expected += record + "\r\n";
   }

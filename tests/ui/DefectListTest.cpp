@@ -19,14 +19,26 @@ struct RefusedLine {
 TEST(DefectListOnTheEditBox, RefusedLineIsSelectedAsTypedAndReported) {
   const std::string format = "Enter one defect per line, as \n\"x, y, width, height\".";
   const RefusedLine cases[] = {
-      {"blank lines count", "\r\n  5, 49, 1, 1 x \r\n", "Error in line 2. \n" + format, "Incorrect input format",
+      {"blank lines count",
+       "\r\n  5, 49, 1, 1 x \r\n",
+       "Error in line 2. \n" + format,
+       "Incorrect input format",
        {2, 18}},
-      {"blanks kept in the selection", "5, 49, 1, 1\r\n\t 4096, 0, 1, 1  \r\n",
-       "Error in line 2. \nColumns should be in the range [0, 2048).", "Incorrect X coordinate.", {13, 30}},
-      {"height above the sensor", "1, 1, 1, 1537\r\n", "Error in line 1. \nVertical length should be in the range [1, 1536].",
-       "Incorrect vertical length.", {0, 13}},
-      {"only the first 100 characters", "0, 0, 1, 1\r\n" + std::string(120, 'z') + "\r\n",
-       "Error in line 2. \n" + format, "Incorrect input format", {12, 112}},
+      {"blanks kept in the selection",
+       "5, 49, 1, 1\r\n\t 4096, 0, 1, 1  \r\n",
+       "Error in line 2. \nColumns should be in the range [0, 2048).",
+       "Incorrect X coordinate.",
+       {13, 30}},
+      {"height above the sensor",
+       "1, 1, 1, 1537\r\n",
+       "Error in line 1. \nVertical length should be in the range [1, 1536].",
+       "Incorrect vertical length.",
+       {0, 13}},
+      {"only the first 100 characters",
+       "0, 0, 1, 1\r\n" + std::string(120, 'z') + "\r\n",
+       "Error in line 2. \n" + format,
+       "Incorrect input format",
+       {12, 112}},
   };
   NorrithSession session(CameraBlock(1));
   ASSERT_TRUE(session.Started());

@@ -36,8 +36,8 @@ TEST(Detection, EachOutcomeShowsItsStatusButtonsLimitsAndCameraUse) {
   const std::string locked = CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  locked\n");
   const Outcome outcomes[] = {
       {"two cameras", CameraBlock(1) + CameraBlock(2, "Brimlet BX-1024"), "2 cameras found.  Too many.", false, "", 0},
-      {"held by another program", locked, "Brimlet BX-2048 found.\nAnother program has locked this camera.", false,
-       "", 0},
+      {"held by another program", locked, "Brimlet BX-2048 found.\nAnother program has locked this camera.", false, "",
+       0},
       {"open fails", "fail OpenCamera 1 every status=6\n" + CameraBlock(1),
        "Brimlet BX-2048 found.\nFailed to communicate with the camera.", false, "", 1},
       {"no defect correction", CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "", 0),
@@ -47,8 +47,7 @@ TEST(Detection, EachOutcomeShowsItsStatusButtonsLimitsAndCameraUse) {
       {"ready", CameraBlock(1), "Brimlet BX-2048 found.\n", true, kLimits256, 1},
       {"ready, capacity read fails", "fail ReadRegisters 1 register=0x19100 status=1\n" + CameraBlock(1),
        "Brimlet BX-2048 found.\n", true,
-       "Camera Brimlet BX-2048 is limited to \n0 pixel / 0 column / 0 cluster mask entries or combination thereof",
-       1},
+       "Camera Brimlet BX-2048 is limited to \n0 pixel / 0 column / 0 cluster mask entries or combination thereof", 1},
   };
   for (const Outcome& outcome : outcomes) {
     SCOPED_TRACE(outcome.name);
@@ -85,8 +84,7 @@ TEST(Detection, HotPlugMakesTheCameraReadyAndALockDisablesIt) {
   session.SetEditText("typed by hand\r\n");
 
   ASSERT_EQ(session.RunCamsim("attach 7 label=Brimlet-Hot width=640 height=480 capacity=64 support=4"), 0);
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return ButtonsEnabled(session); }, 1s))
-      << session.Text(IDC_STATUS);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return ButtonsEnabled(session); }, 1s)) << session.Text(IDC_STATUS);
   EXPECT_EQ(session.Text(IDC_STATUS), "Brimlet-Hot found.\n");
 
   ASSERT_EQ(session.RunCamsim("lock 7"), 0);

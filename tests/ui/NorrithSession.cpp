@@ -148,8 +148,8 @@ NorrithSession::NorrithSession(const std::string& description, LibraryPlacement 
   if (placement == LibraryPlacement::Beside) {
     EXPECT_TRUE(::CopyFileA(Join(bin, "Tavlin.dll").c_str(), Join(programFolder, "Tavlin.dll").c_str(), FALSE));
   } else if (placement == LibraryPlacement::Incomplete) {
-    EXPECT_TRUE(::CopyFileA(Join(bin, "TavlinIncomplete.dll").c_str(), Join(programFolder, "Tavlin.dll").c_str(),
-                            FALSE));
+    EXPECT_TRUE(
+        ::CopyFileA(Join(bin, "TavlinIncomplete.dll").c_str(), Join(programFolder, "Tavlin.dll").c_str(), FALSE));
   } else if (placement == LibraryPlacement::WorkingFolderOnly) {
     EXPECT_TRUE(::CopyFileA(Join(bin, "Tavlin.dll").c_str(), Join(workFolder, "Tavlin.dll").c_str(), FALSE));
   }
@@ -324,8 +324,7 @@ int NorrithSession::RunCamsim(const std::string& arguments) const {
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION child = {};
-  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &child)) {
+  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
     return -1;
   }
   DWORD code = static_cast<DWORD>(-1);

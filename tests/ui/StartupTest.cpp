@@ -111,7 +111,8 @@ TEST(Startup, LibraryLackingExportsIsNamedAndNeverCalled) {
   NorrithSession session(CameraBlock(1), LibraryPlacement::Incomplete);
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.Settle());
-  EXPECT_EQ(session.Text(IDC_STATUS), "The camera library Tavlin.dll could not be loaded: it lacks AddCameraEventCallback.");
+  EXPECT_EQ(session.Text(IDC_STATUS),
+            "The camera library Tavlin.dll could not be loaded: it lacks AddCameraEventCallback.");
   for (int id : {IDC_READ, IDC_OVERWRITE, IDC_ERASE}) EXPECT_FALSE(session.Enabled(id)) << id;
   EXPECT_TRUE(session.CloseWithCloseBox());
 }

@@ -43,7 +43,9 @@ HWND FindDialog() {
 
 bool ReadEnabled(HWND dialog) { return ::IsWindowEnabled(::GetDlgItem(dialog, IDC_READ)) != FALSE; }
 // GetWindowTextLength does not reach another process's edit box; the message does.
-bool BoxFilled(HWND dialog) { return ::SendMessageA(::GetDlgItem(dialog, IDC_DEFECT_EDIT), WM_GETTEXTLENGTH, 0, 0) > 0; }
+bool BoxFilled(HWND dialog) {
+  return ::SendMessageA(::GetDlgItem(dialog, IDC_DEFECT_EDIT), WM_GETTEXTLENGTH, 0, 0) > 0;
+}
 
 // Sends the button's command to the dialog, as the button itself would, and
 // waits for its handler; false if it never ends (a message box waiting for an

@@ -61,11 +61,16 @@ static void (*volatile wine_handlers[kSignals])(int, siginfo_head*, void*);
 // The trap number a real kernel would have saved for this signal.
 static int KernelTrap(int signal, int code) {
   switch (signal) {
-    case SIGSEGV: return code == 1 || code == 2 ? 14 : 13;  // SEGV_MAPERR, SEGV_ACCERR: page fault
-    case SIGBUS: return 14;
-    case SIGILL: return 6;
-    case SIGFPE: return code == 1 ? 0 : code == 2 ? 4 : 16;  // FPE_INTDIV, FPE_INTOVF, x87/SSE
-    case SIGTRAP: return code == 1 ? 3 : 1;                  // TRAP_BRKPT, else single step
+    case SIGSEGV:
+      return code == 1 || code == 2 ? 14 : 13;  // SEGV_MAPERR, SEGV_ACCERR: page fault
+    case SIGBUS:
+      return 14;
+    case SIGILL:
+      return 6;
+    case SIGFPE:
+      return code == 1 ? 0 : code == 2 ? 4 : 16;  // FPE_INTDIV, FPE_INTOVF, x87/SSE
+    case SIGTRAP:
+      return code == 1 ? 3 : 1;  // TRAP_BRKPT, else single step
   }
   return -1;
 }

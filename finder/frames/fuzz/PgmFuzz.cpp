@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t start = static_cast<std::size_t>(size - dataBytes);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::size_t at = start + i * sampleBytes;
-    const std::uint16_t expected = sampleBytes == 1 ? data[at] : static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
+    const std::uint16_t expected =
+        sampleBytes == 1 ? data[at] : static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
     Check(samples[i] == expected, "sample as the file holds it");
   }
   Check(!reader->ReadRow(row.data()) && !reader->Error().empty(), "no row after the last");

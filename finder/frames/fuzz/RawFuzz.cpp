@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(reader->ReadRow(row.data()), "every row of a matching dump reads");
     for (std::uint32_t x = 0; x < format.width; ++x) {
       const std::size_t at = (std::size_t{y} * format.width + x) * sampleBytes;
-      const std::uint16_t value = sampleBytes == 1 ? bytes[at] : static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+      const std::uint16_t value =
+          sampleBytes == 1 ? bytes[at] : static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
       Check(row[x] == value, "sample as the dump holds it");
     }
   }

@@ -56,9 +56,10 @@ TEST_F(FrameFile, RefusesWhatItCannotRead) {
                              {folder_.File("text.txt"), "unsupported format: not PGM, TIFF, PNG or BMP"},
                              {folder_.File("colour.ppm"), "not a binary PGM file"},
                              // Lossy on every system: refused by its name, whatever could decode it.
-                             {folder_.File("frame.jpg"), "unsupported format: JPEG is lossy (it moves and smears "
-                                                         "pixels), not raw sensor data; save the camera's raw (Mono "
-                                                         "or Bayer) data"}};
+                             {folder_.File("frame.jpg"),
+                              "unsupported format: JPEG is lossy (it moves and smears "
+                              "pixels), not raw sensor data; save the camera's raw (Mono "
+                              "or Bayer) data"}};
 #ifndef _WIN32
   // Elsewhere the image formats are recognized and refused by name.
   WriteFile(folder_.File("a.png"), "\x89PNG\r\n\x1a\n....");
@@ -81,8 +82,8 @@ TEST_F(FrameFile, WriterOutputIsTheStandardFormAndReadsBack) {
     ASSERT_TRUE(writer.Open(path, format, error)) << error;
     for (std::uint32_t y = 0; y < 4; ++y) ASSERT_TRUE(writer.WriteRow(samples.data() + 9 * y, error)) << error;
     ASSERT_TRUE(writer.Close(error)) << error;
-    EXPECT_EQ(ReadFile(path), "P5\n9 4\n" + std::to_string(maxValue) + "\n" +
-                                  SampleBytes(samples, maxValue > 255 ? 2 : 1, true));
+    EXPECT_EQ(ReadFile(path),
+              "P5\n9 4\n" + std::to_string(maxValue) + "\n" + SampleBytes(samples, maxValue > 255 ? 2 : 1, true));
     const ReadFrame frame = Open(path);
     ASSERT_EQ(frame.error, "");
     EXPECT_EQ(frame.samples, samples);

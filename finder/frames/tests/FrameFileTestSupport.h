@@ -39,9 +39,12 @@ inline std::string SampleBytes(const std::vector<std::uint16_t>& samples, int by
   std::string bytes;
   for (std::uint16_t v : samples) {
     const char high = static_cast<char>(v >> 8), low = static_cast<char>(v & 0xFF);
-    if (bytesPerSample == 1) bytes += low;
-    else if (bigEndian) bytes += std::string{high, low};
-    else bytes += std::string{low, high};
+    if (bytesPerSample == 1)
+      bytes += low;
+    else if (bigEndian)
+      bytes += std::string{high, low};
+    else
+      bytes += std::string{low, high};
   }
   return bytes;
 }

@@ -183,8 +183,7 @@ TEST(RawReader, SizeMustMatchExactly) {
   for (const Case& c : {Case{11, {3, 2, 16}, "the file has 11 bytes, but a raw 3x2x16 frame has 12"},
                         Case{13, {3, 2, 16}, "the file has 13 bytes, but a raw 3x2x16 frame has 12"},
                         Case{12, {3, 2, 8}, "the file has 12 bytes, but a raw 3x2x8 frame has 6"},
-                        Case{0, {3, 2, 8}, "the file has 0 bytes"},
-                        Case{12, {3, 2, 12}, "invalid raw layout 3x2x12"},
+                        Case{0, {3, 2, 8}, "the file has 0 bytes"}, Case{12, {3, 2, 12}, "invalid raw layout 3x2x12"},
                         Case{0, {0, 2, 8}, "invalid raw layout 0x2x8"}}) {
     const ReadFrame frame = ReadRaw(std::string(c.bytes, '\0'), c.layout);
     EXPECT_THAT(frame.error, HasSubstr(c.message));

@@ -19,7 +19,7 @@ TEST(StatedExposures, FilesAreGroupedByTheExposureTheirPagesState) {
   ScratchFolder folder;
   const std::string a = folder.File("a.tif"), b = folder.File("b.tif"), c = folder.File("c.tif");
   WriteFile(a, BuildTiff({AT_10MS}).bytes);
-  WriteFile(b, BuildTiff({AT_1S, AT_1S}, true).bytes);  // a stack at one exposure
+  WriteFile(b, BuildTiff({AT_1S, AT_1S}, true).bytes);                    // a stack at one exposure
   WriteFile(c, BuildTiff({{StatedTime{10, 1000}, std::nullopt}}).bytes);  // 10 ms written otherwise
   std::vector<DarkGroup> groups = {{0.5, {"named.pgm"}}};
   std::string error;
@@ -46,7 +46,8 @@ TEST(StatedExposures, AFileWithoutOneOrWithPagesApartIsRefusedByName) {
       {"stack.tif", BuildTiff({AT_10MS, AT_10MS, {}}).bytes, ": page 3 states no exposure time"},
       {"bracket.tif", BuildTiff({AT_10MS, AT_1S}).bytes,
        ": page 2 states 1 s, but page 1 states 10 ms: a file's pages are read as one stack at one exposure"},
-      {"spoilt.tif", BuildTiff({{std::nullopt, StatedTime{1, 0}}}).bytes, ": page 1: its exposure time 1/0 has a zero denominator"},
+      {"spoilt.tif", BuildTiff({{std::nullopt, StatedTime{1, 0}}}).bytes,
+       ": page 1: its exposure time 1/0 has a zero denominator"},
   };
   for (const Case& c : cases) {
     const std::string path = folder.File(c.name);

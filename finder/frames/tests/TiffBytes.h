@@ -21,9 +21,9 @@ struct TiffPage {
 
 struct BuiltTiff {
   std::string bytes;
-  std::vector<std::size_t> next;          // each page's next-directory field
-  std::vector<std::size_t> ownRational;   // each page's value field of the own tag (0: none)
-  std::vector<std::size_t> exifPointer;   // each page's value field of tag 34665 (0: none)
+  std::vector<std::size_t> next;         // each page's next-directory field
+  std::vector<std::size_t> ownRational;  // each page's value field of the own tag (0: none)
+  std::vector<std::size_t> exifPointer;  // each page's value field of tag 34665 (0: none)
 
   void Patch32(std::size_t at, std::uint32_t value, bool big = false) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (big ? 24 - 8 * i : 8 * i));

@@ -41,7 +41,9 @@ TEST(TiffExposure, StatedInTheExifOrTheOwnDirectoryInEitherByteOrder) {
       {"own, big-endian", {{StatedTime{1, 10}, std::nullopt}}, true, {0.1}},
       {"both, equal", {{StatedTime{1, 4}, StatedTime{250, 1000}}}, false, {0.25}},
       {"none", {{}}, false, {std::nullopt}},
-      {"pages apart", {{std::nullopt, StatedTime{1, 100}}, {}, {StatedTime{2, 1}, std::nullopt}}, true,
+      {"pages apart",
+       {{std::nullopt, StatedTime{1, 100}}, {}, {StatedTime{2, 1}, std::nullopt}},
+       true,
        {0.01, std::nullopt, 2.0}},
   };
   for (const Case& c : cases) {
@@ -82,7 +84,8 @@ TEST(TiffExposure, MalformedStatementsAndOffsetsAreRefusedByName) {
   {
     BuiltTiff t = BuildTiff({exif});
     t.Patch32(t.exifPointer[0], 0xFFFFFFF0u);
-    cases.push_back({"EXIF directory past the end", t.bytes, "page 1: its EXIF directory at offset 4294967280 runs past"});
+    cases.push_back(
+        {"EXIF directory past the end", t.bytes, "page 1: its EXIF directory at offset 4294967280 runs past"});
   }
   {
     BuiltTiff t = BuildTiff({exif, exif});

@@ -37,7 +37,7 @@ struct WicCase {
   const char* file;
   const char* reference;  // the PGM it was made from
   std::uint32_t maxValue;
-  int tolerance;          // largest difference from the reference
+  int tolerance;              // largest difference from the reference
   bool mayBeRefused = false;  // a decoder may not know the layout (Wine: 16-bit grey with alpha in TIFF)
 };
 
@@ -95,12 +95,12 @@ TEST(WicFrameFile, RefusesColourPicturesAndJpeg) {
     const char* file;
     const char* message;
   };
-  for (const Case& c :
-       {Case{"rgb8-colour.png", "unsupported format: a colour image (24-bit BGR pixels whose red, green and blue "
-                                "differ), not raw sensor data; save the camera's raw (Mono or Bayer) data"},
-        Case{"rgb48-colour.tif", "a colour image (48-bit RGB pixels whose red, green and blue differ)"},
-        Case{"rgba32-colour.png", "a colour image (32-bit "},
-        Case{"grey8.jpg", "unsupported format: JPEG is lossy (it moves and smears pixels)"}}) {
+  for (const Case& c : {Case{"rgb8-colour.png",
+                             "unsupported format: a colour image (24-bit BGR pixels whose red, green and blue "
+                             "differ), not raw sensor data; save the camera's raw (Mono or Bayer) data"},
+                        Case{"rgb48-colour.tif", "a colour image (48-bit RGB pixels whose red, green and blue differ)"},
+                        Case{"rgba32-colour.png", "a colour image (32-bit "},
+                        Case{"grey8.jpg", "unsupported format: JPEG is lossy (it moves and smears pixels)"}}) {
     const ReadFrame frame = Open(DataFile(c.file));
     EXPECT_THAT(frame.error, HasSubstr(c.message)) << c.file;
     EXPECT_THAT(frame.error, HasSubstr("save the camera's raw (Mono or Bayer) data")) << c.file;

@@ -79,16 +79,26 @@ bool RunningUnderWine() {
 // through an 8-bit conversion.
 bool DeepFormat(const WICPixelFormatGUID& format) {
   static const GUID* const deep[] = {
-      &GUID_WICPixelFormat48bppRGB,           &GUID_WICPixelFormat48bppBGR,
-      &GUID_WICPixelFormat64bppRGB,           &GUID_WICPixelFormat64bppRGBA,
-      &GUID_WICPixelFormat64bppBGRA,          &GUID_WICPixelFormat64bppPRGBA,
-      &GUID_WICPixelFormat64bppPBGRA,         &GUID_WICPixelFormat64bppCMYK,
-      &GUID_WICPixelFormat48bppRGBHalf,       &GUID_WICPixelFormat64bppRGBHalf,
-      &GUID_WICPixelFormat64bppRGBAHalf,      &GUID_WICPixelFormat48bppRGBFixedPoint,
-      &GUID_WICPixelFormat48bppBGRFixedPoint, &GUID_WICPixelFormat64bppRGBAFixedPoint,
-      &GUID_WICPixelFormat16bppGrayFixedPoint, &GUID_WICPixelFormat32bppGrayFixedPoint,
-      &GUID_WICPixelFormat16bppGrayHalf,      &GUID_WICPixelFormat32bppGrayFloat,
-      &GUID_WICPixelFormat96bppRGBFloat,      &GUID_WICPixelFormat128bppRGBAFloat,
+      &GUID_WICPixelFormat48bppRGB,
+      &GUID_WICPixelFormat48bppBGR,
+      &GUID_WICPixelFormat64bppRGB,
+      &GUID_WICPixelFormat64bppRGBA,
+      &GUID_WICPixelFormat64bppBGRA,
+      &GUID_WICPixelFormat64bppPRGBA,
+      &GUID_WICPixelFormat64bppPBGRA,
+      &GUID_WICPixelFormat64bppCMYK,
+      &GUID_WICPixelFormat48bppRGBHalf,
+      &GUID_WICPixelFormat64bppRGBHalf,
+      &GUID_WICPixelFormat64bppRGBAHalf,
+      &GUID_WICPixelFormat48bppRGBFixedPoint,
+      &GUID_WICPixelFormat48bppBGRFixedPoint,
+      &GUID_WICPixelFormat64bppRGBAFixedPoint,
+      &GUID_WICPixelFormat16bppGrayFixedPoint,
+      &GUID_WICPixelFormat32bppGrayFixedPoint,
+      &GUID_WICPixelFormat16bppGrayHalf,
+      &GUID_WICPixelFormat32bppGrayFloat,
+      &GUID_WICPixelFormat96bppRGBFloat,
+      &GUID_WICPixelFormat128bppRGBAFloat,
       &GUID_WICPixelFormat128bppPRGBAFloat,
   };
   for (const GUID* guid : deep)
@@ -149,11 +159,11 @@ class WicFrameReader : public FrameReader {
       error_ = PagePrefix() + NoRowsLeft(format_.height);
       return false;
     }
-    IWICBitmapSource* source = converter_ ? static_cast<IWICBitmapSource*>(converter_.Get())
-                                          : static_cast<IWICBitmapSource*>(frame_.Get());
+    IWICBitmapSource* source =
+        converter_ ? static_cast<IWICBitmapSource*>(converter_.Get()) : static_cast<IWICBitmapSource*>(frame_.Get());
     const WICRect rect{0, static_cast<INT>(rowsRead_), static_cast<INT>(format_.width), 1};
-    const HRESULT hr = source->CopyPixels(&rect, static_cast<UINT>(bytes_.size()), static_cast<UINT>(bytes_.size()),
-                                          bytes_.data());
+    const HRESULT hr =
+        source->CopyPixels(&rect, static_cast<UINT>(bytes_.size()), static_cast<UINT>(bytes_.size()), bytes_.data());
     if (FAILED(hr)) {
       error_ = PagePrefix() + "row " + std::to_string(rowsRead_) + " cannot be decoded (" + Hex(hr) + ")";
       return false;
@@ -195,8 +205,8 @@ class WicFrameReader : public FrameReader {
 
   bool StartFactory(std::string& error) {
     if (!com_.Usable()) return Fail("COM cannot be initialized (" + Hex(com_.Result()) + ")", error);
-    const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IWICImagingFactory, reinterpret_cast<void**>(factory_.Receive()));
+    const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                        reinterpret_cast<void**>(factory_.Receive()));
     if (FAILED(hr)) return Fail("the imaging component is not available (" + Hex(hr) + ")", error);
     return true;
   }

@@ -6,8 +6,8 @@
 
 #include "StrictXml.h"
 #include "finder/outputs/DefectMap.h"
-#include "finder/result/FigureText.h"
 #include "finder/plan/PlanTable.h"
+#include "finder/result/FigureText.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ TEST(FigureText, ThreeDigitsAndWholeFiguresNeverInExponentForm) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0, "0"},           {0.5, "0.5"},         {3.14159, "3.14"},   {12.345, "12.3"},
-               {999.4, "999"},     {999.7, "1000"},      {1000, "1000"},      {1234.4, "1234"},
-               {12345.6, "12346"}, {-2500, "-2500"},     {-999.7, "-1000"},   {1e7, "10000000"}};
+  } cases[] = {{0, "0"},           {0.5, "0.5"},     {3.14159, "3.14"}, {12.345, "12.3"},
+               {999.4, "999"},     {999.7, "1000"},  {1000, "1000"},    {1234.4, "1234"},
+               {12345.6, "12346"}, {-2500, "-2500"}, {-999.7, "-1000"}, {1e7, "10000000"}};
   for (const auto& c : cases) EXPECT_EQ(FigureText(c.value), c.text) << c.value;
   EXPECT_EQ(PercentText(0.0123), "1.23 %");
   EXPECT_EQ(PercentText(10), "1000 %");
@@ -57,11 +57,11 @@ TEST(KeptEntries, AreTheKeptTableWhateverBecameOfTheFinds) {
   const std::vector<DefectEntry> keep = {{2, 2, 1, 1}, {10, 10, 3, 3}, {30, 5, 1, 1}};
   DefectTable keepTable;
   for (const DefectEntry& e : keep) keepTable.Store(e);
-  const std::vector<FoundDefect> finds = {{{11, 11, 1, 1}, FindKind::Hot, 20},      // inside a kept entry
-                                          {{30, 5, 2, 2}, FindKind::Cluster, 30},   // at a kept position
+  const std::vector<FoundDefect> finds = {{{11, 11, 1, 1}, FindKind::Hot, 20},     // inside a kept entry
+                                          {{30, 5, 2, 2}, FindKind::Cluster, 30},  // at a kept position
                                           {{40, 20, 1, 1}, FindKind::Hot, 50},
                                           {{50, 30, 1, 1}, FindKind::Dead, 40},
-                                          {{5, 40, 1, 1}, FindKind::Hot, 10}};      // the weakest: over the budget
+                                          {{5, 40, 1, 1}, FindKind::Hot, 10}};  // the weakest: over the budget
   const std::uint64_t keptUnits = 2 * CapacityCost(1, 1) + CapacityCost(3, 3);
   const FindPlan plan = PlanTable(finds, keepTable, keptUnits + 2 * CapacityCost(1, 1));
   ASSERT_EQ(plan.added.size(), 2u);

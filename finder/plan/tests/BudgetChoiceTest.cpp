@@ -54,18 +54,16 @@ TEST_P(Budget, MatchesTheBestSubset) {
   EXPECT_NEAR(total, BestByBruteForce(c.items, c.budget), 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Finder, Budget,
-    ::testing::Values(
-        Case{"nothingFits", {{4, 9}, {6, 8}, {8, 7}}, 3},
-        Case{"everythingFits", {{4, 9}, {6, 8}, {8, 7}}, 18},
-        // Two pixels beat the one cluster that is more severe than either.
-        Case{"twoPixelsOverACluster", {{4, 6}, {4, 6}, {8, 10}}, 8},
-        // The most severe item does not belong to the best set.
-        Case{"greedyFails", {{8, 10}, {6, 7}, {6, 7}}, 12},
-        Case{"oddBudget", {{6, 5}, {4, 3}, {4, 3}, {8, 8}}, 13},
-        Case{"equalSeverities", {{4, 1}, {6, 1}, {8, 1}, {4, 1}, {6, 1}}, 14}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Finder, Budget,
+                         ::testing::Values(Case{"nothingFits", {{4, 9}, {6, 8}, {8, 7}}, 3},
+                                           Case{"everythingFits", {{4, 9}, {6, 8}, {8, 7}}, 18},
+                                           // Two pixels beat the one cluster that is more severe than either.
+                                           Case{"twoPixelsOverACluster", {{4, 6}, {4, 6}, {8, 10}}, 8},
+                                           // The most severe item does not belong to the best set.
+                                           Case{"greedyFails", {{8, 10}, {6, 7}, {6, 7}}, 12},
+                                           Case{"oddBudget", {{6, 5}, {4, 3}, {4, 3}, {8, 8}}, 13},
+                                           Case{"equalSeverities", {{4, 1}, {6, 1}, {8, 1}, {4, 1}, {6, 1}}, 14}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(Budget, RandomSmallSetsMatchTheBestSubset) {
   std::mt19937 random(20261215);

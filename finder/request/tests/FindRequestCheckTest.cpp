@@ -36,11 +36,13 @@ TEST(FindRequestCheck, RefusesWhatNoCommandLineCanAsk) {
   const Case cases[] = {
       {"the defaults", Darks(), ""},
       {"the highest threshold", threshold, ""},
-      {"no dark frame", FindRequest{}, "No dark frame is named: at least one is needed, a frame taken with the lens covered."},
+      {"no dark frame", FindRequest{},
+       "No dark frame is named: at least one is needed, a frame taken with the lens covered."},
       {"no place for the table", noTable, "No place is named for the table: a file, or - for standard output."},
       {"a threshold of nan", notANumber,
        "The threshold needs a number from 1 to 1000 (spreads of the noise), not \"nan\"."},
-      {"a threshold of inf", tooHigh, "The threshold needs a number from 1 to 1000 (spreads of the noise), not \"inf\"."},
+      {"a threshold of inf", tooHigh,
+       "The threshold needs a number from 1 to 1000 (spreads of the noise), not \"inf\"."},
       {"a doubling of 0", cold, "The doubling figure must be above 0 C."},
   };
   for (const Case& c : cases) {
