@@ -11,19 +11,19 @@ bool SameCamera(const FindCamera& a, const FindCamera& b) {
 }
 
 const CameraLibrary* DetectedCamera::StartLibrary(std::string& why) {
-  if (!session_) session_.emplace(CameraLibraryDll::OnFirstUse(dll_));
-  const CameraLibrary* library = session_->Start(why);
-  if (library == nullptr) session_.reset();
+  if (!m_session) m_session.emplace(CameraLibraryDll::OnFirstUse(m_dll));
+  const CameraLibrary* library = m_session->Start(why);
+  if (library == nullptr) m_session.reset();
   return library;
 }
 
 void DetectedCamera::StopLibrary() {
-  camera_ = CameraInfoRecord{};
-  session_.reset();  // shuts the library down
+  m_camera = CameraInfoRecord{};
+  m_session.reset();  // shuts the library down
 }
 
 bool DetectedCamera::Redetect(std::string& status) {
-  camera_ = CameraInfoRecord{};
+  m_camera = CameraInfoRecord{};
   status.clear();
   const CameraLibrary* library = Library();
   if (library == nullptr) return false;
@@ -43,25 +43,25 @@ bool DetectedCamera::Redetect(std::string& status) {
     status += CameraCheckText(check);
     return false;
   }
-  camera_ = listed[0];
-  limits_ = limits;
+  m_camera = listed[0];
+  m_limits = limits;
   return true;
 }
 
 std::optional<FindCamera> DetectedCamera::UsableCamera() const {
   // Detection fills camera_ only for a camera the commands may use.
-  if (Library() == nullptr || camera_.cameraId == 0) return std::nullopt;
+  if (Library() == nullptr || m_camera.cameraId == 0) return std::nullopt;
   FindCamera camera;
-  camera.cameraId = camera_.cameraId;
-  camera.label = CameraLabel(camera_);
-  camera.limits = limits_;
+  camera.cameraId = m_camera.cameraId;
+  camera.label = CameraLabel(m_camera);
+  camera.limits = m_limits;
   return camera;
 }
 
 FindWorker::TableRead DetectedCamera::CameraTableReader(const FindCamera& camera) const {
   // The library outlives the find dialog, whose run is over before it closes;
   // the reader holds nothing of this object's, which detection changes.
-  const CameraLibrary* library = camera_.cameraId == camera.cameraId ? Library() : nullptr;
+  const CameraLibrary* library = m_camera.cameraId == camera.cameraId ? Library() : nullptr;
   const std::uint32_t cameraId = camera.cameraId;
   return [library, cameraId](DefectTable& table, std::string& error) {
     error = COMMUNICATION_FAILURE_TEXT;

@@ -38,14 +38,14 @@ class DetectedCamera {
   // Shuts the library down; nothing is usable after.
   void StopLibrary();
   // The started library, or null.
-  const CameraLibrary* Library() const { return session_ ? &session_->Library() : nullptr; }
+  const CameraLibrary* Library() const { return m_session ? &m_session->Library() : nullptr; }
 
   // Detects from scratch: true when one camera is connected and usable.
   // `status` is the line to show; empty when the library is not started.
   bool Redetect(std::string& status);
   // The usable camera; its id is 0 when there is none.
-  const CameraInfoRecord& Camera() const { return camera_; }
-  const DefectLimits& Limits() const { return limits_; }
+  const CameraInfoRecord& Camera() const { return m_camera; }
+  const DefectLimits& Limits() const { return m_limits; }
   std::optional<FindCamera> UsableCamera() const;
   // What reads `camera`'s current table, on any thread while the library
   // runs; it raises no box: its caller tells what went wrong.
@@ -54,11 +54,11 @@ class DetectedCamera {
  private:
   // Declared before the session, which shuts the library down before the
   // DLL is unloaded.
-  std::optional<CameraLibraryDll> dll_;
+  std::optional<CameraLibraryDll> m_dll;
   // Held only while the library is started.
-  std::optional<CameraLibrarySession> session_;
+  std::optional<CameraLibrarySession> m_session;
   // Zero until a detection fills them: a command forced through while the
   // buttons are off must not read indeterminate values.
-  CameraInfoRecord camera_{};
-  DefectLimits limits_{0, 0, 0};
+  CameraInfoRecord m_camera{};
+  DefectLimits m_limits{0, 0, 0};
 };

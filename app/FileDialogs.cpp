@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kFrameFilter[] =
+constexpr char K_FRAME_FILTER[] =
     "Frames (*.pgm;*.tif;*.tiff;*.png;*.bmp)\0*.pgm;*.tif;*.tiff;*.png;*.bmp\0"
     "PGM (*.pgm)\0*.pgm\0"
     "TIFF (*.tif;*.tiff)\0*.tif;*.tiff\0"
@@ -16,7 +16,7 @@ constexpr char kFrameFilter[] =
     "All files (*.*)\0*.*\0";
 
 // Room for a few hundred frames' names in one choice.
-constexpr std::size_t kSelectionBuffer = 1 << 16;
+constexpr std::size_t K_SELECTION_BUFFER = 1 << 16;
 
 }  // namespace
 
@@ -38,11 +38,11 @@ std::vector<std::string> SplitSelectedFiles(const char* buffer, std::size_t size
 }
 
 std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& error) {
-  std::string buffer(kSelectionBuffer, '\0');
+  std::string buffer(K_SELECTION_BUFFER, '\0');
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof(ofn);
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kFrameFilter;
+  ofn.lpstrFilter = K_FRAME_FILTER;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = &buffer[0];
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());

@@ -37,11 +37,11 @@ namespace {
 
 constexpr UINT WM_FIND_PROGRESS = WM_APP + 1;
 constexpr UINT WM_FIND_DONE = WM_APP + 2;
-constexpr char kCaption[] = "Find defects";
-constexpr char kStoppedForEnd[] = "Stopped: Windows is ending the session.";
+constexpr char K_CAPTION[] = "Find defects";
+constexpr char K_STOPPED_FOR_END[] = "Stopped: Windows is ending the session.";
 // The combo box's choices after Auto, in its order.
-constexpr ColourFilter kColourFilterChoices[] = {ColourFilter::None, ColourFilter::RGGB, ColourFilter::GRBG,
-                                                 ColourFilter::GBRG, ColourFilter::BGGR};
+constexpr ColourFilter K_COLOUR_FILTER_CHOICES[] = {ColourFilter::None, ColourFilter::RGGB, ColourFilter::GRBG,
+                                                    ColourFilter::GBRG, ColourFilter::BGGR};
 
 // `find`'s text with line breaks an edit box shows.
 std::string WithCrLf(const std::string& text) {
@@ -106,7 +106,7 @@ BOOL CFindDlg::OnInitDialog() {
   for (const std::string& row : m_settings.flatRows) m_flatList.AddString(row.c_str());
   // Auto first, as find's default: the flats decide.
   m_cfa.AddString("Auto");
-  for (ColourFilter filter : kColourFilterChoices)
+  for (ColourFilter filter : K_COLOUR_FILTER_CHOICES)
     m_cfa.AddString(filter == ColourFilter::None ? "None" : ColourFilterName(filter));
   m_cfa.SetCurSel(m_settings.colourChoice);
   m_summary.SetLimitText(0);
@@ -162,7 +162,7 @@ void CFindDlg::KeepOwnerDisabled() {
 }
 
 int CFindDlg::Box(const std::string& text, UINT type) {
-  const int answer = MessageBox(text.c_str(), kCaption, type);
+  const int answer = MessageBox(text.c_str(), K_CAPTION, type);
   KeepOwnerDisabled();
   return answer;
 }
@@ -211,8 +211,8 @@ void CFindDlg::OnFind() {
     return;
   }
   const int cfa = m_cfa.GetCurSel();
-  if (cfa >= 1 && cfa <= static_cast<int>(std::size(kColourFilterChoices))) {
-    request.cfa = kColourFilterChoices[cfa - 1];
+  if (cfa >= 1 && cfa <= static_cast<int>(std::size(K_COLOUR_FILTER_CHOICES))) {
+    request.cfa = K_COLOUR_FILTER_CHOICES[cfa - 1];
   }
   if (!CheckFindRequest(request, error)) {
     ShowError(error);
@@ -295,7 +295,7 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
     // The result belonged to this run.
     m_resultCamera.reset();
     m_progress.SetPos(0);
-    m_phase.SetWindowText(outcome.status == FIND_CANCELLED ? (m_endingSession ? kStoppedForEnd : "Cancelled.") : "");
+    m_phase.SetWindowText(outcome.status == FIND_CANCELLED ? (m_endingSession ? K_STOPPED_FOR_END : "Cancelled.") : "");
     FocusOn(m_findButton.m_hWnd);
     if (outcome.status != FIND_CANCELLED) ShowError(FirstLine(outcome.messages));
     return 0;
@@ -319,7 +319,7 @@ LRESULT CFindDlg::OnQueryEndSession(WPARAM, LPARAM) {
     m_endingSession = true;
     m_worker.RequestStop();
     m_stopButton.EnableWindow(FALSE);
-    m_phase.SetWindowText(kStoppedForEnd);
+    m_phase.SetWindowText(K_STOPPED_FOR_END);
   }
   return m_haveResult ? FALSE : TRUE;
 }

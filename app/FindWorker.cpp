@@ -34,31 +34,31 @@ std::string DialogWords(std::string messages) {
 }  // namespace
 
 FindWorker::~FindWorker() {
-  if (!thread_.joinable()) return;
-  stop_ = true;
-  thread_.join();
+  if (!m_thread.joinable()) return;
+  m_stop = true;
+  m_thread.join();
 }
 
 bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
-  if (thread_.joinable()) return false;
-  notify_ = notify;
-  stop_ = false;
-  phase_ = static_cast<int>(FindPhase::DarkFrames);
-  framesRead_ = 0;
-  framesTotal_ = 0;  // until the run has counted its frames, a stack's pages each
-  outcome_ = FindOutcome{};
-  readingKeptTable_ = static_cast<bool>(readKept);
-  thread_ = std::thread([this, request = std::move(request), readKept = std::move(readKept)]() mutable {
+  if (m_thread.joinable()) return false;
+  m_notify = notify;
+  m_stop = false;
+  m_phase = static_cast<int>(FindPhase::DarkFrames);
+  m_framesRead = 0;
+  m_framesTotal = 0;  // until the run has counted its frames, a stack's pages each
+  m_outcome = FindOutcome{};
+  m_readingKeptTable = static_cast<bool>(readKept);
+  m_thread = std::thread([this, request = std::move(request), readKept = std::move(readKept)]() mutable {
     if (readKept) {
-      ::PostMessageA(notify_, progressMessage_, 0, 0);
+      ::PostMessageA(m_notify, m_progressMessage, 0, 0);
       DefectTable kept;
       std::string error;
       const bool read = readKept(kept, error);
-      readingKeptTable_ = false;
-      if (stop_ || !read) {
-        outcome_.status = stop_ ? FIND_CANCELLED : FIND_REFUSED_INPUT;
-        outcome_.messages = stop_ ? std::string() : error + "\n";
-        ::PostMessageA(notify_, doneMessage_, 0, 0);
+      m_readingKeptTable = false;
+      if (m_stop || !read) {
+        m_outcome.status = m_stop ? FIND_CANCELLED : FIND_REFUSED_INPUT;
+        m_outcome.messages = m_stop ? std::string() : error + "\n";
+        ::PostMessageA(m_notify, m_doneMessage, 0, 0);
         return;
       }
       request.keepText = FormatDefectList(kept);
@@ -66,26 +66,26 @@ bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
     std::ostringstream out, err;
     DefectTable table;
     const int status = RunFind(request, &OpenDialogFrame, out, err, &table, this);
-    outcome_.status = status;
-    outcome_.table = out.str();
-    outcome_.messages = DialogWords(err.str());
-    ::PostMessageA(notify_, doneMessage_, 0, 0);
+    m_outcome.status = status;
+    m_outcome.table = out.str();
+    m_outcome.messages = DialogWords(err.str());
+    ::PostMessageA(m_notify, m_doneMessage, 0, 0);
   });
   return true;
 }
 
 FindOutcome FindWorker::Finish() {
-  if (thread_.joinable()) thread_.join();
-  return outcome_;
+  if (m_thread.joinable()) m_thread.join();
+  return m_outcome;
 }
 
 FindWorker::Progress FindWorker::CurrentProgress() const {
-  return {readingKeptTable_.load(), static_cast<FindPhase>(phase_.load()), framesRead_.load(), framesTotal_.load()};
+  return {m_readingKeptTable.load(), static_cast<FindPhase>(m_phase.load()), m_framesRead.load(), m_framesTotal.load()};
 }
 
 void FindWorker::Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) {
-  phase_ = static_cast<int>(phase);
-  framesRead_ = framesRead;
-  framesTotal_ = framesTotal;
-  ::PostMessageA(notify_, progressMessage_, 0, 0);
+  m_phase = static_cast<int>(phase);
+  m_framesRead = framesRead;
+  m_framesTotal = framesTotal;
+  ::PostMessageA(m_notify, m_progressMessage, 0, 0);
 }

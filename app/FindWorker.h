@@ -30,7 +30,7 @@ class FindWorker : private FindProgress {
  public:
   // The window a run notifies receives progressMessage (then read
   // CurrentProgress()) and doneMessage (then call Finish()).
-  FindWorker(UINT progressMessage, UINT doneMessage) : progressMessage_(progressMessage), doneMessage_(doneMessage) {}
+  FindWorker(UINT progressMessage, UINT doneMessage) : m_progressMessage(progressMessage), m_doneMessage(doneMessage) {}
   // Stops and waits for a run still going: no thread outlives its dialog.
   ~FindWorker();
   FindWorker(const FindWorker&) = delete;
@@ -44,8 +44,8 @@ class FindWorker : private FindProgress {
   // the run keeps (request.keepName names it) before the frames are read:
   // a slow camera holds up the run, never the window.
   bool Start(HWND notify, FindRequest request, TableRead readKept = {});
-  bool Running() const { return thread_.joinable(); }
-  void RequestStop() { stop_ = true; }
+  bool Running() const { return m_thread.joinable(); }
+  void RequestStop() { m_stop = true; }
   // Waits for the run's thread, which has posted doneMessage, and hands over its outcome.
   FindOutcome Finish();
 
@@ -58,15 +58,15 @@ class FindWorker : private FindProgress {
 
  private:
   void Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) override;
-  bool StopRequested() override { return stop_; }
+  bool StopRequested() override { return m_stop; }
 
-  HWND notify_ = nullptr;
-  UINT progressMessage_, doneMessage_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> readingKeptTable_{false};
-  std::atomic<int> phase_{0};
-  std::atomic<std::size_t> framesRead_{0}, framesTotal_{0};
+  HWND m_notify = nullptr;
+  UINT m_progressMessage, m_doneMessage;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_readingKeptTable{false};
+  std::atomic<int> m_phase{0};
+  std::atomic<std::size_t> m_framesRead{0}, m_framesTotal{0};
   // Written by the run's thread before it posts doneMessage; read after join.
-  FindOutcome outcome_;
+  FindOutcome m_outcome;
 };

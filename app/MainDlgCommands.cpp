@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr char kCameraErrorCaption[] = "Camera Error";
-constexpr char kOverwriteQuestion[] =
+constexpr char K_CAMERA_ERROR_CAPTION[] = "Camera Error";
+constexpr char K_OVERWRITE_QUESTION[] =
     "The new defect table will overwrite the existing table.\n\n"
     "To append to existing defect table, click Cancel, perform Read operation, append new entries, then "
     "overwrite the table.\n\n"
@@ -40,7 +40,7 @@ void CMainDlg::OnBnClickedErase() {
 }
 
 void CMainDlg::ShowCommunicationFailure() {
-  MessageBox(COMMUNICATION_FAILURE_TEXT, kCameraErrorCaption, MB_OK | MB_ICONERROR);
+  MessageBox(COMMUNICATION_FAILURE_TEXT, K_CAMERA_ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 bool CMainDlg::OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera) {
@@ -95,8 +95,8 @@ void CMainDlg::DoOverwrite() {
     }
   }
 
-  if (storedCount != 0 &&
-      MessageBox(kOverwriteQuestion, "Overwrite defect table", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+  if (storedCount != 0 && MessageBox(K_OVERWRITE_QUESTION, "Overwrite defect table",
+                                     MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
     return;
   }
 
@@ -106,7 +106,7 @@ void CMainDlg::DoOverwrite() {
   UniqueCameraHandle camera;
   if (!OpenCameraForCommand(m_detected.Camera().cameraId, AccessControl, camera)) return;
   const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
-  if (status != STATUS_OK) MessageBox(WriteFailureText(status), kCameraErrorCaption, MB_OK | MB_ICONERROR);
+  if (status != STATUS_OK) MessageBox(WriteFailureText(status), K_CAMERA_ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 void CMainDlg::DoErase() {

@@ -7,7 +7,7 @@
 
 namespace {
 // F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
-constexpr char kFindMenuText[] = "&Find defects in frames...";
+constexpr char K_FIND_MENU_TEXT[] = "&Find defects in frames...";
 }  // namespace
 
 void CMainDlg::AddFindToSystemMenu() {
@@ -20,14 +20,14 @@ void CMainDlg::AddFindToSystemMenu() {
   }
   if (close < 0) {
     menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, IDM_FIND_DEFECTS, kFindMenuText);
+    menu.AppendMenu(MF_STRING, IDM_FIND_DEFECTS, K_FIND_MENU_TEXT);
     return;
   }
   const bool separated = close > 0 && (menu.GetMenuState(static_cast<UINT>(close - 1), MF_BYPOSITION) & MF_SEPARATOR);
   if (separated) {
-    menu.InsertMenu(static_cast<UINT>(close - 1), MF_BYPOSITION | MF_STRING, IDM_FIND_DEFECTS, kFindMenuText);
+    menu.InsertMenu(static_cast<UINT>(close - 1), MF_BYPOSITION | MF_STRING, IDM_FIND_DEFECTS, K_FIND_MENU_TEXT);
   } else {
-    menu.InsertMenu(static_cast<UINT>(close), MF_BYPOSITION | MF_STRING, IDM_FIND_DEFECTS, kFindMenuText);
+    menu.InsertMenu(static_cast<UINT>(close), MF_BYPOSITION | MF_STRING, IDM_FIND_DEFECTS, K_FIND_MENU_TEXT);
     menu.InsertMenu(static_cast<UINT>(close + 1), MF_BYPOSITION | MF_SEPARATOR);
   }
 }

@@ -8,37 +8,37 @@
 #include <atomic>
 
 TempFolder::~TempFolder() {
-  if (path_.empty()) return;
+  if (m_path.empty()) return;
   WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA((path_ + "\\*").c_str(), &found);
+  HANDLE search = ::FindFirstFileA((m_path + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        ::DeleteFileA((path_ + "\\" + found.cFileName).c_str());
+        ::DeleteFileA((m_path + "\\" + found.cFileName).c_str());
       }
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);
   }
-  ::RemoveDirectoryA(path_.c_str());
+  ::RemoveDirectoryA(m_path.c_str());
 }
 
 const std::string& TempFolder::Path() {
-  if (!path_.empty()) return path_;
+  if (!m_path.empty()) return m_path;
   char base[MAX_PATH + 1] = {};
   const DWORD length = ::GetTempPathA(sizeof(base), base);
-  if (length == 0 || length > MAX_PATH) return path_;
+  if (length == 0 || length > MAX_PATH) return m_path;
   static std::atomic<unsigned> counter{0};
   // The process id and a counter: several Norriths, several dialogs, one folder each.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         std::string(base) + "Norrith-find-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
     if (::CreateDirectoryA(candidate.c_str(), nullptr)) {
-      path_ = candidate;
+      m_path = candidate;
       break;
     }
     if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  return path_;
+  return m_path;
 }
 
 std::string TempFolder::File(const std::string& name) {

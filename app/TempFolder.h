@@ -17,5 +17,5 @@ class TempFolder {
   std::string File(const std::string& name);
 
  private:
-  std::string path_;
+  std::string m_path;
 };

@@ -5,9 +5,9 @@
 namespace {
 
 // Room for a bench of cameras in one call; more only when more are there.
-constexpr std::uint32_t kFirstListCapacity = 64;
+constexpr std::uint32_t FIRST_LIST_CAPACITY = 64;
 // A count beyond any bench of cameras is a fault, not a list to make room for.
-constexpr std::uint32_t kMostCameras = 65536;
+constexpr std::uint32_t MOST_CAMERAS = 65536;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ std::string CameraLabel(const CameraInfoRecord& record) {
 bool HeldByAnotherProgram(const CameraInfoRecord& record) { return (record.accessBits & AccessControl) == 0; }
 
 std::uint32_t ListAllCameras(const CameraLibrary& library, std::vector<CameraInfoRecord>& records) {
-  records.assign(kFirstListCapacity, CameraInfoRecord{});
+  records.assign(FIRST_LIST_CAPACITY, CameraInfoRecord{});
   for (;;) {
     std::uint32_t count = 0;
     const auto capacity = static_cast<std::uint32_t>(records.size());
@@ -35,7 +35,7 @@ std::uint32_t ListAllCameras(const CameraLibrary& library, std::vector<CameraInf
       records.resize(count);
       return STATUS_OK;
     }
-    if (count > kMostCameras) {
+    if (count > MOST_CAMERAS) {
       records.clear();
       return STATUS_FAILURE;
     }

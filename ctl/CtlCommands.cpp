@@ -18,7 +18,7 @@ constexpr const char* BACKUP_WITHIN_WRITE_WHY = "the backup is of the table it r
 constexpr const char* PREDICTION_WHY = "the prediction needs dark frames at stated exposures";
 
 const std::vector<CtlCommand>& CtlCommands() {
-  static const std::vector<CtlCommand> commands = {
+  static const std::vector<CtlCommand> COMMANDS = {
       {"cameras", {{JSON_OPTION}}, &RunCamerasCommand},
       {"read", {{CAMERA_OPTION, OUTPUT_OPTION}}, &RunReadCommand},
       {"write",
@@ -51,7 +51,7 @@ const std::vector<CtlCommand>& CtlCommands() {
          Within(FORCE_OPTION, WRITE_OPTION, "it lets a table of implausible finds be written")}},
        &RunFindCommand},
   };
-  return commands;
+  return COMMANDS;
 }
 
 namespace {

@@ -39,9 +39,10 @@ bool ParseThree(const std::string& text, std::uint64_t (&values)[3]) {
 }
 
 bool ReadLimits(const std::string& text, DefectLimits& limits, std::string& error) {
-  constexpr std::uint64_t maxSide = std::numeric_limits<std::int32_t>::max();
+  constexpr std::uint64_t MAX_SIDE = std::numeric_limits<std::int32_t>::max();
   std::uint64_t v[3] = {};
-  if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > maxSide || v[1] > maxSide || v[2] > MAX_CAPACITY_ENTRIES) {
+  if (!ParseThree(text, v) || v[0] < 1 || v[1] < 1 || v[0] > MAX_SIDE || v[1] > MAX_SIDE ||
+      v[2] > MAX_CAPACITY_ENTRIES) {
     error = std::string("The option ") + LIMITS_OPTION.name + " needs " + LIMITS_OPTION.value +
             " (width and height from 1, capacity up to " + std::to_string(MAX_CAPACITY_ENTRIES) + " entries), not \"" +
             text + "\".";

@@ -32,9 +32,9 @@ bool AdmitFirstFrame(const std::string& path, const FrameFormat& format, std::si
     error = path + ": the frame is empty";
     return false;
   }
-  if (format.width > kMaxFrameSide || format.height > kMaxFrameSide) {
+  if (format.width > MAX_FRAME_SIDE || format.height > MAX_FRAME_SIDE) {
     error = path + ": the frame is " + Size(format.width, format.height) + "; the table describes sensors up to " +
-            Size(kMaxFrameSide, kMaxFrameSide);
+            Size(MAX_FRAME_SIDE, MAX_FRAME_SIDE);
     return false;
   }
   // Decided from the size alone, before the stacks are made: a frame that

@@ -7,23 +7,23 @@
 class CString {
  public:
   CString() = default;
-  CString(const char* text) : text_(text ? text : "") {}  // NOLINT: converts like the original
+  CString(const char* text) : m_text(text ? text : "") {}  // NOLINT: converts like the original
 
   void Format(const char* format, ...);
   void FormatV(const char* format, va_list args);
 
   CString& operator+=(const CString& more) {
-    text_ += more.text_;
+    m_text += more.m_text;
     return *this;
   }
   CString& operator+=(const char* more) {
-    text_ += more;
+    m_text += more;
     return *this;
   }
-  operator const char*() const { return text_.c_str(); }  // NOLINT: as the original
-  const char* GetString() const { return text_.c_str(); }
-  bool IsEmpty() const { return text_.empty(); }
+  operator const char*() const { return m_text.c_str(); }  // NOLINT: as the original
+  const char* GetString() const { return m_text.c_str(); }
+  bool IsEmpty() const { return m_text.empty(); }
 
  private:
-  std::string text_;
+  std::string m_text;
 };

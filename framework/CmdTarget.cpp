@@ -39,9 +39,9 @@ LRESULT Call(CCmdTarget* target, const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, L
 }  // namespace
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, nullptr, AfxSig::End, nullptr}};
-  static const AFX_MSGMAP map = {nullptr, entries};
-  return &map;
+  static const AFX_MSGMAP_ENTRY ENTRIES[] = {{0, 0, 0, nullptr, AfxSig::End, nullptr}};
+  static const AFX_MSGMAP MAP = {nullptr, ENTRIES};
+  return &MAP;
 }
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }

@@ -15,11 +15,11 @@ void CString::FormatV(const char* format, va_list args) {
   const int length = std::vsnprintf(nullptr, 0, format, measure);
   va_end(measure);
   if (length < 0) {
-    text_.clear();
+    m_text.clear();
     return;
   }
   std::string formatted(static_cast<std::size_t>(length) + 1, '\0');
   std::vsnprintf(&formatted[0], formatted.size(), format, args);
   formatted.resize(static_cast<std::size_t>(length));
-  text_ = std::move(formatted);
+  m_text = std::move(formatted);
 }

@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr const char* kFont = "font-family=\"sans-serif\" font-size=\"12\"";
-constexpr const char* kInk = "#222";
-constexpr const char* kGrid = "#ddd";
+constexpr const char* FONT = "font-family=\"sans-serif\" font-size=\"12\"";
+constexpr const char* INK = "#222";
+constexpr const char* GRID = "#ddd";
 
 std::string Title(const PlotBox& box, const AxisLabels& labels) {
   return "<text x=\"" + Coordinate(box.X0()) +
-         "\" y=\"22\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\" fill=\"" + kInk + "\">" +
+         "\" y=\"22\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\" fill=\"" + INK + "\">" +
          EscapeXml(labels.title) + "</text>\n";
 }
 
@@ -19,19 +19,19 @@ std::string XTicks(const PlotBox& box, const Scale& x, const AxisLabels& labels)
   for (const double value : x.Ticks()) {
     const std::string px = Coordinate(x(value));
     s += "<g class=\"x-tick\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(box.Y1()) + "\" y2=\"" +
-         Coordinate(box.Y0() + 5) + "\" stroke=\"" + kGrid + "\"/><text x=\"" + px + "\" y=\"" +
-         Coordinate(box.Y0() + 19) + "\" text-anchor=\"middle\" " + kFont + " fill=\"" + kInk + "\">" +
+         Coordinate(box.Y0() + 5) + "\" stroke=\"" + GRID + "\"/><text x=\"" + px + "\" y=\"" +
+         Coordinate(box.Y0() + 19) + "\" text-anchor=\"middle\" " + FONT + " fill=\"" + INK + "\">" +
          EscapeXml(AxisNumber(value)) + "</text></g>\n";
   }
   s += "<text class=\"x-label\" x=\"" + Coordinate((box.X0() + box.X1()) / 2) + "\" y=\"" + Coordinate(box.Y0() + 38) +
-       "\" text-anchor=\"middle\" " + kFont + " fill=\"" + kInk + "\">" + EscapeXml(labels.x) + "</text>\n";
+       "\" text-anchor=\"middle\" " + FONT + " fill=\"" + INK + "\">" + EscapeXml(labels.x) + "</text>\n";
   return s;
 }
 
 std::string Frame(const PlotBox& box) {
   return "<rect x=\"" + Coordinate(box.X0()) + "\" y=\"" + Coordinate(box.Y1()) + "\" width=\"" +
          Coordinate(box.X1() - box.X0()) + "\" height=\"" + Coordinate(box.Y0() - box.Y1()) +
-         "\" fill=\"none\" stroke=\"" + kInk + "\"/>\n";
+         "\" fill=\"none\" stroke=\"" + INK + "\"/>\n";
 }
 
 }  // namespace
@@ -52,13 +52,13 @@ std::string DrawAxes(const PlotBox& box, const Scale& x, const Scale& y, const A
   for (const double value : y.Ticks()) {
     const std::string py = Coordinate(y(value));
     s += "<g class=\"y-tick\"><line x1=\"" + Coordinate(box.X0() - 5) + "\" x2=\"" + Coordinate(box.X1()) + "\" y1=\"" +
-         py + "\" y2=\"" + py + "\" stroke=\"" + kGrid + "\"/><text x=\"" + Coordinate(box.X0() - 8) + "\" y=\"" + py +
-         "\" dy=\"4\" text-anchor=\"end\" " + kFont + " fill=\"" + kInk + "\">" + EscapeXml(AxisNumber(value)) +
+         py + "\" y2=\"" + py + "\" stroke=\"" + GRID + "\"/><text x=\"" + Coordinate(box.X0() - 8) + "\" y=\"" + py +
+         "\" dy=\"4\" text-anchor=\"end\" " + FONT + " fill=\"" + INK + "\">" + EscapeXml(AxisNumber(value)) +
          "</text></g>\n";
   }
   const std::string cx = "16", cy = Coordinate((box.Y0() + box.Y1()) / 2);
   s += "<text class=\"y-label\" x=\"" + cx + "\" y=\"" + cy + "\" transform=\"rotate(-90 " + cx + " " + cy +
-       ")\" text-anchor=\"middle\" " + kFont + " fill=\"" + kInk + "\">" + EscapeXml(labels.y) + "</text>\n";
+       ")\" text-anchor=\"middle\" " + FONT + " fill=\"" + INK + "\">" + EscapeXml(labels.y) + "</text>\n";
   return s + Frame(box);
 }
 
@@ -69,6 +69,6 @@ std::string DrawVerticalMarker(const PlotBox& box, double x, const std::string& 
   return "<g class=\"marker\"><line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + Coordinate(box.Y1()) + "\" y2=\"" +
          Coordinate(box.Y0()) + "\" stroke=\"" + colour +
          "\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" + Coordinate(textX) + "\" y=\"" +
-         Coordinate(box.Y1() - 5 - raise) + "\" text-anchor=\"" + anchor + "\" " + kFont + " fill=\"" + colour + "\">" +
+         Coordinate(box.Y1() - 5 - raise) + "\" text-anchor=\"" + anchor + "\" " + FONT + " fill=\"" + colour + "\">" +
          EscapeXml(label) + "</text></g>\n";
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr const char* kBar = "#3b6ea5";
-constexpr const char* kMarker = "#c0392b";
+constexpr const char* BAR = "#3b6ea5";
+constexpr const char* MARKER = "#c0392b";
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::string DrawHistogram(const HistogramPlot& plot) {
   const Scale y = Scale::Counts(static_cast<double>(most), box.Y0(), box.Y1());
 
   std::string s = OpenSvg(box, plot.labels.title) + DrawAxes(box, x, y, plot.labels);
-  s += "<g class=\"bars\" fill=\"" + std::string(kBar) + "\">\n";
+  s += "<g class=\"bars\" fill=\"" + std::string(BAR) + "\">\n";
   for (std::size_t i = 0; i < d.counts.size(); ++i) {
     if (d.counts[i] == 0) continue;
     const double from = d.lower + d.binWidth * static_cast<double>(i), to = from + d.binWidth;
@@ -54,7 +54,7 @@ std::string DrawHistogram(const HistogramPlot& plot) {
       toTheLeft = !toTheLeft;
     const int row = from(toTheLeft) > rowEnd[0] + 6 ? 0 : 1;
     rowEnd[row] = std::max(rowEnd[row], from(toTheLeft) + room);
-    s += DrawVerticalMarker(box, at, m.label, kMarker, toTheLeft ? "end" : "start", row * 15.0);
+    s += DrawVerticalMarker(box, at, m.label, MARKER, toTheLeft ? "end" : "start", row * 15.0);
   }
   const std::string font = "font-family=\"sans-serif\" font-size=\"11\" fill=\"#555\"";
   const std::string row = Coordinate(box.height - 10);

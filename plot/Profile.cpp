@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr const char* kLine = "#3b6ea5";
-constexpr const char* kMark = "#d35400";
-constexpr const char* kLevel = "#c0392b";
+constexpr const char* LINE = "#3b6ea5";
+constexpr const char* MARK = "#d35400";
+constexpr const char* LEVEL = "#c0392b";
 
 std::string Point(double x, double y) { return Coordinate(x) + "," + Coordinate(y) + " "; }
 
@@ -29,9 +29,9 @@ std::string DrawProfile(const ProfilePlot& plot) {
   for (const PlotMarker& l : plot.levels) {
     const std::string py = Coordinate(y(l.value));
     s += "<g class=\"level\"><line x1=\"" + Coordinate(box.X0()) + "\" x2=\"" + Coordinate(box.X1()) + "\" y1=\"" + py +
-         "\" y2=\"" + py + "\" stroke=\"" + kLevel + "\" stroke-dasharray=\"5 3\"/><text x=\"" +
+         "\" y2=\"" + py + "\" stroke=\"" + LEVEL + "\" stroke-dasharray=\"5 3\"/><text x=\"" +
          Coordinate(box.X1() - 4) + "\" y=\"" + py + "\" dy=\"" + (l.value >= 0 ? "-4" : "13") +
-         "\" text-anchor=\"end\" font-family=\"sans-serif\" font-size=\"11\" fill=\"" + kLevel + "\">" +
+         "\" text-anchor=\"end\" font-family=\"sans-serif\" font-size=\"11\" fill=\"" + LEVEL + "\">" +
          EscapeXml(l.label) + "</text></g>\n";
   }
 
@@ -57,16 +57,16 @@ std::string DrawProfile(const ProfilePlot& plot) {
     }
   }
   if (!points.empty()) points.pop_back();
-  s += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(kLine) +
+  s += "<polyline class=\"series\" fill=\"none\" stroke=\"" + std::string(LINE) +
        "\" stroke-width=\"1\" stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
 
   for (const PlotMarker& m : plot.marks) {
     const double px = x(m.value + 0.5), top = box.Y1();
     s += "<g class=\"mark\"><title>" + EscapeXml(m.label) + "</title><line x1=\"" + Coordinate(px) + "\" x2=\"" +
-         Coordinate(px) + "\" y1=\"" + Coordinate(top) + "\" y2=\"" + Coordinate(box.Y0()) + "\" stroke=\"" + kMark +
+         Coordinate(px) + "\" y1=\"" + Coordinate(top) + "\" y2=\"" + Coordinate(box.Y0()) + "\" stroke=\"" + MARK +
          "\" stroke-opacity=\"0.5\"/><path d=\"M" + Coordinate(px - 5) + "," + Coordinate(top) + " L" +
          Coordinate(px + 5) + "," + Coordinate(top) + " L" + Coordinate(px) + "," + Coordinate(top + 8) +
-         " Z\" fill=\"" + kMark + "\"/></g>\n";
+         " Z\" fill=\"" + MARK + "\"/></g>\n";
   }
   return s + "</svg>\n";
 }

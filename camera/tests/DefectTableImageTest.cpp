@@ -82,11 +82,11 @@ TEST_P(ReadTransfers, FollowTheCountInChunksOf536) {
   ASSERT_TRUE(ReadDefectTable(library_, HANDLE, table));
 
   ASSERT_EQ(calls().size(), 1 + c.reads.size());
-  EXPECT_EQ(calls()[0].kind, RecordedCall::ReadRegisters);
+  EXPECT_EQ(calls()[0].kind, RecordedCall::READ_REGISTERS);
   EXPECT_EQ(calls()[0].address, REG_DEFECT_COUNT);
   EXPECT_EQ(calls()[0].size, 1u);
   for (std::size_t i = 0; i < c.reads.size(); ++i) {
-    EXPECT_EQ(calls()[1 + i].kind, RecordedCall::ReadMemory) << i;
+    EXPECT_EQ(calls()[1 + i].kind, RecordedCall::READ_MEMORY) << i;
     EXPECT_EQ(calls()[1 + i].address, c.reads[i].first) << i;
     EXPECT_EQ(calls()[1 + i].size, c.reads[i].second) << i;
   }
@@ -195,7 +195,7 @@ TEST_P(WriteTransfers, SendGroupsOf66RecordsEachEndingInAMarker) {
   for (std::size_t i = 0; i < c.transfers.size(); ++i) {
     const auto& expected = c.transfers[i];
     const RecordedCall& call = calls()[i];
-    EXPECT_EQ(call.kind, RecordedCall::WriteMemory);
+    EXPECT_EQ(call.kind, RecordedCall::WRITE_MEMORY);
     EXPECT_EQ(call.address, expected.address) << i;
     EXPECT_EQ(call.size, expected.records * 8 + 8) << i;
     EXPECT_EQ(call.bytes,
@@ -275,7 +275,7 @@ TEST_F(DefectTableImage, WrittenTableReadsBackTheSame) {
 TEST_F(DefectTableImage, EraseWritesTheEndMarkerAloneAtTheBase) {
   EXPECT_TRUE(EraseDefectTable(library_, HANDLE));
   ASSERT_EQ(calls().size(), 1u);
-  EXPECT_EQ(calls()[0].kind, RecordedCall::WriteMemory);
+  EXPECT_EQ(calls()[0].kind, RecordedCall::WRITE_MEMORY);
   EXPECT_EQ(calls()[0].address, 0x19300u);
   EXPECT_EQ(calls()[0].bytes, END_MARKER);
 }

@@ -23,7 +23,7 @@ std::uint32_t TAVLIN_CALL UnusedClose(CameraHandle) { return STATUS_FAILURE; }
 
 std::uint32_t TAVLIN_CALL FakeReadRegisters(CameraHandle, std::uint32_t count, const std::uint32_t* addresses,
                                             std::uint32_t* values, std::uint32_t* completed) {
-  const std::uint32_t status = Record({RecordedCall::ReadRegisters, count ? addresses[0] : 0, count, {}});
+  const std::uint32_t status = Record({RecordedCall::READ_REGISTERS, count ? addresses[0] : 0, count, {}});
   if (status != STATUS_OK) return status;
   for (std::uint32_t i = 0; i < count; ++i) values[i] = RecordingCamera::Instance().registers[addresses[i]];
   if (completed != nullptr) *completed = count;
@@ -32,7 +32,7 @@ std::uint32_t TAVLIN_CALL FakeReadRegisters(CameraHandle, std::uint32_t count, c
 
 std::uint32_t TAVLIN_CALL FakeReadMemory(CameraHandle, std::uint32_t address, std::uint32_t byteCount, void* buffer) {
   std::vector<std::uint8_t> served = RecordingCamera::Instance().MemoryAt(address, byteCount);
-  const std::uint32_t status = Record({RecordedCall::ReadMemory, address, byteCount, served});
+  const std::uint32_t status = Record({RecordedCall::READ_MEMORY, address, byteCount, served});
   if (status == STATUS_OK) std::memcpy(buffer, served.data(), served.size());
   return status;
 }
@@ -41,7 +41,7 @@ std::uint32_t TAVLIN_CALL FakeWriteMemory(CameraHandle, std::uint32_t address, s
                                           const void* bytes, std::uint32_t* written) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);
   std::vector<std::uint8_t> copy(first, first + byteCount);
-  const std::uint32_t status = Record({RecordedCall::WriteMemory, address, byteCount, copy});
+  const std::uint32_t status = Record({RecordedCall::WRITE_MEMORY, address, byteCount, copy});
   if (status == STATUS_OK) RecordingCamera::Instance().PutMemory(address, copy);
   if (written != nullptr) *written = status == STATUS_OK ? byteCount : 0;
   return status;

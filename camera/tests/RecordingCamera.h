@@ -11,7 +11,7 @@
 #include "camera/CameraLibrary.h"
 
 struct RecordedCall {
-  enum Kind { ReadRegisters, ReadMemory, WriteMemory, Other } kind;
+  enum Kind { READ_REGISTERS, READ_MEMORY, WRITE_MEMORY, OTHER } kind;
   std::uint32_t address;            // the first register address for ReadRegisters
   std::uint32_t size;               // bytes, or registers for ReadRegisters
   std::vector<std::uint8_t> bytes;  // written, or served

@@ -14,13 +14,13 @@ using Words = std::vector<std::string>;
 constexpr OptionRule OUTPUT{"-o", "FILE"};
 constexpr OptionRule YES{"--yes"};
 constexpr OptionRule FRAMES{"--frame", "FILE", true};
-const CommandSyntax kSyntax = {{CAMERA_OPTION, OUTPUT, YES, FRAMES}, "FILE|-"};
+const CommandSyntax SYNTAX = {{CAMERA_OPTION, OUTPUT, YES, FRAMES}, "FILE|-"};
 
 TEST(CtlArguments, OptionsAndOperandsInAnyOrder) {
   ParsedArguments parsed;
   std::string error;
   ASSERT_TRUE(
-      ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "-o", "-", "--", "--yes", "-x"}, kSyntax, parsed, error))
+      ParseArguments({"a.txt", "--yes", "--camera", "7", "-", "-o", "-", "--", "--yes", "-x"}, SYNTAX, parsed, error))
       << error;
   EXPECT_EQ(parsed.operands, (Words{"a.txt", "-", "--yes", "-x"}));
   EXPECT_EQ(parsed.Value(CAMERA_OPTION), std::optional<std::string>("7"));
@@ -34,7 +34,7 @@ TEST(CtlArguments, OptionsAndOperandsInAnyOrder) {
 TEST(CtlArguments, SeveralValuesRunToTheNextOptionAndAddUp) {
   ParsedArguments parsed;
   std::string error;
-  ASSERT_TRUE(ParseArguments({"--frame", "a", "b", "-", "--yes", "--frame", "c", "--", "d"}, kSyntax, parsed, error))
+  ASSERT_TRUE(ParseArguments({"--frame", "a", "b", "-", "--yes", "--frame", "c", "--", "d"}, SYNTAX, parsed, error))
       << error;
   EXPECT_EQ(parsed.Values(FRAMES), (Words{"a", "b", "-", "c"}));
   // Each time apart, for options whose first value says what the rest are.
@@ -50,15 +50,15 @@ TEST(CtlArguments, RefusalsSayWhatIsWrong) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--verbose"}, kSyntax, "Unknown option --verbose."},
+      {{"--verbose"}, SYNTAX, "Unknown option --verbose."},
       {{"-"}, required, "Confirm with --yes."},
-      {{"--camera"}, kSyntax, "The option --camera needs a value."},
-      {{"--camera", ""}, kSyntax, "The option --camera needs a value."},
-      {{"--camera", "--yes"}, kSyntax, "The option --camera needs a value."},
-      {{"--camera", "-1"}, kSyntax, "The option --camera needs a value."},
-      {{"--frame", "--yes"}, kSyntax, "The option --frame needs a value."},
-      {{"--yes", "x", "--yes"}, kSyntax, "The option --yes is given twice."},
-      {{"-o", "a", "-o", "b"}, kSyntax, "The option -o is given twice."},
+      {{"--camera"}, SYNTAX, "The option --camera needs a value."},
+      {{"--camera", ""}, SYNTAX, "The option --camera needs a value."},
+      {{"--camera", "--yes"}, SYNTAX, "The option --camera needs a value."},
+      {{"--camera", "-1"}, SYNTAX, "The option --camera needs a value."},
+      {{"--frame", "--yes"}, SYNTAX, "The option --frame needs a value."},
+      {{"--yes", "x", "--yes"}, SYNTAX, "The option --yes is given twice."},
+      {{"-o", "a", "-o", "b"}, SYNTAX, "The option -o is given twice."},
       {{"--yes", "x"}, required, "Unexpected argument x."},
       {{"--yes", "--", "-o"}, required, "Unexpected argument -o."},
   };

@@ -82,11 +82,11 @@ struct Call {
 };
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  static const char digits[] = "0123456789abcdef";
+  static const char DIGITS[] = "0123456789abcdef";
   std::string text;
   for (const std::uint8_t b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
+    text += DIGITS[b >> 4];
+    text += DIGITS[b & 15];
   }
   return text;
 }
@@ -970,11 +970,11 @@ TEST_F(CtlSim, CamerasTellsEachCameraInTextAndJson) {
   JsonValue json;
   std::string error;
   ASSERT_TRUE(ParseStrictJson(result.out, json, error)) << error << "\n" << result.out;
-  ASSERT_EQ(json.kind, JsonValue::Array);
+  ASSERT_EQ(json.kind, JsonValue::Kind::Array);
   ASSERT_EQ(json.items.size(), 4u);
   const char* keys[] = {"id", "label", "width", "height", "capacity", "count", "state"};
   for (const JsonValue& item : json.items) {
-    ASSERT_EQ(item.kind, JsonValue::Object);
+    ASSERT_EQ(item.kind, JsonValue::Kind::Object);
     EXPECT_EQ(item.members.size(), 7u);
     for (const char* key : keys) EXPECT_EQ(item.members.count(key), 1u) << key;
   }
@@ -988,8 +988,8 @@ TEST_F(CtlSim, CamerasTellsEachCameraInTextAndJson) {
   EXPECT_EQ(first.at("count").text, "3");
   EXPECT_EQ(first.at("state").text, "ready");
   const auto& fourth = json.items[3].members;
-  EXPECT_EQ(fourth.at("width").kind, JsonValue::Null);
-  EXPECT_EQ(fourth.at("count").kind, JsonValue::Null);
+  EXPECT_EQ(fourth.at("width").kind, JsonValue::Kind::Null);
+  EXPECT_EQ(fourth.at("count").kind, JsonValue::Kind::Null);
   EXPECT_EQ(fourth.at("state").text, "cannot be opened");
 }
 
@@ -1032,7 +1032,7 @@ TEST_F(CtlSim, CamerasWithNoneListsNothing) {
   JsonValue json;
   std::string error;
   ASSERT_TRUE(ParseStrictJson(result.out, json, error)) << error;
-  EXPECT_EQ(json.kind, JsonValue::Array);
+  EXPECT_EQ(json.kind, JsonValue::Kind::Array);
   EXPECT_TRUE(json.items.empty());
   EXPECT_EQ(result.err, "0 cameras found.\n");
 }

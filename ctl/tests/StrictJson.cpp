@@ -46,19 +46,19 @@ class Reader {
       case '[':
         return Array(value, depth);
       case '"':
-        value.kind = JsonValue::String;
+        value.kind = JsonValue::Kind::String;
         return String(value.text);
       case 't':
-        value.kind = JsonValue::Bool;
+        value.kind = JsonValue::Kind::Bool;
         value.boolean = true;
         return Literal("true");
       case 'f':
-        value.kind = JsonValue::Bool;
+        value.kind = JsonValue::Kind::Bool;
         return Literal("false");
       case 'n':
         return Literal("null");
       default:
-        value.kind = JsonValue::Number;
+        value.kind = JsonValue::Kind::Number;
         return Number(value.text);
     }
   }
@@ -203,7 +203,7 @@ class Reader {
   }
 
   bool Array(JsonValue& value, int depth) {
-    value.kind = JsonValue::Array;
+    value.kind = JsonValue::Kind::Array;
     ++pos_;
     SkipSpace();
     if (Peek() == ']') {
@@ -226,7 +226,7 @@ class Reader {
   }
 
   bool Object(JsonValue& value, int depth) {
-    value.kind = JsonValue::Object;
+    value.kind = JsonValue::Kind::Object;
     ++pos_;
     SkipSpace();
     if (Peek() == '}') {

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct JsonValue {
-  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
   bool boolean = false;
   std::string text;  // a number's literal, or a string's decoded bytes (UTF-8)
   std::vector<JsonValue> items;

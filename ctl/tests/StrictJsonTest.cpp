@@ -11,11 +11,11 @@ TEST(StrictJson, ReadsValuesAndDecodesStrings) {
   ASSERT_TRUE(ParseStrictJson(" [ {\"a\": -1.5e3, \"b\": [true, false, null]}, \"x\\u00e9\\\"\\n\\ud83d\\ude00\" ]\r\n",
                               value, error))
       << error;
-  ASSERT_EQ(value.kind, JsonValue::Array);
+  ASSERT_EQ(value.kind, JsonValue::Kind::Array);
   ASSERT_EQ(value.items.size(), 2u);
   EXPECT_EQ(value.items[0].members.at("a").text, "-1.5e3");
   EXPECT_EQ(value.items[0].members.at("b").items.size(), 3u);
-  EXPECT_EQ(value.items[0].members.at("b").items[2].kind, JsonValue::Null);
+  EXPECT_EQ(value.items[0].members.at("b").items[2].kind, JsonValue::Kind::Null);
   EXPECT_EQ(value.items[1].text, "x\xC3\xA9\"\n\xF0\x9F\x98\x80");
 }
 

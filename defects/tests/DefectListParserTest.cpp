@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr DefectLimits SENSOR_1024x768{1024, 768, 4000};
+constexpr DefectLimits SENSOR_1024X768{1024, 768, 4000};
 
 struct LineCase {
   const char* line;
@@ -22,7 +22,7 @@ class SingleLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(SingleLine, GivesVerdictAndEntry) {
   const LineCase& c = GetParam();
   DefectTable table;
-  DefectListParser parser(SENSOR_1024x768, table);
+  DefectListParser parser(SENSOR_1024X768, table);
   EXPECT_EQ(parser.ParseLine(c.line), c.verdict);
   if (c.verdict == LineVerdict::Stored) {
     ASSERT_EQ(table.Count(), 1u);
@@ -116,7 +116,7 @@ ListOutcome ParseLines(const std::vector<std::string>& lines, const DefectLimits
 
 TEST(DefectListParser, BlankLinesAreSkippedButCounted) {
   DefectTable table;
-  const ListOutcome outcome = ParseLines({"", "5, 49, 1"}, SENSOR_1024x768, table);
+  const ListOutcome outcome = ParseLines({"", "5, 49, 1"}, SENSOR_1024X768, table);
   EXPECT_EQ(outcome.verdict, LineVerdict::RefusedFormat);
   EXPECT_EQ(outcome.refusedLine, 1);
 }
@@ -194,7 +194,7 @@ TEST(DefectListParser, ZeroWidthRefusesWellFormedLinesForXButMalformedForFormat)
 TEST(DefectListParser, ExaminesOnlyTheFirstHundredCharacters) {
   const std::string entryThenBlanks = "5, 49, 1, 1" + std::string(100 - 11, ' ');
   DefectTable table;
-  DefectListParser parser(SENSOR_1024x768, table);
+  DefectListParser parser(SENSOR_1024X768, table);
   EXPECT_EQ(parser.ParseLine(entryThenBlanks + "; a comment"), LineVerdict::Stored);
   EXPECT_EQ(parser.ParseLine(std::string(100, ' ') + "garbage"), LineVerdict::Skipped);
   EXPECT_EQ(parser.ParseLine(std::string(99, ' ') + "7, 7, 1, 1"), LineVerdict::RefusedFormat);
@@ -203,7 +203,7 @@ TEST(DefectListParser, ExaminesOnlyTheFirstHundredCharacters) {
 
 TEST(DefectListParser, TextAfterANulIsNotLookedAt) {
   DefectTable table;
-  DefectListParser parser(SENSOR_1024x768, table);
+  DefectListParser parser(SENSOR_1024X768, table);
   EXPECT_EQ(parser.ParseLine(std::string_view("5, 49, 1, 1\0junk", 16)), LineVerdict::Stored);
   EXPECT_EQ(parser.ParseLine(std::string_view("\0junk", 5)), LineVerdict::Skipped);
 }
@@ -266,7 +266,7 @@ class RefusalTexts : public ::testing::TestWithParam<RefusalTextCase> {};
 
 TEST_P(RefusalTexts, AreTheSystemsOwn) {
   const RefusalTextCase& c = GetParam();
-  const LineRefusalText text = DescribeRefusal(c.refusal, SENSOR_1024x768);
+  const LineRefusalText text = DescribeRefusal(c.refusal, SENSOR_1024X768);
   EXPECT_EQ(text.message, c.message);
   EXPECT_EQ(text.caption, c.caption);
 }

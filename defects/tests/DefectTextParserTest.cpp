@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr DefectLimits SENSOR_1024x768{1024, 768, 4000};
+constexpr DefectLimits SENSOR_1024X768{1024, 768, 4000};
 
 struct TextCase {
   std::string text;
@@ -37,7 +37,7 @@ TEST(DefectTextParser, CountsLinesAsTheBoxDoes) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     DefectTable table;
     DefectTextRefusal refusal;
-    const bool accepted = ParseDefectText(c.text, SENSOR_1024x768, table, refusal);
+    const bool accepted = ParseDefectText(c.text, SENSOR_1024X768, table, refusal);
     EXPECT_EQ(accepted, c.refusedLine == 0);
     if (accepted) {
       EXPECT_EQ(table.Count(), c.entries);

@@ -14,23 +14,23 @@ struct Named {
   ColourFilter filter;
   const char* name;
 };
-constexpr Named kNames[] = {{ColourFilter::None, "none"},
-                            {ColourFilter::RGGB, "RGGB"},
-                            {ColourFilter::GRBG, "GRBG"},
-                            {ColourFilter::GBRG, "GBRG"},
-                            {ColourFilter::BGGR, "BGGR"}};
+constexpr Named NAMES[] = {{ColourFilter::None, "none"},
+                           {ColourFilter::RGGB, "RGGB"},
+                           {ColourFilter::GRBG, "GRBG"},
+                           {ColourFilter::GBRG, "GBRG"},
+                           {ColourFilter::BGGR, "BGGR"}};
 }  // namespace colour_filter_detail
 
 // "none", "RGGB", ...
 inline const char* ColourFilterName(ColourFilter filter) {
-  for (const auto& n : colour_filter_detail::kNames)
+  for (const auto& n : colour_filter_detail::NAMES)
     if (n.filter == filter) return n.name;
   return "none";
 }
 
 // A Bayer pattern's four letters (any case), or "none". False otherwise.
 inline bool ParseColourFilter(const std::string& text, ColourFilter& filter) {
-  for (const auto& n : colour_filter_detail::kNames) {
+  for (const auto& n : colour_filter_detail::NAMES) {
     const std::string name = n.name;
     bool same = name.size() == text.size();
     for (std::size_t i = 0; same && i < text.size(); ++i)

@@ -7,4 +7,4 @@
 
 #include "defects/DefectTable.h"
 
-constexpr std::uint32_t kMaxFrameSide = MAX_DEFECT_LENGTH;
+constexpr std::uint32_t MAX_FRAME_SIDE = MAX_DEFECT_LENGTH;

@@ -23,7 +23,7 @@ class HeaderParser {
     }
     // The signature must be followed by a separator, as every field is.
     if (!IsSpace(in_.peek()) && in_.peek() != '#') return Fail("PGM header: no white space after \"P5\"");
-    if (!Number("width", kMaxFrameSide, format.width) || !Number("height", kMaxFrameSide, format.height) ||
+    if (!Number("width", MAX_FRAME_SIDE, format.width) || !Number("height", MAX_FRAME_SIDE, format.height) ||
         !Number("maxval", 65535, format.maxValue))
       return false;
     // Exactly one white space character ends the header; the samples follow.

@@ -3,7 +3,7 @@
 #include "finder/frames/FrameSize.h"
 
 bool PgmWriter::Open(const std::string& path, const FrameFormat& format, std::string& error) {
-  if (format.width == 0 || format.height == 0 || format.width > kMaxFrameSide || format.height > kMaxFrameSide ||
+  if (format.width == 0 || format.height == 0 || format.width > MAX_FRAME_SIDE || format.height > MAX_FRAME_SIDE ||
       format.maxValue == 0 || format.maxValue > 65535) {
     error = "cannot write a PGM frame of " + std::to_string(format.width) + " x " + std::to_string(format.height) +
             " with maxval " + std::to_string(format.maxValue);

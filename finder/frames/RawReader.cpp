@@ -33,7 +33,7 @@ bool ValidBits(const RawFrameLayout& layout) {
 }
 
 bool ValidLayout(const RawFrameLayout& layout) {
-  return layout.width >= 1 && layout.width <= kMaxFrameSide && layout.height >= 1 && layout.height <= kMaxFrameSide &&
+  return layout.width >= 1 && layout.width <= MAX_FRAME_SIDE && layout.height >= 1 && layout.height <= MAX_FRAME_SIDE &&
          ValidBits(layout);
 }
 
@@ -201,8 +201,8 @@ bool ParseRawFrameLayout(const std::string& text, RawFrameLayout& layout, std::s
             "\" is not WIDTHxHEIGHTxBITS or WIDTHxHEIGHT:FORMAT (for example 2048x1536x16 or 2048x1536:Mono12p)";
     return false;
   }
-  if (parsed.width == 0 || parsed.height == 0 || parsed.width > kMaxFrameSide || parsed.height > kMaxFrameSide) {
-    error = "raw layout \"" + text + "\": width and height must be 1 to " + std::to_string(kMaxFrameSide);
+  if (parsed.width == 0 || parsed.height == 0 || parsed.width > MAX_FRAME_SIDE || parsed.height > MAX_FRAME_SIDE) {
+    error = "raw layout \"" + text + "\": width and height must be 1 to " + std::to_string(MAX_FRAME_SIDE);
     return false;
   }
   if (named) {

@@ -59,7 +59,7 @@ void ExposureRational(double seconds, std::uint32_t& numerator, std::uint32_t& d
 bool TiffWriter::Open(const std::string& path, const FrameFormat& format, std::optional<double> exposureSeconds,
                       std::string& error) {
   const std::uint64_t dataBytes = std::uint64_t{format.width} * format.height * 2;
-  if (format.width == 0 || format.height == 0 || format.width > kMaxFrameSide || format.height > kMaxFrameSide ||
+  if (format.width == 0 || format.height == 0 || format.width > MAX_FRAME_SIDE || format.height > MAX_FRAME_SIDE ||
       format.maxValue == 0 || format.maxValue > 65535 || dataBytes > 0xFFFFFFF0u) {
     error = "cannot write a TIFF frame of " + std::to_string(format.width) + " x " + std::to_string(format.height) +
             " with full scale " + std::to_string(format.maxValue);

@@ -75,7 +75,7 @@ class FrameListChecksRun : public ::testing::Test {
   std::ostringstream err_;
 };
 
-constexpr char kRepeat[] = "; real frames differ by their noise, so one is listed twice\n";
+constexpr char REPEAT[] = "; real frames differ by their noise, so one is listed twice\n";
 
 TEST_F(FrameListChecksRun, AFrameWhoseContentRepeatsIsRefusedNamingBoth) {
   struct Case {
@@ -85,15 +85,15 @@ TEST_F(FrameListChecksRun, AFrameWhoseContentRepeatsIsRefusedNamingBoth) {
   };
   const Case cases[] = {
       {"the same file twice", [](FindRequest& r, MemoryFrames&) { r.darkPaths.push_back("d1.pgm"); },
-       std::string("d1.pgm: the same frame as d1.pgm") + kRepeat},
+       std::string("d1.pgm: the same frame as d1.pgm") + REPEAT},
       {"a copy under another name",
        [](FindRequest& r, MemoryFrames& f) {
          f["link-to-d2.pgm"] = f["d2.pgm"];
          r.darkPaths.insert(r.darkPaths.begin() + 1, "link-to-d2.pgm");
        },
-       std::string("d2.pgm: the same frame as link-to-d2.pgm") + kRepeat},
+       std::string("d2.pgm: the same frame as link-to-d2.pgm") + REPEAT},
       {"a dark listed among the flats too", [](FindRequest& r, MemoryFrames&) { r.flatPaths.push_back("d0.pgm"); },
-       std::string("d0.pgm: the same frame as the dark frame d0.pgm") + kRepeat},
+       std::string("d0.pgm: the same frame as the dark frame d0.pgm") + REPEAT},
       {"a flat listed among the darks as well",
        [](FindRequest& r, MemoryFrames& f) {
          // Given the dark list's level, so that only the repeat tells it.
@@ -101,7 +101,7 @@ TEST_F(FrameListChecksRun, AFrameWhoseContentRepeatsIsRefusedNamingBoth) {
          r.darkPaths.push_back("f-dark.pgm");
          r.flatPaths.push_back("f-dark.pgm");
        },
-       std::string("f-dark.pgm: the same frame as the dark frame f-dark.pgm") + kRepeat},
+       std::string("f-dark.pgm: the same frame as the dark frame f-dark.pgm") + REPEAT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST_F(FrameListChecksRun, ARepeatedPageOfAStackIsNamedByItsPage) {
   frames_.AddPage("stack.pgm", *sensor_, false, 10);
   request_.darkPaths = {"stack.pgm"};
   EXPECT_EQ(Run(), FIND_REFUSED_INPUT);
-  EXPECT_EQ(err_.str(), std::string("stack.pgm, frame 3: the same frame as stack.pgm, frame 1") + kRepeat);
+  EXPECT_EQ(err_.str(), std::string("stack.pgm, frame 3: the same frame as stack.pgm, frame 1") + REPEAT);
 }
 
 TEST_F(FrameListChecksRun, AFrameFarFromItsListsLevelIsRefusedWithBothLevels) {

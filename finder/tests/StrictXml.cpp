@@ -189,9 +189,9 @@ class Parser {
     const std::size_t semicolon = text_.find(';', at_);
     if (semicolon == std::string::npos || semicolon - at_ > 12) return Fail("'&' that starts no reference");
     const std::string name = text_.substr(at_ + 1, semicolon - at_ - 1);
-    static const std::map<std::string, char> predefined = {
+    static const std::map<std::string, char> PREDEFINED = {
         {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
-    if (const auto it = predefined.find(name); it != predefined.end()) {
+    if (const auto it = PREDEFINED.find(name); it != PREDEFINED.end()) {
       out += it->second;
     } else if (name.size() >= 2 && name[0] == '#') {
       const bool hex = name[1] == 'x';

@@ -16,7 +16,7 @@ std::uint64_t Mix(std::uint64_t z) {
 // Normal quantiles at 65536 evenly spaced probabilities: 16 random bits give
 // one normal value (tails cut at about 4.3).
 const std::array<float, 65536>& NormalTable() {
-  static const std::array<float, 65536> table = [] {
+  static const std::array<float, 65536> TABLE = [] {
     std::array<float, 65536> t{};
     for (std::size_t i = 0; i < t.size(); ++i) {
       const double p = (static_cast<double>(i) + 0.5) / 65536.0;
@@ -29,7 +29,7 @@ const std::array<float, 65536>& NormalTable() {
     }
     return t;
   }();
-  return table;
+  return TABLE;
 }
 
 float Normal(std::uint64_t bits, int which) { return NormalTable()[(bits >> (16 * which)) & 0xFFFF]; }
@@ -54,8 +54,8 @@ double SensorModel::FlatNoise(double share) const {
 }
 
 double SensorModel::ColourShare(std::uint32_t x, std::uint32_t y) const {
-  static const double shares[3] = {0.5, 1.0, 0.45};
-  return filter == ColourFilter::None ? 1.0 : shares[BayerColourAt(filter, x, y)];
+  static const double SHARES[3] = {0.5, 1.0, 0.45};
+  return filter == ColourFilter::None ? 1.0 : SHARES[BayerColourAt(filter, x, y)];
 }
 
 class SyntheticFrameReader : public FrameReader {

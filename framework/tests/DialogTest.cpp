@@ -15,7 +15,7 @@ namespace {
 class ProbeDialog : public CDialog {
  public:
   ProbeDialog(UINT templateId, std::function<void(ProbeDialog&)> probe)
-      : CDialog(templateId), probe_(std::move(probe)) {}
+      : CDialog(templateId), m_probe(std::move(probe)) {}
 
   bool endAfterProbe = true;
   std::vector<std::unique_ptr<CWnd>> controls;
@@ -23,7 +23,7 @@ class ProbeDialog : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    probe_(*this);
+    m_probe(*this);
     if (endAfterProbe) EndDialog(IDCANCEL);
     return FALSE;
   }
@@ -34,7 +34,7 @@ class ProbeDialog : public CDialog {
   }
 
  private:
-  std::function<void(ProbeDialog&)> probe_;
+  std::function<void(ProbeDialog&)> m_probe;
 };
 
 TEST(DialogDataExchange, BindsEveryControlAndReleasesEveryOneWithTheWindow) {
@@ -70,9 +70,9 @@ class SystemPlacesDialogsAt {
  public:
   SystemPlacesDialogsAt(int x, int y) {
     place_ = POINT{x, y};
-    hook_ = ::SetWindowsHookExA(WH_CBT, &SystemPlacesDialogsAt::Hook, nullptr, ::GetCurrentThreadId());
+    m_hook = ::SetWindowsHookExA(WH_CBT, &SystemPlacesDialogsAt::Hook, nullptr, ::GetCurrentThreadId());
   }
-  ~SystemPlacesDialogsAt() { ::UnhookWindowsHookEx(hook_); }
+  ~SystemPlacesDialogsAt() { ::UnhookWindowsHookEx(m_hook); }
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
@@ -86,7 +86,7 @@ class SystemPlacesDialogsAt {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
   static inline POINT place_{};
-  HHOOK hook_;
+  HHOOK m_hook;
 };
 
 // Wine 8 takes SPI_SETWORKAREA but its monitors keep the whole screen as

@@ -149,7 +149,7 @@ TEST(OutputFiles, AWriteCutShortLeavesTheTargetUntouched) {
 TEST(OutputFiles, WritersOfTheSameTargetAtOnceNeverMixTheirFiles) {
   Scratch scratch;
   const std::string target = scratch.File("table.txt");
-  constexpr int kWrites = 25;
+  constexpr int WRITES = 25;
   std::atomic<int> failures{0};
   std::atomic<int> torn{0};
   std::atomic<bool> stop{false};
@@ -165,7 +165,7 @@ TEST(OutputFiles, WritersOfTheSameTargetAtOnceNeverMixTheirFiles) {
     }
   });
   const auto writer = [&](const std::string& content) {
-    for (int i = 0; i < kWrites; ++i) {
+    for (int i = 0; i < WRITES; ++i) {
       std::ostringstream out;
       std::string error;
       if (!WriteOutputs({{target, content}}, out, error)) {

@@ -39,7 +39,7 @@ Release TheRelease() {
   return {Setting("NORRITH_RELEASE_FOLDER"), Setting("NORRITH_RELEASE_CAMERAS"), Setting("NORRITH_RELEASE_LABEL")};
 }
 
-constexpr const char* kNotNamed =
+constexpr const char* K_NOT_NAMED =
     "check-release sets NORRITH_RELEASE_FOLDER, NORRITH_RELEASE_CAMERAS and NORRITH_RELEASE_LABEL";
 
 // The records of a table's text, as the simulated library reads one: a second reading of what a program printed.
@@ -52,7 +52,7 @@ std::vector<DefectRecord> Records(const std::string& text) {
 
 TEST(UnpackedRelease, NorrithFindsTheExampleCameraAndCloses) {
   const Release release = TheRelease();
-  ASSERT_TRUE(release.Named()) << kNotNamed;
+  ASSERT_TRUE(release.Named()) << K_NOT_NAMED;
 
   NorrithSession session(InstalledNorrith{release.folder, release.cameras});
   ASSERT_TRUE(session.Started());
@@ -67,7 +67,7 @@ TEST(UnpackedRelease, NorrithFindsTheExampleCameraAndCloses) {
 // On a copy of the example's cameras, so that the unpacked folder stays as shipped.
 TEST(ReleaseUser, NorrithctlListsWritesReadsBackAndErasesTheExampleCamera) {
   const Release release = TheRelease();
-  ASSERT_TRUE(release.Named()) << kNotNamed;
+  ASSERT_TRUE(release.Named()) << K_NOT_NAMED;
   const CtlFolder folder(ReadWholeFile(release.cameras), release.Programs());
 
   CtlResult result = folder.Run("cameras");
@@ -96,7 +96,7 @@ TEST(ReleaseUser, NorrithctlListsWritesReadsBackAndErasesTheExampleCamera) {
 
 TEST(ReleaseUser, FindsTheDefectsInFramesCamsimTakesAndWritesThemToTheCamera) {
   const Release release = TheRelease();
-  ASSERT_TRUE(release.Named()) << kNotNamed;
+  ASSERT_TRUE(release.Named()) << K_NOT_NAMED;
   // A small sensor with defects strong enough to be found every time.
   const CtlFolder folder(CameraBlock(1, release.label, 160, 120, 64,
                                      "  sensor seed 7\n  sensor strength 15 40\n  sensor hot 4\n  sensor dead 2\n"
@@ -118,7 +118,7 @@ TEST(ReleaseUser, FindsTheDefectsInFramesCamsimTakesAndWritesThemToTheCamera) {
 
 TEST(ReleaseUser, NorrithReadsTheTableIntoItsBoxAndCloses) {
   const Release release = TheRelease();
-  ASSERT_TRUE(release.Named()) << kNotNamed;
+  ASSERT_TRUE(release.Named()) << K_NOT_NAMED;
   const CtlFolder folder(ReadWholeFile(release.cameras), release.Programs());
   const CtlResult read = folder.Run("read --camera 1");
   ASSERT_EQ(read.status, 0) << read.err;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: camsim [--file F] attach <id> [label=..] [width=..] [height=..] [capacity=..] [support=..]\n"
     "       camsim [--file F] detach|lock|unlock|show <id>\n"
     "       camsim [--file F] fail <operation> <n> [every] [status=<s>|silently] [camera=<id>] [register=<a>]\n"
@@ -83,16 +83,16 @@ void Show(const SimCameraDescription& camera, std::ostream& out) {
   for (const DefectRecord& r : camera.table) out << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "\n";
 }
 
-constexpr std::uint32_t kMaxFrames = 10000;
+constexpr std::uint32_t MAX_FRAMES = 10000;
 
 // What frames takes and writes, as its options give it.
 struct FrameOptions {
   std::uint32_t counts[2] = {0, 0};  // dark, flat
   std::string folder;
-  double exposure = kSimReferenceExposure;
+  double exposure = SIM_REFERENCE_EXPOSURE;
   std::optional<double> truthAt;
   bool tiff = false;
-  double aperture = kSimReferenceAperture;
+  double aperture = SIM_REFERENCE_APERTURE;
 };
 
 // Reads an option's value into options; false, with the message on err, when
@@ -139,9 +139,9 @@ bool ReadTime(const std::string& option, const std::string& value, FrameOptions&
 // --dark and --flat.
 bool ReadCount(const std::string& option, const std::string& value, FrameOptions& options, std::ostream& err) {
   const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
-  const unsigned long count = digits ? std::stoul(value) : kMaxFrames + 1ul;
-  if (count > kMaxFrames) {
-    err << "camsim: " << option << " takes a number of frames from 0 to " << kMaxFrames << "\n";
+  const unsigned long count = digits ? std::stoul(value) : MAX_FRAMES + 1ul;
+  if (count > MAX_FRAMES) {
+    err << "camsim: " << option << " takes a number of frames from 0 to " << MAX_FRAMES << "\n";
     return false;
   }
   options.counts[option == "--flat" ? 1 : 0] = static_cast<std::uint32_t>(count);
@@ -153,7 +153,7 @@ struct FrameOption {
   FrameOptionReader read;
 };
 
-const FrameOption kFrameOptions[] = {
+const FrameOption FRAME_OPTIONS[] = {
     {"--dark", ReadCount},    {"--flat", ReadCount},    {"--out", ReadFolder},        {"--exposure", ReadTime},
     {"--truth-at", ReadTime}, {"--format", ReadFormat}, {"--aperture", ReadAperture},
 };
@@ -162,10 +162,10 @@ const FrameOption kFrameOptions[] = {
 bool ReadFrameOptions(const std::vector<std::string>& words, FrameOptions& options, std::ostream& err) {
   for (std::size_t i = 2; i < words.size(); i += 2) {
     const FrameOption* known = nullptr;
-    for (const FrameOption& option : kFrameOptions)
+    for (const FrameOption& option : FRAME_OPTIONS)
       if (words[i] == option.name) known = &option;
     if (!known || i + 1 >= words.size()) {
-      err << kUsage;
+      err << USAGE;
       return false;
     }
     if (!known->read(words[i], words[i + 1], options, err)) return false;
@@ -210,7 +210,7 @@ int Frames(const std::vector<std::string>& words, const std::string& file, std::
   std::string error;
   std::uint32_t id = 0;
   if (words.size() < 2 || !ParseCameraId(words[1], id, error)) {
-    err << (error.empty() ? std::string(kUsage) : "camsim: " + error + "\n");
+    err << (error.empty() ? std::string(USAGE) : "camsim: " + error + "\n");
     return 1;
   }
   FrameOptions options;
@@ -299,7 +299,7 @@ struct FileCommand {
   Change (*change)(const std::vector<std::string>& words, std::uint32_t id);
 };
 
-const FileCommand kFileCommands[] = {
+const FileCommand FILE_COMMANDS[] = {
     {"attach", 2, true, true, Attach},
     {"detach", 2, false, true, Switch},
     {"lock", 2, false, true, Switch},
@@ -313,7 +313,7 @@ const FileCommand kFileCommands[] = {
 
 // The command the words give, when they are as many as it takes.
 const FileCommand* FindFileCommand(const std::vector<std::string>& words) {
-  for (const FileCommand& command : kFileCommands) {
+  for (const FileCommand& command : FILE_COMMANDS) {
     if (words[0] != command.name) continue;
     if (words.size() < command.words || (!command.more && words.size() != command.words)) return nullptr;
     return &command;
@@ -349,7 +349,7 @@ int RunCamsim(const std::vector<std::string>& args, const std::string& environme
     words.erase(words.begin(), words.begin() + 2);
   }
   if (words.empty()) {
-    err << kUsage;
+    err << USAGE;
     return 1;
   }
   if (words[0] == "frames") return Frames(words, file, err);
@@ -359,7 +359,7 @@ int RunCamsim(const std::vector<std::string>& args, const std::string& environme
   }
   const FileCommand* command = FindFileCommand(words);
   if (!command) {
-    err << kUsage;
+    err << USAGE;
     return 1;
   }
 

@@ -10,7 +10,7 @@
 // their exposure (seconds) in the standard tag, as a camera saves them.
 struct SimFrameFiles {
   bool tiff = false;
-  double exposure = kSimReferenceExposure;
+  double exposure = SIM_REFERENCE_EXPOSURE;
 };
 
 // folder/dark-001.pgm ... and folder/flat-001.pgm ... (.tif for TIFF), each
@@ -20,5 +20,5 @@ struct SimFrameFiles {
 // frames (SimSensor::TruthAt). Creates the folder. False, with error naming
 // the file, at the first fault.
 bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::uint32_t flatFrames,
-                       const std::string& folder, std::string& error, double truthAt = kSimReferenceExposure,
+                       const std::string& folder, std::string& error, double truthAt = SIM_REFERENCE_EXPOSURE,
                        const SimFrameFiles& files = {});

@@ -37,14 +37,14 @@ LogLine& LogLine::HexList(const char* key, const std::uint32_t* values, std::siz
 }
 
 LogLine& LogLine::Bytes(const char* key, const void* data, std::size_t count) {
-  static const char digits[] = "0123456789abcdef";
+  static const char DIGITS[] = "0123456789abcdef";
   text_ += ' ';
   text_ += key;
   text_ += '=';
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   for (std::size_t i = 0; i < count; ++i) {
-    text_ += digits[bytes[i] >> 4];
-    text_ += digits[bytes[i] & 0xF];
+    text_ += DIGITS[bytes[i] >> 4];
+    text_ += DIGITS[bytes[i] & 0xF];
   }
   return *this;
 }

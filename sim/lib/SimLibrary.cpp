@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(25);
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(25);
 
 // True on a thread that is running callbacks, which must not wait for itself.
 thread_local bool tInDispatch = false;
@@ -337,7 +337,7 @@ void SimLibrary::EventLoop(std::shared_ptr<std::atomic<bool>> stop) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= nextPoll) {
       PollLocked();
-      nextPoll = now + kPollInterval;
+      nextPoll = now + POLL_INTERVAL;
     }
     if (announcePending_ && registrations_ > 0) {
       announcePending_ = false;

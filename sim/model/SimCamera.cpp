@@ -19,7 +19,7 @@ bool IsValidTableTransfer(std::uint32_t address, std::uint32_t byteCount) {
   if (address % DEFECT_RECORD_BYTES != 0 || byteCount % DEFECT_RECORD_BYTES != 0) return false;
   if (address < DEFECT_TABLE_BASE) return false;
   const std::uint64_t end = static_cast<std::uint64_t>(address - DEFECT_TABLE_BASE) + byteCount;
-  return end <= kSimTableRegionBytes;
+  return end <= SIM_TABLE_REGION_BYTES;
 }
 
 void EncodeRecord(const DefectRecord& record, std::uint8_t* out) {
@@ -100,7 +100,7 @@ SimCamera::WriteResult SimCamera::WriteMemory(std::uint32_t address, std::uint32
   }
 
   if (pending_.empty()) {
-    pending_.assign(kSimTableRegionBytes, 0);
+    pending_.assign(SIM_TABLE_REGION_BYTES, 0);
     const std::vector<std::uint8_t> image = Image();
     std::copy(image.begin(), image.end(), pending_.begin());
   }

@@ -4,8 +4,8 @@
 // - Registers: REG_SENSOR_WIDTH, REG_SENSOR_HEIGHT, REG_DEFECT_SUPPORT,
 //   REG_DEFECT_CAPACITY and REG_DEFECT_COUNT read as set; any other address
 //   is refused with status 2.
-// - Memory: only the table region, kSimTableRegionBytes from
-//   DEFECT_TABLE_BASE (kSimMaxTableRecords records and one marker). A
+// - Memory: only the table region, SIM_TABLE_REGION_BYTES from
+//   DEFECT_TABLE_BASE (SIM_MAX_TABLE_RECORDS records and one marker). A
 //   transfer of 0 or more than 536 bytes, whose address or size is not a
 //   multiple of 8, or that reaches outside the region, is refused with
 //   status 2 and changes nothing.
@@ -35,8 +35,8 @@
 
 #include "camera/CameraAbi.h"
 
-constexpr std::uint32_t kSimMaxTableRecords = 8192;
-constexpr std::uint32_t kSimTableRegionBytes = (kSimMaxTableRecords + 1) * DEFECT_RECORD_BYTES;
+constexpr std::uint32_t SIM_MAX_TABLE_RECORDS = 8192;
+constexpr std::uint32_t SIM_TABLE_REGION_BYTES = (SIM_MAX_TABLE_RECORDS + 1) * DEFECT_RECORD_BYTES;
 
 struct DefectRecord {
   std::uint16_t x = 0;

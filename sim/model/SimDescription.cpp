@@ -10,16 +10,16 @@
 
 namespace {
 
-const char* const kOperations[] = {"Startup",
-                                   "Shutdown",
-                                   "AddCameraEventCallback",
-                                   "RemoveCameraEventCallback",
-                                   "ListCameras",
-                                   "OpenCamera",
-                                   "CloseCamera",
-                                   "ReadRegisters",
-                                   "ReadMemory",
-                                   "WriteMemory"};
+const char* const OPERATIONS[] = {"Startup",
+                                  "Shutdown",
+                                  "AddCameraEventCallback",
+                                  "RemoveCameraEventCallback",
+                                  "ListCameras",
+                                  "OpenCamera",
+                                  "CloseCamera",
+                                  "ReadRegisters",
+                                  "ReadMemory",
+                                  "WriteMemory"};
 
 std::string Trim(const std::string& text) {
   std::size_t begin = 0;
@@ -261,8 +261,8 @@ class Parser {
     std::string fault;
     if (!ParseDefectRecord(rest, record, fault))
       return Fail(fault.rfind("takes", 0) == 0 ? "\"defect\" " + fault : fault);
-    if (camera_->table.size() >= kSimMaxTableRecords)
-      return Fail("more than " + std::to_string(kSimMaxTableRecords) + " defects");
+    if (camera_->table.size() >= SIM_MAX_TABLE_RECORDS)
+      return Fail("more than " + std::to_string(SIM_MAX_TABLE_RECORDS) + " defects");
     camera_->table.push_back(record);
     return true;
   }
@@ -299,7 +299,7 @@ std::string Hex(std::uint32_t value) {
 }  // namespace
 
 bool IsSimOperationName(const std::string& name) {
-  return std::find(std::begin(kOperations), std::end(kOperations), name) != std::end(kOperations);
+  return std::find(std::begin(OPERATIONS), std::end(OPERATIONS), name) != std::end(OPERATIONS);
 }
 
 SimCameraDescription* SimDescription::FindCamera(std::uint32_t id) {

@@ -12,8 +12,8 @@ std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
-constexpr double kLn2 = 0.69314718055994530942;
-constexpr double kExpMinusOne = 0.36787944117144232160;
+constexpr double LN2 = 0.69314718055994530942;
+constexpr double EXP_MINUS_ONE = 0.36787944117144232160;
 
 }  // namespace
 
@@ -59,21 +59,21 @@ double SimLog(double x) {
   }
   // ln m = 2 atanh(s) with |s| <= 0.172: 12 terms of the series reach double
   // precision. Horner's rule over rounded reciprocals: no division per term.
-  static const double kOdd[12] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
-                                  1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
+  static const double ODD[12] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                 1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
   const double s = (m - 1.0) / (m + 1.0);
   const double s2 = s * s;
-  double series = kOdd[11];
-  for (int k = 10; k >= 0; --k) series = series * s2 + kOdd[k];
+  double series = ODD[11];
+  for (int k = 10; k >= 0; --k) series = series * s2 + ODD[k];
   const double sum = s * series;
-  return 2.0 * sum + exponent * kLn2;
+  return 2.0 * sum + exponent * LN2;
 }
 
 double SimExpNegative(double x) {
   double whole = 1.0;
   int n = static_cast<int>(x);
   const double f = x - n;
-  for (; n > 0; --n) whole *= kExpMinusOne;
+  for (; n > 0; --n) whole *= EXP_MINUS_ONE;
   // e^-f for f in [0, 1): 20 Taylor terms reach double precision.
   double term = 1.0, sum = 1.0;
   for (int k = 1; k <= 20; ++k) {
@@ -94,14 +94,14 @@ double SimPoisson(SimRandom& random, double mean, double expMinusMean) {
   double p = expMinusMean;
   double cdf = p;
   int k = 0;
-  static const auto reciprocals = [] {
+  static const auto RECIPROCALS = [] {
     std::array<double, 201> table{};
     for (int i = 1; i <= 200; ++i) table[i] = 1.0 / i;  // correctly rounded, so the same everywhere
     return table;
   }();
   while (u > cdf && k < 200) {
     ++k;
-    p *= mean * reciprocals[k];
+    p *= mean * RECIPROCALS[k];
     cdf += p;
   }
   return k;

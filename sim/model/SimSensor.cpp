@@ -5,27 +5,27 @@
 
 namespace {
 
-const char* const kKindNames[kSimDefectKinds] = {"hot",     "dead",   "bright",         "stuck", "noisy",
-                                                 "cluster", "column", "partial-column", "row",   "partial-row"};
+const char* const KIND_NAMES[SIM_DEFECT_KINDS] = {"hot",     "dead",   "bright",         "stuck", "noisy",
+                                                  "cluster", "column", "partial-column", "row",   "partial-row"};
 
-constexpr double kFullScale = 65535.0;
-constexpr std::int64_t kMargin = 2;  // clear pixels around each defect, so none touch
-constexpr int kPlacementAttempts = 20000;
+constexpr double FULL_SCALE = 65535.0;
+constexpr std::int64_t MARGIN = 2;  // clear pixels around each defect, so none touch
+constexpr int PLACEMENT_ATTEMPTS = 20000;
 
 // Purposes of the random streams.
 enum : std::uint64_t {
-  kPlacement = 1,
-  kFixedPattern,
-  kColumnPattern,
-  kDarkFrames,
-  kFlatFrames,
-  kDust,
-  kTail,
-  kDarkCurrent
+  PLACEMENT = 1,
+  FIXED_PATTERN,
+  COLUMN_PATTERN,
+  DARK_FRAMES,
+  FLAT_FRAMES,
+  DUST,
+  TAIL,
+  DARK_CURRENT
 };
 
 // A white light's share on red, green and blue pixels.
-constexpr double kColourShares[3] = {0.55, 1.0, 0.45};
+constexpr double COLOUR_SHARES[3] = {0.55, 1.0, 0.45};
 
 }  // namespace
 
@@ -39,7 +39,7 @@ struct SimClusterShape {
 
 namespace {
 
-const SimClusterShape kShapes[] = {
+const SimClusterShape SHAPES[] = {
     {2, 1, 2, {{0, 0}, {1, 0}}},                          // pair
     {1, 2, 2, {{0, 0}, {0, 1}}},                          // pair
     {2, 2, 2, {{0, 0}, {1, 1}}},                          // diagonal pair
@@ -71,7 +71,7 @@ bool IsVertical(SimDefectKind kind) { return kind == SimDefectKind::Column || ki
 
 }  // namespace
 
-const char* SimDefectKindName(SimDefectKind kind) { return kKindNames[static_cast<int>(kind)]; }
+const char* SimDefectKindName(SimDefectKind kind) { return KIND_NAMES[static_cast<int>(kind)]; }
 
 bool operator==(const SimSensorSettings& a, const SimSensorSettings& b) {
   return a.seed == b.seed && a.offset == b.offset && a.dsnu == b.dsnu && a.columnNoise == b.columnNoise &&
@@ -92,7 +92,7 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
   lines_.clear();
   planted_.clear();
   tail_.clear();
-  darkScale_ = DarkScale(kSimReferenceExposure);
+  darkScale_ = DarkScale(SIM_REFERENCE_EXPOSURE);
   if (width == 0 || height == 0 || width > 65535 || height > 65535) {
     error = "the sensor is " + std::to_string(width) + " x " + std::to_string(height) +
             "; frames need 1 to 65535 on each side";
@@ -104,7 +104,7 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
   }
   noiseUnit_ = std::sqrt(settings.readNoise * settings.readNoise + settings.dark * settings.gain);
   darkUnit_ = std::sqrt(settings.dsnu * settings.dsnu + noiseUnit_ * noiseUnit_);
-  centreSignal_ = settings.flatPercent / 100 * kFullScale - settings.offset - settings.dark;
+  centreSignal_ = settings.flatPercent / 100 * FULL_SCALE - settings.offset - settings.dark;
   if (centreSignal_ <= 0) {
     error = "the flat level is not above the dark level (offset and dark signal)";
     return false;
@@ -116,12 +116,12 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
     return false;
   }
 
-  SimRandom columns(settings.seed, kColumnPattern, 0, 0);
+  SimRandom columns(settings.seed, COLUMN_PATTERN, 0, 0);
   columnOffsets_.resize(width);
   for (float& offset : columnOffsets_) offset = static_cast<float>(columns.Normal() * settings.columnNoise);
 
   // Lines first: they are the longest to fit.
-  SimRandom random(settings.seed, kPlacement, 0, 0);
+  SimRandom random(settings.seed, PLACEMENT, 0, 0);
   for (SimDefectKind kind : {SimDefectKind::Column, SimDefectKind::PartialColumn, SimDefectKind::Row,
                              SimDefectKind::PartialRow, SimDefectKind::Cluster, SimDefectKind::Hot, SimDefectKind::Dead,
                              SimDefectKind::Bright, SimDefectKind::Stuck, SimDefectKind::Noisy}) {
@@ -129,12 +129,12 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
       if (!Place(random, kind, error)) return false;
   }
   // The tail has a stream of its own too, so that adding it moves no defect.
-  SimRandom tail(settings.seed, kTail, 0, 0);
+  SimRandom tail(settings.seed, TAIL, 0, 0);
   for (std::uint32_t i = 0; i < settings.hotTail; ++i)
     if (!PlaceTail(tail, error)) return false;
   std::sort(pixels_.begin(), pixels_.end());
   // Dust has a stream of its own, so that adding it moves no defect.
-  SimRandom dust(settings.seed, kDust, 0, 0);
+  SimRandom dust(settings.seed, DUST, 0, 0);
   shadows_.clear();
   for (std::uint32_t i = 0; i < settings.dust; ++i) {
     const double diameter = 20 + 60 * dust.Uniform(), depth = 0.03 + 0.12 * dust.Uniform();
@@ -145,11 +145,11 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
 }
 
 bool SimSensor::PlaceTail(SimRandom& random, std::string& error) {
-  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+  for (int attempt = 0; attempt < PLACEMENT_ATTEMPTS; ++attempt) {
     const std::uint32_t x = random.Below(width_), y = random.Below(height_);
     // Log-uniform from 0.3 to 1000 times the mean dark current.
     const double times = 0.3 * std::pow(10.0, 3.52 * random.Uniform());
-    if (PlantDarkCurrent(x, y, times * settings_.dark / kSimReferenceExposure)) return true;
+    if (PlantDarkCurrent(x, y, times * settings_.dark / SIM_REFERENCE_EXPOSURE)) return true;
   }
   error = "cannot place " + std::to_string(settings_.hotTail) + " tail pixels apart from the defects on a " +
           std::to_string(width_) + " x " + std::to_string(height_) + " sensor";
@@ -162,21 +162,21 @@ bool SimSensor::PlantDarkCurrent(std::uint32_t x, std::uint32_t y, double extraP
   if (!Fits(entry, false)) return false;
   for (const SimDarkCurrentPixel& other : tail_) {
     if (Overlap(entry, DefectEntry{static_cast<std::int32_t>(other.x), static_cast<std::int32_t>(other.y), 1, 1},
-                kMargin))
+                MARGIN))
       return false;
   }
   tail_.push_back({x, y, extraPerSecond});
   PixelEffect effect;
   effect.x = x;
   effect.y = y;
-  effect.darkExtra = extraPerSecond * kSimReferenceExposure;  // at the reference, as darkExtra is
+  effect.darkExtra = extraPerSecond * SIM_REFERENCE_EXPOSURE;  // at the reference, as darkExtra is
   pixels_.insert(std::upper_bound(pixels_.begin(), pixels_.end(), effect), effect);
   return true;
 }
 
 double SimSensor::DarkScale(double seconds) const {
-  return seconds / kSimReferenceExposure *
-         std::pow(2.0, (settings_.temperature - kSimReferenceTemperature) / settings_.doubling);
+  return seconds / SIM_REFERENCE_EXPOSURE *
+         std::pow(2.0, (settings_.temperature - SIM_REFERENCE_TEMPERATURE) / settings_.doubling);
 }
 
 void SimSensor::SetExposure(double seconds) { darkScale_ = DarkScale(seconds); }
@@ -190,12 +190,12 @@ double SimSensor::OrdinarySpreadAt(double seconds, std::uint32_t frames) const {
 }
 
 double SimSensor::TailExcessAt(const SimDarkCurrentPixel& pixel, double seconds) const {
-  return pixel.extraPerSecond * kSimReferenceExposure * DarkScale(seconds);
+  return pixel.extraPerSecond * SIM_REFERENCE_EXPOSURE * DarkScale(seconds);
 }
 
 DefectTable SimSensor::TruthAt(double seconds, std::uint32_t frames) const {
   DefectTable table = Truth();
-  const double least = kSimTruthSpreads * OrdinarySpreadAt(seconds, frames);
+  const double least = SIM_TRUTH_SPREADS * OrdinarySpreadAt(seconds, frames);
   for (const SimDarkCurrentPixel& p : tail_) {
     if (TailExcessAt(p, seconds) >= least)
       table.Store(DefectEntry{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), 1, 1});
@@ -204,8 +204,8 @@ DefectTable SimSensor::TruthAt(double seconds, std::uint32_t frames) const {
 }
 
 std::vector<SimSensor::DustShadow> SimSensor::ShadowsAt(double fNumber) const {
-  const double narrower = std::sqrt(kSimReferenceAperture / fNumber);
-  const double outward = 1 + 0.02 * std::log2(fNumber / kSimReferenceAperture);
+  const double narrower = std::sqrt(SIM_REFERENCE_APERTURE / fNumber);
+  const double outward = 1 + 0.02 * std::log2(fNumber / SIM_REFERENCE_APERTURE);
   const double cx = width_ / 2.0, cy = height_ / 2.0;
   std::vector<DustShadow> cast;
   for (const DustShadow& d : shadows_)
@@ -233,13 +233,13 @@ bool SimSensor::Fits(const DefectEntry& entry, bool line) const {
       if (Contains(other.entry, entry.x, entry.y) || Contains(entry, other.entry.x, other.entry.y)) return false;
       continue;
     }
-    if (Overlap(entry, other.entry, kMargin)) return false;
+    if (Overlap(entry, other.entry, MARGIN)) return false;
   }
   return true;
 }
 
 bool SimSensor::Place(SimRandom& random, SimDefectKind kind, std::string& error) {
-  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+  for (int attempt = 0; attempt < PLACEMENT_ATTEMPTS; ++attempt) {
     const double strength = settings_.strengthLow + (settings_.strengthHigh - settings_.strengthLow) * random.Uniform();
     DefectEntry entry;
     const SimClusterShape* shape = nullptr;
@@ -285,7 +285,7 @@ bool SimSensor::DrawArea(SimRandom& random, SimDefectKind kind, DefectEntry& ent
   const auto w = static_cast<std::int32_t>(width_), h = static_cast<std::int32_t>(height_);
   std::int32_t sw = 1, sh = 1;
   if (kind == SimDefectKind::Cluster) {
-    shape = &kShapes[random.Below(sizeof kShapes / sizeof kShapes[0])];
+    shape = &SHAPES[random.Below(sizeof SHAPES / sizeof SHAPES[0])];
     sw = shape->width;
     sh = shape->height;
     if (sw > w || sh > h) return false;
@@ -352,7 +352,7 @@ SimSensor::PixelEffect SimSensor::Effect(SimRandom& random, SimDefectKind kind, 
       effect.stuck = where == 0 ? 0
                      : where == 1
                          ? 65535
-                         : static_cast<int>(settings_.offset + random.Uniform() * (kFullScale - settings_.offset));
+                         : static_cast<int>(settings_.offset + random.Uniform() * (FULL_SCALE - settings_.offset));
       break;
     }
     default:
@@ -363,7 +363,7 @@ SimSensor::PixelEffect SimSensor::Effect(SimRandom& random, SimDefectKind kind, 
 
 double SimSensor::ColourShare(std::uint32_t x, std::uint32_t y) const {
   if (settings_.filter == ColourFilter::None) return 1.0;
-  return kColourShares[BayerColourAt(settings_.filter, x, y)];
+  return COLOUR_SHARES[BayerColourAt(settings_.filter, x, y)];
 }
 
 DefectTable SimSensor::Truth() const {
@@ -375,8 +375,8 @@ DefectTable SimSensor::Truth() const {
 void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std::uint16_t* out) const {
   const SimSensorSettings& s = settings_;
   const bool flat = kind == SimFrameKind::Flat;
-  SimRandom fixed(s.seed, kFixedPattern, y, 0);
-  SimRandom temporal(s.seed, flat ? kFlatFrames : kDarkFrames, frame, y);
+  SimRandom fixed(s.seed, FIXED_PATTERN, y, 0);
+  SimRandom temporal(s.seed, flat ? FLAT_FRAMES : DARK_FRAMES, frame, y);
 
   std::vector<double> level(columnOffsets_.begin(), columnOffsets_.end());
   for (double& l : level) l += s.offset;
@@ -394,7 +394,7 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
   const double darkExp = SimExpNegative(std::min(darkElectrons, 30.0));
   // Drawn only when the dark current spreads, so that today's frames stay as they were.
   const bool spreads = s.darkSpreadPercent > 0;
-  SimRandom current(s.seed, kDarkCurrent, y, 0);
+  SimRandom current(s.seed, DARK_CURRENT, y, 0);
   const double cx = width_ / 2.0, cy = height_ / 2.0;
   const double corner2 = cx * cx + cy * cy;
   const double dy = y + 0.5 - cy;
@@ -422,6 +422,6 @@ void SimSensor::Row(SimFrameKind kind, std::uint32_t frame, std::uint32_t y, std
       value += SimPoisson(temporal, std::max(0.0, light) / s.gain) * s.gain;
     }
     if (e && e->stuck >= 0) value = e->stuck;
-    out[x] = value <= 0 ? 0 : value >= kFullScale ? 65535 : static_cast<std::uint16_t>(value + 0.5);
+    out[x] = value <= 0 ? 0 : value >= FULL_SCALE ? 65535 : static_cast<std::uint16_t>(value + 0.5);
   }
 }

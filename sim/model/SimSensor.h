@@ -54,7 +54,7 @@
 #include "sim/model/SimRandom.h"
 
 enum class SimDefectKind { Hot, Dead, Bright, Stuck, Noisy, Cluster, Column, PartialColumn, Row, PartialRow };
-constexpr int kSimDefectKinds = 10;
+constexpr int SIM_DEFECT_KINDS = 10;
 
 // "hot", "dead", ..., "partial-column", "partial-row": the description's names.
 const char* SimDefectKindName(SimDefectKind kind);
@@ -70,7 +70,7 @@ struct SimSensorSettings {
   double prnuPercent = 1;      // per-pixel fixed spread of the response
   double flatPercent = 50;     // the flat's mean at the centre, of full scale
   double falloffPercent = 25;  // light lost in the corners, falling smoothly from the centre
-  std::uint32_t counts[kSimDefectKinds] = {40, 20, 8, 8, 12, 10, 2, 3, 1, 2};  // by SimDefectKind
+  std::uint32_t counts[SIM_DEFECT_KINDS] = {40, 20, 8, 8, 12, 10, 2, 3, 1, 2};  // by SimDefectKind
   double strengthLow = 10;  // each defect's strength is drawn from low to high
   double strengthHigh = 40;
   ColourFilter filter = ColourFilter::None;
@@ -96,12 +96,12 @@ struct SimPlantedDefect {
 enum class SimFrameKind { Dark, Flat };
 
 // The conditions `dark` is stated at.
-constexpr double kSimReferenceExposure = 0.1;    // s
-constexpr double kSimReferenceTemperature = 20;  // C
-constexpr double kSimReferenceAperture = 4;      // f-number
+constexpr double SIM_REFERENCE_EXPOSURE = 0.1;    // s
+constexpr double SIM_REFERENCE_TEMPERATURE = 20;  // C
+constexpr double SIM_REFERENCE_APERTURE = 4;      // f-number
 // A tail pixel is in TruthAt's table from this many ordinary spreads (the
 // finder's default threshold).
-constexpr double kSimTruthSpreads = 6;
+constexpr double SIM_TRUTH_SPREADS = 6;
 
 // A pixel of the dark current's tail: its extra dark current, DN a second at
 // the reference temperature.
@@ -147,7 +147,7 @@ class SimSensor {
   double OrdinarySpreadAt(double seconds, std::uint32_t frames) const;
   // A tail pixel's dark signal above an ordinary one's at this exposure, DN.
   double TailExcessAt(const SimDarkCurrentPixel& pixel, double seconds) const;
-  // The planted defects, and the tail pixels at least kSimTruthSpreads
+  // The planted defects, and the tail pixels at least SIM_TRUTH_SPREADS
   // ordinary spreads above the rest at this exposure (means of `frames`).
   DefectTable TruthAt(double seconds, std::uint32_t frames) const;
 

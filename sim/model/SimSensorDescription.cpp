@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxDefectCount = 100000;
+constexpr std::uint32_t MAX_DEFECT_COUNT = 100000;
 
 // A figure of the model: its name, where it lives, and its range.
 struct Figure {
@@ -14,7 +14,7 @@ struct Figure {
   bool lowIncluded;
 };
 
-const Figure kFigures[] = {
+const Figure FIGURES[] = {
     {"offset", &SimSensorSettings::offset, 0, 65535, true},
     {"dsnu", &SimSensorSettings::dsnu, 0, 65535, true},
     {"column-noise", &SimSensorSettings::columnNoise, 0, 65535, true},
@@ -94,8 +94,8 @@ bool OneValue(const std::vector<std::string>& words, const std::string& statemen
 // A count of defects, of one kind or the hot tail's.
 bool ParseDefectCount(const std::string& word, const std::string& statement, std::uint32_t& count, std::string& error) {
   std::uint64_t value;
-  if (!ParseWhole(word, kMaxDefectCount, value)) {
-    error = "bad " + statement + " \"" + word + "\" (a count from 0 to " + std::to_string(kMaxDefectCount) + ")";
+  if (!ParseWhole(word, MAX_DEFECT_COUNT, value)) {
+    error = "bad " + statement + " \"" + word + "\" (a count from 0 to " + std::to_string(MAX_DEFECT_COUNT) + ")";
     return false;
   }
   count = static_cast<std::uint32_t>(value);
@@ -182,9 +182,9 @@ bool ReadFigureOrCount(const std::vector<std::string>& words, const std::string&
                        std::string& error) {
   if (!OneValue(words, statement, error)) return false;
   const std::string& name = words[0];
-  for (const Figure& figure : kFigures)
+  for (const Figure& figure : FIGURES)
     if (name == figure.name) return ReadFigure(figure, words[1], statement, settings, error);
-  for (int kind = 0; kind < kSimDefectKinds; ++kind)
+  for (int kind = 0; kind < SIM_DEFECT_KINDS; ++kind)
     if (name == SimDefectKindName(static_cast<SimDefectKind>(kind)))
       return ParseDefectCount(words[1], statement, settings.counts[kind], error);
   error = "unknown sensor figure \"" + name + "\"";
@@ -199,7 +199,7 @@ struct Statement {
                std::string& error);
 };
 
-const Statement kStatements[] = {
+const Statement STATEMENTS[] = {
     {"strength", ReadStrength}, {"cfa", ReadFilter}, {"dust", ReadDust}, {"hot-tail", ReadHotTail}, {"seed", ReadSeed},
 };
 
@@ -211,7 +211,7 @@ bool ParseSensorStatement(const std::vector<std::string>& words, SimSensorSettin
     return false;
   }
   const std::string statement = "\"sensor " + words[0] + "\"";
-  for (const Statement& entry : kStatements)
+  for (const Statement& entry : STATEMENTS)
     if (words[0] == entry.name) return entry.read(words, statement, settings, error);
   return ReadFigureOrCount(words, statement, settings, error);
 }
@@ -220,11 +220,11 @@ std::string FormatSensorStatements(const SimSensorSettings& settings, const std:
   const SimSensorSettings defaults;
   std::string out;
   if (settings.seed != defaults.seed) out += indent + "sensor seed " + std::to_string(settings.seed) + "\n";
-  for (const Figure& figure : kFigures) {
+  for (const Figure& figure : FIGURES) {
     if (settings.*figure.field != defaults.*figure.field)
       out += indent + "sensor " + figure.name + " " + Decimal(settings.*figure.field) + "\n";
   }
-  for (int kind = 0; kind < kSimDefectKinds; ++kind) {
+  for (int kind = 0; kind < SIM_DEFECT_KINDS; ++kind) {
     if (settings.counts[kind] != defaults.counts[kind])
       out += indent + "sensor " + SimDefectKindName(static_cast<SimDefectKind>(kind)) + " " +
              std::to_string(settings.counts[kind]) + "\n";

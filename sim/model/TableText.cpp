@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kFieldNames[4] = {"x", "y", "width", "height"};
+const char* const FIELD_NAMES[4] = {"x", "y", "width", "height"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -55,7 +55,7 @@ bool ParseDefectRecord(const std::string& text, DefectRecord& record, std::strin
       return false;
     }
     if (!ParseField(at, comma, *fields[i])) {
-      fault = std::string("bad defect ") + kFieldNames[i] + " \"" + Trimmed(at, comma) + "\" (0 to 65535)";
+      fault = std::string("bad defect ") + FIELD_NAMES[i] + " \"" + Trimmed(at, comma) + "\" (0 to 65535)";
       return false;
     }
     at = comma < end ? comma + 1 : end;
@@ -82,9 +82,9 @@ bool ParseTableText(const std::string& text, std::vector<DefectRecord>& records,
       error.message = fault.rfind("takes", 0) == 0 ? "a table line " + fault : fault;
       return false;
     }
-    if (parsed.size() >= kSimMaxTableRecords) {
+    if (parsed.size() >= SIM_MAX_TABLE_RECORDS) {
       error.line = lineNumber;
-      error.message = "more than " + std::to_string(kSimMaxTableRecords) + " defects";
+      error.message = "more than " + std::to_string(SIM_MAX_TABLE_RECORDS) + " defects";
       return false;
     }
     parsed.push_back(record);

@@ -13,6 +13,6 @@
 // "x, y, width, height"; false and the fault when a field is missing or bad.
 bool ParseDefectRecord(const std::string& text, DefectRecord& record, std::string& fault);
 
-// At most kSimMaxTableRecords records; false and the first fault otherwise.
+// At most SIM_MAX_TABLE_RECORDS records; false and the first fault otherwise.
 bool ParseTableText(const std::string& text, std::vector<DefectRecord>& records, SimParseError& error);
 std::string FormatTableText(std::uint32_t cameraId, const std::vector<DefectRecord>& records);

@@ -78,9 +78,9 @@ class DescriptionLockTest : public testing::Test {
 };
 
 TEST_F(DescriptionLockTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
-  constexpr int kEach = 150;
+  constexpr int EACH = 150;
   const auto writer = [&] {
-    for (int i = 0; i < kEach; ++i)
+    for (int i = 0; i < EACH; ++i)
       if (!Increment(path_)) return false;
     return true;
   };
@@ -88,7 +88,7 @@ TEST_F(DescriptionLockTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
   const pid_t second = Fork(writer);
   EXPECT_EQ(ExitCode(first), 0);
   EXPECT_EQ(ExitCode(second), 0);
-  EXPECT_EQ(Capacity(path_), 2u * kEach);
+  EXPECT_EQ(Capacity(path_), 2u * EACH);
 }
 
 // Holding it longer than any wait must not let another writer in: a writer

@@ -15,7 +15,7 @@ namespace {
 
 using testing::HasSubstr;
 
-const char kCameras[] =
+const char CAMERAS[] =
     "camera 3\n"
     "  width 64\n"
     "  height 48\n"
@@ -51,7 +51,7 @@ class CamsimFrames : public testing::Test {
 };
 
 TEST_F(CamsimFrames, WritesTheSensorsFramesAndItsTruth) {
-  WriteFile(file_, kCameras);
+  WriteFile(file_, CAMERAS);
   std::string err;
   ASSERT_EQ(Run({"frames", "3", "--dark", "2", "--flat", "1", "--out", out_}, err), 0) << err;
 
@@ -99,7 +99,7 @@ TEST_F(CamsimFrames, WithoutADescriptionUsesTheBuiltInCamera) {
 }
 
 TEST_F(CamsimFrames, RefusesBadRequestsWithAMessage) {
-  WriteFile(file_, kCameras);
+  WriteFile(file_, CAMERAS);
   WriteFile(folder_.File("plain"), "");
   struct Case {
     std::vector<std::string> args;

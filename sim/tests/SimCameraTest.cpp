@@ -219,16 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadTransfer{"address +4", DEFECT_TABLE_BASE + 4, 16},
                     BadTransfer{"below the base", DEFECT_TABLE_BASE - 8, 16},
                     BadTransfer{"register address", REG_DEFECT_COUNT, 8},
-                    BadTransfer{"past the region", DEFECT_TABLE_BASE + kSimTableRegionBytes - 8, 16},
+                    BadTransfer{"past the region", DEFECT_TABLE_BASE + SIM_TABLE_REGION_BYTES - 8, 16},
                     BadTransfer{"wraps around", 0xFFFFFFF8u, 16}),
     [](const testing::TestParamInfo<BadTransfer>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SimCamera, LastSlotOfRegionIsWritable) {
-  SimCamera camera = MakeCamera(kSimMaxTableRecords);
+  SimCamera camera = MakeCamera(SIM_MAX_TABLE_RECORDS);
   std::uint8_t marker[8];
   std::memcpy(marker, DEFECT_END_MARKER, 8);
   // An end marker in the last slot makes every earlier slot a record: here zeros, so refused.
-  EXPECT_EQ(camera.WriteMemory(DEFECT_TABLE_BASE + kSimTableRegionBytes - 8, 8, marker).status, STATUS_FORMAT_REFUSED);
+  EXPECT_EQ(camera.WriteMemory(DEFECT_TABLE_BASE + SIM_TABLE_REGION_BYTES - 8, 8, marker).status,
+            STATUS_FORMAT_REFUSED);
 }
 
 TEST(SimCamera, RegistersReadTheirValuesAndUnknownAddressesAreRefused) {

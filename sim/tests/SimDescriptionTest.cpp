@@ -7,7 +7,7 @@
 
 namespace {
 
-const char kExample[] =
+const char EXAMPLE[] =
     "# Two cameras on the bench\n"
     "delay 5\n"
     "fail WriteMemory 2 every status=6\n"
@@ -34,7 +34,7 @@ const char kExample[] =
 TEST(SimDescription, ParsesEveryStatementAndDefaultsOmittedFields) {
   SimDescription d;
   SimParseError error;
-  ASSERT_TRUE(ParseSimDescription(kExample, d, error)) << error.line << ": " << error.message;
+  ASSERT_TRUE(ParseSimDescription(EXAMPLE, d, error)) << error.line << ": " << error.message;
   EXPECT_EQ(d.headerComments, std::vector<std::string>{"# Two cameras on the bench"});
   EXPECT_EQ(d.delayMs, 5u);
   SimFailRule aimedAtRegister{"ReadRegisters", 1, false, 3};
@@ -69,7 +69,7 @@ TEST(SimDescription, ParsesEveryStatementAndDefaultsOmittedFields) {
 TEST(SimDescription, FormatParsesBackToTheSameDescription) {
   SimDescription d;
   SimParseError error;
-  ASSERT_TRUE(ParseSimDescription(kExample, d, error));
+  ASSERT_TRUE(ParseSimDescription(EXAMPLE, d, error));
   d.cameras[1].settings.label = std::string(64, 'L');  // no room for a NUL in the record
   SimDescription again;
   ASSERT_TRUE(ParseSimDescription(FormatSimDescription(d), again, error)) << error.line << ": " << error.message;

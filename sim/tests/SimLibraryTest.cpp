@@ -20,7 +20,7 @@ namespace {
 
 using testing::HasSubstr;
 
-const char kTwoCameras[] =
+const char TWO_CAMERAS[] =
     "camera 1\n"
     "  label Left\n"
     "end\n"
@@ -122,14 +122,14 @@ TEST_F(TavlinSim, CallsBeforeStartupOrAfterShutdownReportNotStarted) {
   EXPECT_EQ(OpenCamera(1, AccessObserve, &handle), STATUS_NOT_STARTED);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(Shutdown(), STATUS_NOT_STARTED);
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   EXPECT_EQ(Startup(), STATUS_FAILURE) << "already started";
   EXPECT_EQ(Shutdown(), STATUS_OK);
   EXPECT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_NOT_STARTED);
 }
 
 TEST_F(TavlinSim, ListCamerasStoresCountInEveryCase) {
-  StartWith(kTwoCameras + std::string("camera 3\n  label ") + std::string(64, 'L') + "\n  locked\nend\n");
+  StartWith(TWO_CAMERAS + std::string("camera 3\n  label ") + std::string(64, 'L') + "\n  locked\nend\n");
   CameraInfoRecord records[3];
   std::memset(records, 0x5A, sizeof records);
   std::uint32_t count = 0;
@@ -158,7 +158,7 @@ TEST_F(TavlinSim, ListCamerasStoresCountInEveryCase) {
 }
 
 TEST_F(TavlinSim, AccessRules) {
-  StartWith(kTwoCameras + std::string("camera 3\n  locked\nend\n"));
+  StartWith(TWO_CAMERAS + std::string("camera 3\n  locked\nend\n"));
   CameraHandle observers[3] = {Open(1, AccessObserve), Open(1, AccessObserve), Open(1, AccessObserve)};
   CameraHandle control = Open(1, AccessControl);
   CameraHandle second = reinterpret_cast<CameraHandle>(7);
@@ -199,7 +199,7 @@ TEST_F(TavlinSim, AccessRules) {
 }
 
 TEST_F(TavlinSim, ReadRegistersFillsCompletedAndStopsAtUnknownAddress) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   CameraHandle camera = Open(2, AccessObserve);
   const std::uint32_t addresses[4] = {REG_SENSOR_WIDTH, REG_SENSOR_HEIGHT, 0x12345, REG_DEFECT_CAPACITY};
   std::uint32_t values[4] = {};
@@ -217,7 +217,7 @@ TEST_F(TavlinSim, ReadRegistersFillsCompletedAndStopsAtUnknownAddress) {
 }
 
 TEST_F(TavlinSim, MemoryTransfersCheckArgumentsWithoutCrashing) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   CameraHandle camera = Open(1, AccessControl);
   std::uint8_t buffer[600] = {};
   EXPECT_EQ(ReadMemory(camera, DEFECT_TABLE_BASE, 8, nullptr), STATUS_INVALID_ARGUMENT);
@@ -229,7 +229,7 @@ TEST_F(TavlinSim, MemoryTransfersCheckArgumentsWithoutCrashing) {
 }
 
 TEST_F(TavlinSim, WritesPersistAcrossStartupsAndReadBack) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   const std::vector<DefectRecord> records = PixelRecords(67);
   CameraHandle camera = Open(1, AccessControl);
   ASSERT_EQ(WriteTable(camera, records), STATUS_OK);
@@ -258,7 +258,7 @@ TEST_F(TavlinSim, WritesPersistAcrossStartupsAndReadBack) {
 }
 
 TEST_F(TavlinSim, RefusedWriteKeepsPreviousTableInCameraAndFile) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   CameraHandle camera = Open(2, AccessControl);  // 640 x 480, budget 32 units
   const std::vector<DefectRecord> previous = {{1, 1, 1, 1}, {2, 2, 2, 2}};
   ASSERT_EQ(WriteTable(camera, previous), STATUS_OK);
@@ -286,8 +286,8 @@ TEST_F(TavlinSim, AWriteRewritesItsCamerasTableFileAlone) {
   // The first save moves camera 1's table, and drops its planted count.
   CameraHandle camera = Open(1, AccessControl);
   ASSERT_EQ(WriteTable(camera, {{3, 4, 1, 1}, {10, 0, 1, 1536}}), STATUS_OK);
-  const char kHeader[] = "# Camera 1's defect table, saved by the simulated camera library: x, y, width, height\n";
-  EXPECT_EQ(ReadFile(table1_), std::string(kHeader) + "3, 4, 1, 1\n10, 0, 1, 1536\n");
+  const char HEADER[] = "# Camera 1's defect table, saved by the simulated camera library: x, y, width, height\n";
+  EXPECT_EQ(ReadFile(table1_), std::string(HEADER) + "3, 4, 1, 1\n10, 0, 1, 1536\n");
   std::string description = ReadFile(config_);
   EXPECT_THAT(description, HasSubstr("  label Left\n"));
   EXPECT_THAT(description, HasSubstr("  table cameras.table-1.txt\nend\n"));
@@ -301,7 +301,7 @@ TEST_F(TavlinSim, AWriteRewritesItsCamerasTableFileAlone) {
   ASSERT_TRUE(WriteTextFileAtomically(config_, description, error)) << error;
   ASSERT_EQ(WriteTable(camera, {{5, 5, 1, 1}}), STATUS_OK);
   ASSERT_EQ(WriteTable(camera, {{6, 6, 1, 1}}), STATUS_OK);
-  EXPECT_EQ(ReadFile(table1_), std::string(kHeader) + "6, 6, 1, 1\n");
+  EXPECT_EQ(ReadFile(table1_), std::string(HEADER) + "6, 6, 1, 1\n");
   EXPECT_EQ(ReadFile(config_), description);
   EXPECT_EQ(ReadFile(right), rightText);
   EXPECT_EQ(Register(camera, REG_DEFECT_COUNT), 1u);
@@ -367,14 +367,14 @@ TEST_F(TavlinSim, MalformedDescriptionGivesNoCamerasAndNamesTheLine) {
 
   // Fixing the file brings the cameras.
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
-  WriteFile(config_, kTwoCameras);
+  WriteFile(config_, TWO_CAMERAS);
   EXPECT_GE(events_.WaitFor({1, 2}).count(), 0);
   ListCameras(nullptr, 0, &count, 180);
   EXPECT_EQ(count, 2u);
 }
 
 TEST_F(TavlinSim, EventsForStartAttachLockAndDetachReachCallbacksWithTheirContext) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   EventRecorder left;
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &left), STATUS_OK);
@@ -415,7 +415,7 @@ TEST_F(TavlinSim, EventsForStartAttachLockAndDetachReachCallbacksWithTheirContex
 }
 
 TEST_F(TavlinSim, DetachInvalidatesHandlesAndReattachKeepsTheTable) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 2, &events_), STATUS_OK);
   CameraHandle control = Open(1, AccessControl);
   ASSERT_EQ(WriteTable(control, {{4, 4, 1, 1}}), STATUS_OK);
@@ -449,7 +449,7 @@ struct SlowCallback {
 };
 
 TEST_F(TavlinSim, AfterRemoveReturnsTheCallbackIsNeitherRunningNorCalled) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   SlowCallback slow;
   ASSERT_EQ(AddCameraEventCallback(&SlowCallback::Callback, 1, &slow), STATUS_OK);
   ASSERT_TRUE(Eventually([&] { return slow.calls > 0; })) << "the callback was never called";
@@ -464,7 +464,7 @@ TEST_F(TavlinSim, AfterRemoveReturnsTheCallbackIsNeitherRunningNorCalled) {
 }
 
 TEST_F(TavlinSim, NoCallbackRunsOrStartsAfterShutdownReturns) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   SlowCallback slow;
   ASSERT_EQ(AddCameraEventCallback(&SlowCallback::Callback, 1, &slow), STATUS_OK);
   ASSERT_TRUE(Eventually([&] { return slow.calls > 0; })) << "the callback was never called";
@@ -487,7 +487,7 @@ struct SelfRemover {
 };
 
 TEST_F(TavlinSim, CallbackMayRemoveItselfWithoutDeadlock) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   // The recorder first, and the start-up events over before the remover
   // comes: then both see the same later events, in registration order.
   ASSERT_EQ(AddCameraEventCallback(&EventRecorder::Callback, 1, &events_), STATUS_OK);
@@ -504,7 +504,7 @@ TEST_F(TavlinSim, CallbackMayRemoveItselfWithoutDeadlock) {
 }
 
 TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
-  StartWith(std::string("fail ReadRegisters 2 status=6\nfail ReadMemory 2 every\n") + kTwoCameras);
+  StartWith(std::string("fail ReadRegisters 2 status=6\nfail ReadMemory 2 every\n") + TWO_CAMERAS);
   CameraHandle camera = Open(1, AccessObserve);
   std::uint32_t address = REG_DEFECT_COUNT, value = 0, completed = 9;
   std::vector<std::uint32_t> registerStatuses, memoryStatuses;
@@ -535,7 +535,7 @@ TEST_F(TavlinSim, FailRulesFailTheNamedCalls) {
 TEST_F(TavlinSim, AimedFailRulesHitTheirRegisterTransferAndCameraOnly) {
   StartWith(std::string("fail ReadRegisters 1 register=0x19104 camera=2 status=6\n"
                         "fail WriteMemory 1 address=0x19308 status=4\n") +
-            kTwoCameras);
+            TWO_CAMERAS);
   CameraHandle left = Open(1, AccessControl);
   CameraHandle right = Open(2, AccessObserve);
   EXPECT_EQ(Register(left, REG_DEFECT_COUNT), 0u) << "another camera's count";
@@ -654,7 +654,7 @@ TEST_F(TavlinSim, DelayHoldsEveryMemoryTransfer) {
 }
 
 TEST_F(TavlinSim, ConcurrentCamsimChangesAndLibraryWritesAreAllKept) {
-  StartWith(kTwoCameras);
+  StartWith(TWO_CAMERAS);
   CameraHandle camera = Open(1, AccessControl);
   std::thread outside([&] {
     for (int i = 0; i < 15; ++i) Camsim("attach " + std::to_string(100 + i));

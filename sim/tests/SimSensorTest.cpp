@@ -228,7 +228,7 @@ class PlantedDefects : public testing::Test {
   static void SetUpTestSuite() {
     SimSensorSettings settings;
     settings.columnNoise = 5;
-    const std::uint32_t counts[kSimDefectKinds] = {6, 6, 3, 4, 4, 6, 1, 2, 1, 2};
+    const std::uint32_t counts[SIM_DEFECT_KINDS] = {6, 6, 3, 4, 4, 6, 1, 2, 1, 2};
     std::copy(std::begin(counts), std::end(counts), settings.counts);
     settings.strengthLow = 12;
     settings.strengthHigh = 30;
@@ -489,45 +489,45 @@ double ExpectedShade(const std::vector<SimSensor::DustShadow>& shadows, std::uin
 class SimSensorDust : public testing::Test {
  protected:
   void SetUp() override {
-    clean.seed = 11;
-    SimSensorSettings dusty = clean;
+    clean_.seed = 11;
+    SimSensorSettings dusty = clean_;
     dusty.dust = 4;
     std::string error;
-    ASSERT_TRUE(a.Build(clean, 320, 240, error)) << error;
-    ASSERT_TRUE(b.Build(dusty, 320, 240, error)) << error;
+    ASSERT_TRUE(a_.Build(clean_, 320, 240, error)) << error;
+    ASSERT_TRUE(b_.Build(dusty, 320, 240, error)) << error;
   }
-  SimSensorSettings clean;
-  SimSensor a, b;
+  SimSensorSettings clean_;
+  SimSensor a_, b_;
 };
 
 TEST_F(SimSensorDust, DimsTheFlatsSoftlyAndMovesNoDefect) {
-  ASSERT_EQ(b.Shadows().size(), 4u);
-  ASSERT_EQ(a.Planted().size(), b.Planted().size());
-  for (std::size_t i = 0; i < a.Planted().size(); ++i) EXPECT_EQ(a.Planted()[i].entry, b.Planted()[i].entry);
-  for (const SimSensor::DustShadow& d : b.Shadows()) {
+  ASSERT_EQ(b_.Shadows().size(), 4u);
+  ASSERT_EQ(a_.Planted().size(), b_.Planted().size());
+  for (std::size_t i = 0; i < a_.Planted().size(); ++i) EXPECT_EQ(a_.Planted()[i].entry, b_.Planted()[i].entry);
+  for (const SimSensor::DustShadow& d : b_.Shadows()) {
     EXPECT_TRUE(d.diameter >= 20 && d.diameter <= 80 && d.depth >= 0.03 && d.depth <= 0.15);
     // The light at its centre against the same sensor without dust.
     const auto x = static_cast<std::uint32_t>(std::min(319.0, d.x)),
                y = static_cast<std::uint32_t>(std::min(239.0, d.y));
-    EXPECT_NEAR(LightRatio(a, b, clean, x, y), ExpectedShade(b.Shadows(), x, y), 0.02);
+    EXPECT_NEAR(LightRatio(a_, b_, clean_, x, y), ExpectedShade(b_.Shadows(), x, y), 0.02);
   }
 }
 
 // Flats at f/16: each shadow half as wide, twice as deep and 4 % farther out
 // than at f/4, and the light in the frames dimmed so at the new centre.
 TEST_F(SimSensorDust, FlatsAtAnotherApertureMoveAndResizeIt) {
-  b.SetAperture(16);
-  const std::vector<SimSensor::DustShadow> cast = b.ShadowsAt(16);
-  ASSERT_EQ(cast.size(), b.Shadows().size());
+  b_.SetAperture(16);
+  const std::vector<SimSensor::DustShadow> cast = b_.ShadowsAt(16);
+  ASSERT_EQ(cast.size(), b_.Shadows().size());
   for (std::size_t k = 0; k < cast.size(); ++k) {
-    const SimSensor::DustShadow& d = b.Shadows()[k];
+    const SimSensor::DustShadow& d = b_.Shadows()[k];
     EXPECT_NEAR(cast[k].diameter, d.diameter / 2, 1e-9);
     EXPECT_NEAR(cast[k].depth, d.depth * 2, 1e-9);
     EXPECT_NEAR(cast[k].x - 160, (d.x - 160) * 1.04, 1e-9);
     EXPECT_NEAR(cast[k].y - 120, (d.y - 120) * 1.04, 1e-9);
     const double cx = std::clamp(cast[k].x, 0.0, 319.0), cy = std::clamp(cast[k].y, 0.0, 239.0);
     const auto x = static_cast<std::uint32_t>(cx), y = static_cast<std::uint32_t>(cy);
-    EXPECT_NEAR(LightRatio(a, b, clean, x, y), ExpectedShade(cast, x, y), 0.02);
+    EXPECT_NEAR(LightRatio(a_, b_, clean_, x, y), ExpectedShade(cast, x, y), 0.02);
   }
 }
 

@@ -59,11 +59,11 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
 // How long a test waits for something the library does on its own thread
 // (it looks at the description every 25 ms): long enough for a loaded
 // machine and Wine, and reached only when the thing never happens.
-constexpr int kGenerousWaitMs = 20000;
+constexpr int GENEROUS_WAIT_MS = 20000;
 
 // Polls until the condition holds; false if it never did within the limit.
 template <typename Condition>
-bool Eventually(Condition condition, int timeoutMs = kGenerousWaitMs) {
+bool Eventually(Condition condition, int timeoutMs = GENEROUS_WAIT_MS) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -91,7 +91,7 @@ class EventRecorder {
   }
 
   // Waits for the event; the time it took, or -1 ms on timeout.
-  std::chrono::milliseconds WaitFor(CameraEvent event, int timeoutMs = kGenerousWaitMs) {
+  std::chrono::milliseconds WaitFor(CameraEvent event, int timeoutMs = GENEROUS_WAIT_MS) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     const bool seen = arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

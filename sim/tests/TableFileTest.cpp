@@ -47,7 +47,7 @@ TEST(TableFile, NamesTheLineAndFaultAndKeepsTheRecordsAlone) {
 TEST(TableFile, HoldsAtMostTheCamerasRoomAndFormatsBack) {
   std::vector<DefectRecord> full;
   std::string text;
-  for (std::uint32_t i = 0; i < kSimMaxTableRecords; ++i) {
+  for (std::uint32_t i = 0; i < SIM_MAX_TABLE_RECORDS; ++i) {
     full.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(65535 - i), 1, 2});
     text += std::to_string(i) + ", " + std::to_string(65535 - i) + ", 1, 2\n";
   }
@@ -60,7 +60,7 @@ TEST(TableFile, HoldsAtMostTheCamerasRoomAndFormatsBack) {
   EXPECT_EQ(formatted.rfind("# Camera 7's defect table", 0), 0u);
 
   EXPECT_FALSE(ParseTableText(text + "1, 1, 1, 1\n", records, error));
-  EXPECT_EQ(error.line, kSimMaxTableRecords + 1);
+  EXPECT_EQ(error.line, SIM_MAX_TABLE_RECORDS + 1);
   EXPECT_THAT(error.message, testing::HasSubstr("more than 8192"));
 }
 

@@ -31,12 +31,12 @@ std::string ProgramFolder() {
 // Tavlin.dll beside this test, loaded the way Norrith loads it.
 const CameraLibraryExports& Dll() {
   static std::optional<CameraLibraryDll> loaded;
-  static const CameraLibraryExports none;
+  static const CameraLibraryExports NONE;
   if (!loaded) {
     std::string why;
     CameraLibraryDll::Load(loaded, why);
   }
-  return loaded ? loaded->Library().Exports() : none;
+  return loaded ? loaded->Library().Exports() : NONE;
 }
 
 // Runs camsim.exe from this folder with its output going to outputPath, which

@@ -92,7 +92,7 @@ TEST(NorrithCtl, EachCommandsMainPath) {
   JsonValue json;
   std::string error;
   ASSERT_TRUE(ParseStrictJson(result.out, json, error)) << error << "\n" << result.out;
-  ASSERT_EQ(json.kind, JsonValue::Array);
+  ASSERT_EQ(json.kind, JsonValue::Kind::Array);
   ASSERT_EQ(json.items.size(), 2u);
   const auto& first = json.items[0].members;
   EXPECT_EQ(first.at("id").text, "1");

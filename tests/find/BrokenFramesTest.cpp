@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr std::uint32_t kWidth = 40, kHeight = 30;
-constexpr int kMutantsPerFormat = 100;
+constexpr std::uint32_t K_WIDTH = 40, K_HEIGHT = 30;
+constexpr int K_MUTANTS_PER_FORMAT = 100;
 // Under the emulated 32-bit Wine each program start costs about a second: a
 // sample of the same seeded series (its first mutants) is run there.
-constexpr int kMutantsPerFormatEmulated = 12;
-constexpr std::uint64_t kMemoryLimit = 512ull << 20;
+constexpr int K_MUTANTS_PER_FORMAT_EMULATED = 12;
+constexpr std::uint64_t K_MEMORY_LIMIT = 512ull << 20;
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -128,9 +128,9 @@ std::string Mutate(const std::string& format, const std::string& valid, std::mt1
 
 // A level dark frame with a little texture: nothing in it stands out.
 std::vector<std::uint16_t> Gradient() {
-  std::vector<std::uint16_t> samples(kWidth * kHeight);
+  std::vector<std::uint16_t> samples(K_WIDTH * K_HEIGHT);
   for (std::uint32_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::uint16_t>(1000 + (i % kWidth + i / kWidth) % 3);
+    samples[i] = static_cast<std::uint16_t>(1000 + (i % K_WIDTH + i / K_WIDTH) % 3);
   return samples;
 }
 
@@ -140,13 +140,14 @@ std::size_t Lines(const std::string& text) {
 
 TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
   const bool emulated = UnderEmulatedWine32();
-  const int mutantsPerFormat = emulated ? kMutantsPerFormatEmulated : kMutantsPerFormat;
-  if (emulated) std::printf("emulated 32-bit Wine: %d mutants per format of %d\n", mutantsPerFormat, kMutantsPerFormat);
-  const CtlFolder folder(CameraBlock(1, "Brimlet BX-320", kWidth, kHeight, 64, ""));
+  const int mutantsPerFormat = emulated ? K_MUTANTS_PER_FORMAT_EMULATED : K_MUTANTS_PER_FORMAT;
+  if (emulated)
+    std::printf("emulated 32-bit Wine: %d mutants per format of %d\n", mutantsPerFormat, K_MUTANTS_PER_FORMAT);
+  const CtlFolder folder(CameraBlock(1, "Brimlet BX-320", K_WIDTH, K_HEIGHT, 64, ""));
   const std::vector<std::uint16_t> samples = Gradient();
-  ASSERT_TRUE(WriteGrey16Png(folder.File("valid.png"), kWidth, kHeight, samples));
-  ASSERT_TRUE(WriteGrey16Tiff(folder.File("valid.tif"), kWidth, kHeight, samples));
-  WriteWholeFile(folder.File("valid.bmp"), GreyBmp(kWidth, kHeight, samples));
+  ASSERT_TRUE(WriteGrey16Png(folder.File("valid.png"), K_WIDTH, K_HEIGHT, samples));
+  ASSERT_TRUE(WriteGrey16Tiff(folder.File("valid.tif"), K_WIDTH, K_HEIGHT, samples));
+  WriteWholeFile(folder.File("valid.bmp"), GreyBmp(K_WIDTH, K_HEIGHT, samples));
 
   std::mt19937 random(20261215);
   int refused = 0, read = 0;
@@ -170,7 +171,7 @@ TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
         ++read;
       }
       if (result.peakMemory != 0) {
-        EXPECT_LT(result.peakMemory, kMemoryLimit);
+        EXPECT_LT(result.peakMemory, K_MEMORY_LIMIT);
       }
       if (!HasFailure()) std::remove(folder.File(name).c_str());
     }
@@ -182,9 +183,9 @@ TEST(NorrithCtlBrokenFrames, EachEndsInTimeWithStatus0Or2AndOneLineOfRefusal) {
 // A header that claims the largest frame, with no data to back it: refused
 // from the need the claim makes, before anything is read or allocated.
 TEST(NorrithCtlBrokenFrames, AClaimOfTheLargestFrameIsRefusedByItsNeed) {
-  const CtlFolder folder(CameraBlock(1, "Brimlet BX-320", kWidth, kHeight, 64, ""));
+  const CtlFolder folder(CameraBlock(1, "Brimlet BX-320", K_WIDTH, K_HEIGHT, 64, ""));
   const std::vector<std::uint16_t> samples = Gradient();
-  std::string bmp = GreyBmp(kWidth, kHeight, samples);
+  std::string bmp = GreyBmp(K_WIDTH, K_HEIGHT, samples);
   PutLittle(bmp, 18, 65535, 4);
   PutLittle(bmp, 22, 65535, 4);
   WriteWholeFile(folder.File("huge.bmp"), bmp);
@@ -197,7 +198,7 @@ TEST(NorrithCtlBrokenFrames, AClaimOfTheLargestFrameIsRefusedByItsNeed) {
       << fromBmp.err;
   EXPECT_NE(fromBmp.err.find(" GB are free\n"), std::string::npos) << fromBmp.err;
   if (fromBmp.peakMemory != 0) {
-    EXPECT_LT(fromBmp.peakMemory, kMemoryLimit);
+    EXPECT_LT(fromBmp.peakMemory, K_MEMORY_LIMIT);
   }
 
   const CtlResult fromPgm = folder.Run("find --dark huge.pgm");
@@ -206,7 +207,7 @@ TEST(NorrithCtlBrokenFrames, AClaimOfTheLargestFrameIsRefusedByItsNeed) {
             "huge.pgm: the header claims 65535 x 65535 samples (8589672450 bytes), but 2 follow it: the data ends in "
             "row 0 of 65535 (file truncated?)\n");
   if (fromPgm.peakMemory != 0) {
-    EXPECT_LT(fromPgm.peakMemory, kMemoryLimit);
+    EXPECT_LT(fromPgm.peakMemory, K_MEMORY_LIMIT);
   }
 }
 

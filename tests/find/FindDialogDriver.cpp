@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char kFindCaption[] = "Find defects in frames";
+constexpr char K_FIND_CAPTION[] = "Find defects in frames";
 
 struct OwnedDialogs {
   HWND owner;
@@ -16,7 +16,7 @@ BOOL CALLBACK CollectFindDialogs(HWND hwnd, LPARAM lParam) {
   auto* find = reinterpret_cast<OwnedDialogs*>(lParam);
   char title[64] = {};
   ::GetWindowTextA(hwnd, title, sizeof title);
-  if (::GetWindow(hwnd, GW_OWNER) == find->owner && std::string(title) == kFindCaption && ::IsWindowVisible(hwnd)) {
+  if (::GetWindow(hwnd, GW_OWNER) == find->owner && std::string(title) == K_FIND_CAPTION && ::IsWindowVisible(hwnd)) {
     find->found.push_back(hwnd);
   }
   return TRUE;
@@ -54,10 +54,10 @@ std::string FindDialog::Row(int listId, int index) const {
   // is handled while a test polls), and LB_GETTEXT takes no buffer size: room
   // for the longest path beyond the length told keeps a row that grew from
   // running past the buffer.
-  constexpr std::size_t kRoom = 32768;
+  constexpr std::size_t K_ROOM = 32768;
   const LRESULT length = ::SendMessageW(Item(listId), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length < 0) return std::string();
-  std::wstring wide(static_cast<std::size_t>(length) + 1 + kRoom, L'\0');
+  std::wstring wide(static_cast<std::size_t>(length) + 1 + K_ROOM, L'\0');
   const LRESULT copied =
       ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]));
   wide.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));

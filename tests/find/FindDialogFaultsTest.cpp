@@ -16,12 +16,12 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr char kCameraLabel[] = "Brimlet BX-320";
-constexpr char kKeptEntry[] = "  defect 300, 7, 1, 1\n";
+constexpr char K_CAMERA_LABEL[] = "Brimlet BX-320";
+constexpr char K_KEPT_ENTRY[] = "  defect 300, 7, 1, 1\n";
 
 std::string SensorCamera() {
-  return CameraBlock(1, kCameraLabel, 320, 240, 64,
-                     std::string(kKeptEntry) + "  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n");
+  return CameraBlock(1, K_CAMERA_LABEL, 320, 240, 64,
+                     std::string(K_KEPT_ENTRY) + "  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n");
 }
 
 class FindDialogFaults : public ::testing::Test {

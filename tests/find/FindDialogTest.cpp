@@ -25,7 +25,7 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr int kFrames = 3;  // of each kind
+constexpr int K_FRAMES = 3;  // of each kind
 
 std::string SensorCamera(const std::string& extra = "") {
   return CameraBlock(1, "Brimlet BX-320", 320, 240, 64,
@@ -36,7 +36,7 @@ std::string SensorCamera(const std::string& extra = "") {
 
 std::vector<std::string> Frames(const CtlFolder& folder, const char* kind) {
   std::vector<std::string> paths;
-  for (int i = 1; i <= kFrames; ++i) {
+  for (int i = 1; i <= K_FRAMES; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "frames\\%s-%03d.pgm", kind, i);
     paths.push_back(folder.File(name));
@@ -69,8 +69,8 @@ class FindDialogTest : public ::testing::Test {
   // Frames of camera 1 of `description`, taken in a norrithctl folder.
   void TakeFrames(const std::string& description) {
     folder_ = std::make_unique<CtlFolder>(description);
-    const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(kFrames) + " --flat " +
-                                               std::to_string(kFrames) + " --out frames");
+    const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(K_FRAMES) + " --flat " +
+                                               std::to_string(K_FRAMES) + " --out frames");
     ASSERT_EQ(taken.status, 0) << taken.err;
     darks_ = Frames(*folder_, "dark");
     flats_ = Frames(*folder_, "flat");
@@ -164,11 +164,11 @@ TEST_F(FindDialogTest, CancelLeavesTheBoxAndASecondRunGivesTheWholeResult) {
   // A long run: many dark frames, each its own (a frame listed twice is
   // refused). Under the emulated Wine a frame takes long enough to read that
   // fewer do, and taking 48 would take minutes.
-  const int kMany = UnderEmulatedWine32() ? 12 : 48;
-  const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(kMany) + " --flat 0 --out many");
+  const int MANY = UnderEmulatedWine32() ? 12 : 48;
+  const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(MANY) + " --flat 0 --out many");
   ASSERT_EQ(taken.status, 0) << taken.err;
   std::vector<std::string> many;
-  for (int i = 1; i <= kMany; ++i) {
+  for (int i = 1; i <= MANY; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "many\\dark-%03d.pgm", i);
     many.push_back(folder_->File(name));

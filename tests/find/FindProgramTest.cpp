@@ -23,7 +23,7 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr int kFrames = 3;  // of each kind
+constexpr int K_FRAMES = 3;  // of each kind
 
 // 320 x 240 with a few defects of every kind, strong enough to be found every time.
 std::string SensorCamera(const std::string& extra = "") {
@@ -49,12 +49,12 @@ std::vector<DefectRecord> Records(const std::string& text) {
 }
 
 // The find arguments naming every frame with this extension.
-std::string FrameArguments(const char* extension) { return FrameListArguments(kFrames, extension); }
+std::string FrameArguments(const char* extension) { return FrameListArguments(K_FRAMES, extension); }
 
 // camsim.exe frames for camera 1; truth.txt as it wrote it.
 std::string TakeFrames(const CtlFolder& folder) {
-  const CtlResult taken = folder.RunCamsim("frames 1 --dark " + std::to_string(kFrames) + " --flat " +
-                                           std::to_string(kFrames) + " --out frames");
+  const CtlResult taken = folder.RunCamsim("frames 1 --dark " + std::to_string(K_FRAMES) + " --flat " +
+                                           std::to_string(K_FRAMES) + " --out frames");
   EXPECT_EQ(taken.status, 0) << taken.err;
   return ReadWholeFile(folder.File("frames\\truth.txt"));
 }
@@ -62,7 +62,7 @@ std::string TakeFrames(const CtlFolder& folder) {
 // Each PGM frame again as a PNG and a TIFF of the same samples.
 void ConvertFrames(const CtlFolder& folder) {
   for (const char* kind : {"dark", "flat"}) {
-    for (int i = 1; i <= kFrames; ++i) {
+    for (int i = 1; i <= K_FRAMES; ++i) {
       std::string error;
       const ReadFrame frame = ReadWhole(OpenFrameFile(folder.File(FrameName(kind, i, "pgm")), nullptr, error), error);
       ASSERT_EQ(frame.error, "");
@@ -121,7 +121,7 @@ void StackFrames(const CtlFolder& folder) {
   for (const char* kind : {"dark", "flat"}) {
     std::vector<std::vector<std::uint16_t>> pages;
     std::uint32_t width = 0, height = 0;
-    for (int i = 1; i <= kFrames; ++i) {
+    for (int i = 1; i <= K_FRAMES; ++i) {
       std::string error;
       ReadFrame frame = ReadWhole(OpenFrameFile(folder.File(FrameName(kind, i, "pgm")), nullptr, error), error);
       ASSERT_EQ(frame.error, "");
@@ -227,7 +227,7 @@ TEST(NorrithCtlFind, ABayerFormatNameStatesTheColourFilter) {
     std::string arguments;
     for (const char* kind : {"dark", "flat"}) {
       arguments += std::string(" --") + kind;
-      for (int i = 1; i <= kFrames; ++i) {
+      for (int i = 1; i <= K_FRAMES; ++i) {
         std::string error;
         ReadFrame frame = ReadWhole(OpenFrameFile(folder.File(FrameName(kind, i, "pgm")), nullptr, error), error);
         ASSERT_EQ(frame.error, "");
@@ -262,7 +262,7 @@ TEST(NorrithCtlFind, FramesAndOutputsInFoldersOutsideTheSystemCodePage) {
     std::string arguments;
     for (const char* kind : {"dark", "flat"}) {
       arguments += std::string(" --") + kind;
-      for (int i = 1; i <= kFrames; ++i) {
+      for (int i = 1; i <= K_FRAMES; ++i) {
         const std::string name = german + "\\" + kind + " 0" + std::to_string(i) + "." + extension;
         folder.WriteTextFile(name, folder.ReadTextFile(FrameName(kind, i, extension)));
         arguments += " \"" + name + "\"";

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFrames = 12;  // of each kind: a run long enough to be watched
+constexpr int K_FRAMES = 12;  // of each kind: a run long enough to be watched
 
 // 320 x 240 with a few defects.
 std::string SensorCamera() {
@@ -26,14 +26,14 @@ std::string SensorCamera() {
 }
 
 // The find arguments naming every frame camsim wrote.
-std::string FrameArguments() { return "find " + FrameListArguments(kFrames); }
+std::string FrameArguments() { return "find " + FrameListArguments(K_FRAMES); }
 
 class Frames : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new CtlFolder(SensorCamera(), LibraryPlacement::Absent);
-    const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(kFrames) + " --flat " +
-                                               std::to_string(kFrames) + " --out frames");
+    const CtlResult taken = folder_->RunCamsim("frames 1 --dark " + std::to_string(K_FRAMES) + " --flat " +
+                                               std::to_string(K_FRAMES) + " --out frames");
     ASSERT_EQ(taken.status, 0) << taken.err;
     truth_ = folder_->ReadTextFile("frames\\truth.txt");
   }
@@ -119,8 +119,8 @@ TEST_P(ProgressRedirected, OneLineAPhaseWithProgressAndNoneWithout) {
   }
   // Each phase as it begins, with the frames read by then; the dark stack
   // is analysed before the flat frames are read.
-  const int total = 2 * kFrames;
-  const std::string half = std::to_string(kFrames), all = std::to_string(total);
+  const int total = 2 * K_FRAMES;
+  const std::string half = std::to_string(K_FRAMES), all = std::to_string(total);
   const std::pair<const char*, std::string> expected[] = {
       {"dark frames", "0"}, {"analysis", half}, {"flat frames", half}, {"analysis", all}, {"table", all}};
   ASSERT_EQ(progress.size(), std::size(expected)) << asked.err;
@@ -130,7 +130,7 @@ TEST_P(ProgressRedirected, OneLineAPhaseWithProgressAndNoneWithout) {
     EXPECT_TRUE(std::regex_match(progress[i], line)) << progress[i];
   }
   // The log's lines come before the summary's.
-  EXPECT_LT(asked.err.find("progress: table"), asked.err.find("frames: " + std::to_string(kFrames) + " dark"));
+  EXPECT_LT(asked.err.find("progress: table"), asked.err.find("frames: " + std::to_string(K_FRAMES) + " dark"));
 
   const Redirected quiet = RunInto(*folder_, sink, FrameArguments());
   ASSERT_EQ(quiet.status, 0) << quiet.err;
@@ -211,7 +211,7 @@ TEST_F(Frames, OnAConsoleOneLineIsRewrittenInPlaceAndClearedBeforeTheSummary) {
   ASSERT_TRUE(process);
   // Watched while it runs: whenever the first row shows progress, nothing
   // is below it.
-  const std::regex shown("find: (dark frames|flat frames|analysis|table), [0-9]+ of " + std::to_string(2 * kFrames) +
+  const std::regex shown("find: (dark frames|flat frames|analysis|table), [0-9]+ of " + std::to_string(2 * K_FRAMES) +
                          " frames read.*");
   int seen = 0, second = 0;
   std::string example;
@@ -234,7 +234,7 @@ TEST_F(Frames, OnAConsoleOneLineIsRewrittenInPlaceAndClearedBeforeTheSummary) {
   // At the end: the summary from the first row on, no trace of the progress.
   std::string screen;
   for (const std::string& row : console.Rows(40)) screen += row + "\n";
-  EXPECT_EQ(screen.rfind("frames: " + std::to_string(kFrames) + " dark, " + std::to_string(kFrames) + " flat", 0), 0u)
+  EXPECT_EQ(screen.rfind("frames: " + std::to_string(K_FRAMES) + " dark, " + std::to_string(K_FRAMES) + " flat", 0), 0u)
       << screen;
   EXPECT_EQ(screen.find("find: "), std::string::npos) << screen;
   EXPECT_THAT(screen, testing::HasSubstr("dropped: 0"));

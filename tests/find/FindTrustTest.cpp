@@ -20,7 +20,7 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
-constexpr int kFrames = 3;  // of each kind
+constexpr int K_FRAMES = 3;  // of each kind
 
 std::string SensorCamera(const std::string& extra = "") {
   return CameraBlock(
@@ -28,11 +28,11 @@ std::string SensorCamera(const std::string& extra = "") {
       "  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n  sensor dead 3\n  sensor cluster 2\n" + extra);
 }
 
-std::string FrameArguments() { return " " + FrameListArguments(kFrames); }
+std::string FrameArguments() { return " " + FrameListArguments(K_FRAMES); }
 
 void TakeFrames(const CtlFolder& folder) {
-  const CtlResult taken = folder.RunCamsim("frames 1 --dark " + std::to_string(kFrames) + " --flat " +
-                                           std::to_string(kFrames) + " --out frames");
+  const CtlResult taken = folder.RunCamsim("frames 1 --dark " + std::to_string(K_FRAMES) + " --flat " +
+                                           std::to_string(K_FRAMES) + " --out frames");
   ASSERT_EQ(taken.status, 0) << taken.err;
 }
 

@@ -96,20 +96,20 @@ bool WriteGrey16TiffStack(const std::string& path, std::uint32_t width, std::uin
     std::uint16_t type;  // 3 SHORT, 4 LONG
     std::uint32_t value;
   };
-  constexpr std::uint32_t kFields = 9;
-  constexpr std::uint32_t kDirectorySize = 2 + kFields * 12 + 4;
+  constexpr std::uint32_t K_FIELDS = 9;
+  constexpr std::uint32_t K_DIRECTORY_SIZE = 2 + K_FIELDS * 12 + 4;
   const std::uint32_t byteCount = width * height * 2;
   std::string tiff("II*\0", 4);
   Little32(tiff, 8);
   // Each page: its directory, then its one strip; the next page follows.
   for (std::size_t page = 0; page < pages.size(); ++page) {
     const auto directory = static_cast<std::uint32_t>(tiff.size());
-    const std::uint32_t data = directory + kDirectorySize;
-    const Field fields[kFields] = {
+    const std::uint32_t data = directory + K_DIRECTORY_SIZE;
+    const Field fields[K_FIELDS] = {
         {256, 4, width}, {257, 4, height}, {258, 3, 16},     {259, 3, 1},         {262, 3, 1},
         {273, 4, data},  {277, 3, 1},      {278, 4, height}, {279, 4, byteCount},
     };
-    Little16(tiff, kFields);
+    Little16(tiff, K_FIELDS);
     for (const Field& f : fields) {
       Little16(tiff, f.tag);
       Little16(tiff, f.type);

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint32_t kSetFont = 0x40;  // DS_SETFONT, also part of DS_SHELLFONT
+constexpr uint32_t K_SET_FONT = 0x40;  // DS_SETFONT, also part of DS_SHELLFONT
 
 bool ParseItem(ByteReader& in, DialogItem& item) {
   uint32_t id = 0;
@@ -25,7 +25,7 @@ bool ParseDialogTemplateEx(const uint8_t* data, size_t size, DialogTemplate& out
       !in.i16(out.y) || !in.i16(out.cx) || !in.i16(out.cy) || !in.nameOrOrdinal(out.menu) ||
       !in.nameOrOrdinal(out.windowClass) || !in.wideString(out.title))
     return false;
-  out.hasFont = (out.style & kSetFont) != 0;
+  out.hasFont = (out.style & K_SET_FONT) != 0;
   if (out.hasFont && (!in.u16(out.pointSize) || !in.u16(out.weight) || !in.u8(out.italic) || !in.u8(out.charset) ||
                       !in.wideString(out.typeface)))
     return false;

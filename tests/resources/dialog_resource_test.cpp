@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr WORD kMainDialog = 102;  // IDD_MAIN
-constexpr uint16_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
+constexpr WORD K_MAIN_DIALOG = 102;  // IDD_MAIN
+constexpr uint16_t K_BUTTON = 0x80, K_EDIT = 0x81, K_STATIC = 0x82;
 
 struct ExpectedControl {
   int32_t id;
@@ -23,59 +23,59 @@ struct ExpectedControl {
   uint32_t style;
 };
 
-const ExpectedControl kControls[] = {
-    {-1, kStatic, "Static",
+const ExpectedControl K_CONTROLS[] = {
+    {-1, K_STATIC, "Static",
      "Enter one defect per line, as   \"X, Y, WIDTH, HEIGHT\".\n\nExample: mask pixel in column 5, row 49\n\t\t\t5, 49, 1, 1",
      16, 20, 217, 36, 0x50020000},
-    {-1, kButton, "Button", "Defect Masking Table", 7, 7, 231, 329, 0x50000007},
-    {1002, kEdit, "Edit", "", 18, 87, 221, 239, 0x50A11084},              // IDC_DEFECT_EDIT
-    {1003, kButton, "Button", "Read", 14, 344, 50, 14, 0x50010000},       // IDC_READ
-    {1004, kButton, "Button", "Overwrite", 14, 369, 50, 14, 0x50010000},  // IDC_OVERWRITE
-    {-1, kStatic, "Static", "Status", 81, 345, 22, 8, 0x50020000},
-    {1005, kStatic, "Static", "", 116, 344, 127, 28, 0x50020000},           // IDC_STATUS
-    {1006, kButton, "Button", "Erase table", 75, 369, 50, 14, 0x50010000},  // IDC_ERASE
-    {1008, kStatic, "Static", "", 17, 59, 214, 24, 0x50020000},             // IDC_LIMITS
+    {-1, K_BUTTON, "Button", "Defect Masking Table", 7, 7, 231, 329, 0x50000007},
+    {1002, K_EDIT, "Edit", "", 18, 87, 221, 239, 0x50A11084},              // IDC_DEFECT_EDIT
+    {1003, K_BUTTON, "Button", "Read", 14, 344, 50, 14, 0x50010000},       // IDC_READ
+    {1004, K_BUTTON, "Button", "Overwrite", 14, 369, 50, 14, 0x50010000},  // IDC_OVERWRITE
+    {-1, K_STATIC, "Static", "Status", 81, 345, 22, 8, 0x50020000},
+    {1005, K_STATIC, "Static", "", 116, 344, 127, 28, 0x50020000},           // IDC_STATUS
+    {1006, K_BUTTON, "Button", "Erase table", 75, 369, 50, 14, 0x50010000},  // IDC_ERASE
+    {1008, K_STATIC, "Static", "", 17, 59, 214, 24, 0x50020000},             // IDC_LIMITS
 };
-constexpr size_t kControlCount = sizeof(kControls) / sizeof(kControls[0]);
+constexpr size_t K_CONTROL_COUNT = sizeof(K_CONTROLS) / sizeof(K_CONTROLS[0]);
 
 class MainDialogTemplate : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(image.loaded()) << "cannot load " << image.path();
-    ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(5), kMainDialog, bytes)) << "no U.S. English dialog 102";
-    ASSERT_TRUE(ParseDialogTemplateEx(bytes.data, bytes.size, dialog)) << "not a complete extended dialog template";
+    ASSERT_TRUE(image_.loaded()) << "cannot load " << image_.path();
+    ASSERT_TRUE(image_.resource(MAKEINTRESOURCEA(5), K_MAIN_DIALOG, bytes_)) << "no U.S. English dialog 102";
+    ASSERT_TRUE(ParseDialogTemplateEx(bytes_.data, bytes_.size, dialog_)) << "not a complete extended dialog template";
   }
 
-  NorrithImage image;
-  NorrithImage::Bytes bytes;
-  DialogTemplate dialog;
+  NorrithImage image_;
+  NorrithImage::Bytes bytes_;
+  DialogTemplate dialog_;
 };
 
 TEST_F(MainDialogTemplate, HeaderDescribesFixedCaptionedAppWindow) {
-  EXPECT_EQ(dialog.helpId, 0u);
-  EXPECT_EQ(dialog.exStyle, 0x00040000u);  // WS_EX_APPWINDOW
-  EXPECT_EQ(dialog.style, 0x90C800C8u);
-  EXPECT_EQ(dialog.itemCount, kControlCount);
-  EXPECT_EQ(dialog.x, 0);
-  EXPECT_EQ(dialog.y, 0);
-  EXPECT_EQ(dialog.cx, 257);
-  EXPECT_EQ(dialog.cy, 398);
-  EXPECT_EQ(dialog.menu.kind, NameOrOrdinal::Kind::None);
-  EXPECT_EQ(dialog.windowClass.kind, NameOrOrdinal::Kind::None);
-  EXPECT_EQ(dialog.title, NORRITH_CAPTION);
-  ASSERT_TRUE(dialog.hasFont);
-  EXPECT_EQ(dialog.pointSize, 8);
-  EXPECT_EQ(dialog.weight, 0);
-  EXPECT_EQ(dialog.italic, 0);
-  EXPECT_EQ(dialog.charset, 1);
-  EXPECT_EQ(dialog.typeface, "MS Shell Dlg");
+  EXPECT_EQ(dialog_.helpId, 0u);
+  EXPECT_EQ(dialog_.exStyle, 0x00040000u);  // WS_EX_APPWINDOW
+  EXPECT_EQ(dialog_.style, 0x90C800C8u);
+  EXPECT_EQ(dialog_.itemCount, K_CONTROL_COUNT);
+  EXPECT_EQ(dialog_.x, 0);
+  EXPECT_EQ(dialog_.y, 0);
+  EXPECT_EQ(dialog_.cx, 257);
+  EXPECT_EQ(dialog_.cy, 398);
+  EXPECT_EQ(dialog_.menu.kind, NameOrOrdinal::Kind::None);
+  EXPECT_EQ(dialog_.windowClass.kind, NameOrOrdinal::Kind::None);
+  EXPECT_EQ(dialog_.title, NORRITH_CAPTION);
+  ASSERT_TRUE(dialog_.hasFont);
+  EXPECT_EQ(dialog_.pointSize, 8);
+  EXPECT_EQ(dialog_.weight, 0);
+  EXPECT_EQ(dialog_.italic, 0);
+  EXPECT_EQ(dialog_.charset, 1);
+  EXPECT_EQ(dialog_.typeface, "MS Shell Dlg");
 }
 
 TEST_F(MainDialogTemplate, ControlsMatchTableInTabOrder) {
-  ASSERT_EQ(dialog.items.size(), kControlCount);
-  for (size_t i = 0; i < kControlCount; ++i) {
-    const ExpectedControl& want = kControls[i];
-    const DialogItem& item = dialog.items[i];
+  ASSERT_EQ(dialog_.items.size(), K_CONTROL_COUNT);
+  for (size_t i = 0; i < K_CONTROL_COUNT; ++i) {
+    const ExpectedControl& want = K_CONTROLS[i];
+    const DialogItem& item = dialog_.items[i];
     SCOPED_TRACE("control #" + std::to_string(i + 1) + " \"" + want.text + "\"");
     EXPECT_EQ(item.id, want.id);
     EXPECT_EQ(item.windowClass.kind, NameOrOrdinal::Kind::Ordinal)
@@ -108,7 +108,7 @@ struct WindowCloser {
 // controls, in the same order, from it.
 TEST_F(MainDialogTemplate, DialogManagerCreatesTheControls) {
   WindowCloser dialogWindow{CreateDialogIndirectParamA(
-      GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data), nullptr, IgnoreMessages, 0)};
+      GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes_.data), nullptr, IgnoreMessages, 0)};
   ASSERT_NE(dialogWindow.window, nullptr) << "error " << GetLastError();
 
   char text[256] = {};
@@ -118,15 +118,15 @@ TEST_F(MainDialogTemplate, DialogManagerCreatesTheControls) {
   std::vector<HWND> children;
   for (HWND child = GetWindow(dialogWindow.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     children.push_back(child);
-  ASSERT_EQ(children.size(), kControlCount);
-  for (size_t i = 0; i < kControlCount; ++i) {
+  ASSERT_EQ(children.size(), K_CONTROL_COUNT);
+  for (size_t i = 0; i < K_CONTROL_COUNT; ++i) {
     SCOPED_TRACE("control #" + std::to_string(i + 1));
-    EXPECT_EQ(static_cast<int32_t>(GetDlgCtrlID(children[i])), kControls[i].id);
+    EXPECT_EQ(static_cast<int32_t>(GetDlgCtrlID(children[i])), K_CONTROLS[i].id);
     char className[64] = {};
     GetClassNameA(children[i], className, sizeof className);
-    EXPECT_STREQ(className, kControls[i].className);
+    EXPECT_STREQ(className, K_CONTROLS[i].className);
     GetWindowTextA(children[i], text, sizeof text);
-    EXPECT_STREQ(text, kControls[i].text);
+    EXPECT_STREQ(text, K_CONTROLS[i].text);
   }
 }
 

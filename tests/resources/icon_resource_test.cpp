@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr WORD kMainIcon = 128;  // IDR_MAINFRAME
+constexpr WORD K_MAIN_ICON = 128;  // IDR_MAINFRAME
 
 struct GroupEntry {
   uint8_t width = 0, height = 0, colourCount = 0, reserved = 0;
@@ -46,44 +46,44 @@ struct IconDestroyer {
 class MainIcon : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(image.loaded()) << "cannot load " << image.path();
+    ASSERT_TRUE(image_.loaded()) << "cannot load " << image_.path();
     NorrithImage::Bytes group;
-    ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(14), kMainIcon, group)) << "no U.S. English icon group 128";
-    ASSERT_TRUE(ParseIconGroup(group, type, entries)) << "malformed icon group";
+    ASSERT_TRUE(image_.resource(MAKEINTRESOURCEA(14), K_MAIN_ICON, group)) << "no U.S. English icon group 128";
+    ASSERT_TRUE(ParseIconGroup(group, type_, entries_)) << "malformed icon group";
   }
 
-  NorrithImage image;
-  uint16_t type = 0;
-  std::vector<GroupEntry> entries;
+  NorrithImage image_;
+  uint16_t type_ = 0;
+  std::vector<GroupEntry> entries_;
 };
 
-const int kSizes[] = {256, 48, 32, 16};
+const int K_SIZES[] = {256, 48, 32, 16};
 
 TEST_F(MainIcon, GroupListsFourTrueColourSizesLargestFirst) {
-  EXPECT_EQ(type, 1) << "1 is an icon, 2 a cursor";
-  ASSERT_EQ(entries.size(), 4u);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const int size = kSizes[i];
+  EXPECT_EQ(type_, 1) << "1 is an icon, 2 a cursor";
+  ASSERT_EQ(entries_.size(), 4u);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const int size = K_SIZES[i];
     const uint8_t stored = size == 256 ? 0 : static_cast<uint8_t>(size);
     SCOPED_TRACE(std::to_string(size) + " px");
-    EXPECT_EQ(entries[i].width, stored);
-    EXPECT_EQ(entries[i].height, stored);
-    EXPECT_EQ(entries[i].colourCount, 0);
-    EXPECT_EQ(entries[i].planes, 1);
-    EXPECT_EQ(entries[i].bitCount, 32);
+    EXPECT_EQ(entries_[i].width, stored);
+    EXPECT_EQ(entries_[i].height, stored);
+    EXPECT_EQ(entries_[i].colourCount, 0);
+    EXPECT_EQ(entries_[i].planes, 1);
+    EXPECT_EQ(entries_[i].bitCount, 32);
   }
 }
 
 // Each image is present, has the group's size, is PNG (256) or a 32-bit DIB
 // of the right dimensions, and the system can make an icon of it.
 TEST_F(MainIcon, ImagesAreDecodable) {
-  ASSERT_EQ(entries.size(), 4u);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const int size = kSizes[i];
+  ASSERT_EQ(entries_.size(), 4u);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const int size = K_SIZES[i];
     SCOPED_TRACE(std::to_string(size) + " px");
     NorrithImage::Bytes data;
-    ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(3), entries[i].id, data)) << "no icon image " << entries[i].id;
-    EXPECT_EQ(data.size, entries[i].bytesInRes);
+    ASSERT_TRUE(image_.resource(MAKEINTRESOURCEA(3), entries_[i].id, data)) << "no icon image " << entries_[i].id;
+    EXPECT_EQ(data.size, entries_[i].bytesInRes);
     ASSERT_GE(data.size, 40u);
     if (size == 256) {
       const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

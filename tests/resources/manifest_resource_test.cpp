@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr WORD kProcessManifest = 1;
+constexpr WORD K_PROCESS_MANIFEST = 1;
 
 // The text of the first start tag named `name`, from '<' to '>'; empty if none.
 std::string StartTag(const std::string& xml, const std::string& name) {
@@ -48,18 +48,18 @@ WORD ImageMachine(const std::string& path) {
 class ManifestResource : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(image.loaded()) << "cannot load " << image.path();
+    ASSERT_TRUE(image_.loaded()) << "cannot load " << image_.path();
     NorrithImage::Bytes bytes;
-    ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(24), kProcessManifest, bytes)) << "no U.S. English manifest 1";
-    xml.assign(reinterpret_cast<const char*>(bytes.data), bytes.size);
+    ASSERT_TRUE(image_.resource(MAKEINTRESOURCEA(24), K_PROCESS_MANIFEST, bytes)) << "no U.S. English manifest 1";
+    xml_.assign(reinterpret_cast<const char*>(bytes.data), bytes.size);
   }
 
-  NorrithImage image;
-  std::string xml;
+  NorrithImage image_;
+  std::string xml_;
 };
 
 TEST_F(ManifestResource, NamesNorrithAtTheProjectVersion) {
-  const std::string tag = StartTag(xml, "assemblyIdentity");
+  const std::string tag = StartTag(xml_, "assemblyIdentity");
   ASSERT_FALSE(tag.empty());
   EXPECT_EQ(Attribute(tag, "name"), "Norrith");
   EXPECT_EQ(Attribute(tag, "version"), NORRITH_VERSION_TEXT);
@@ -68,43 +68,43 @@ TEST_F(ManifestResource, NamesNorrithAtTheProjectVersion) {
 
 // Windows refuses to start a program whose manifest names another processor.
 TEST_F(ManifestResource, NamesTheProcessorOfItsImage) {
-  const std::string tag = StartTag(xml, "assemblyIdentity");
-  const WORD machine = ImageMachine(image.path());
+  const std::string tag = StartTag(xml_, "assemblyIdentity");
+  const WORD machine = ImageMachine(image_.path());
   ASSERT_TRUE(machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386) << "machine " << machine;
   EXPECT_EQ(Attribute(tag, "processorArchitecture"), machine == IMAGE_FILE_MACHINE_AMD64 ? "amd64" : "x86");
 }
 
 TEST_F(ManifestResource, RunsAsInvokerWithoutUiAccess) {
-  const std::string tag = StartTag(xml, "requestedExecutionLevel");
+  const std::string tag = StartTag(xml_, "requestedExecutionLevel");
   ASSERT_FALSE(tag.empty());
   EXPECT_EQ(Attribute(tag, "level"), "asInvoker");
   EXPECT_EQ(Attribute(tag, "uiAccess"), "false");
 }
 
 TEST_F(ManifestResource, DeclaresDpiAwarenessInWindowsSettings) {
-  const size_t settings = xml.find(StartTag(xml, "windowsSettings"));
-  const size_t settingsEnd = xml.find("</windowsSettings>");
-  const std::string tag = StartTag(xml, "dpiAware");
+  const size_t settings = xml_.find(StartTag(xml_, "windowsSettings"));
+  const size_t settingsEnd = xml_.find("</windowsSettings>");
+  const std::string tag = StartTag(xml_, "dpiAware");
   ASSERT_FALSE(tag.empty());
-  const size_t value = xml.find(tag) + tag.size();
+  const size_t value = xml_.find(tag) + tag.size();
   EXPECT_LT(settings, value);
-  EXPECT_EQ(xml.substr(value, xml.find("</dpiAware>", value) - value), "true");
+  EXPECT_EQ(xml_.substr(value, xml_.find("</dpiAware>", value) - value), "true");
   EXPECT_LT(value, settingsEnd);
 }
 
 TEST_F(ManifestResource, DependsOnNoOtherAssembly) {
-  EXPECT_EQ(StartTag(xml, "dependency"), "");
-  EXPECT_EQ(StartTag(xml, "dependentAssembly"), "");
+  EXPECT_EQ(StartTag(xml_, "dependency"), "");
+  EXPECT_EQ(StartTag(xml_, "dependentAssembly"), "");
 }
 
 // The loader's own manifest parser must accept it, or the process would not start.
 TEST_F(ManifestResource, SystemBuildsActivationContextFromIt) {
-  const std::string path = image.path();
+  const std::string path = image_.path();
   ACTCTXA request = {};
   request.cbSize = sizeof request;
   request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
   request.lpSource = path.c_str();
-  request.lpResourceName = MAKEINTRESOURCEA(kProcessManifest);
+  request.lpResourceName = MAKEINTRESOURCEA(K_PROCESS_MANIFEST);
   HANDLE context = CreateActCtxA(&request);
   EXPECT_NE(context, INVALID_HANDLE_VALUE) << "error " << GetLastError();
   if (context != INVALID_HANDLE_VALUE) ReleaseActCtx(context);

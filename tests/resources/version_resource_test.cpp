@@ -10,29 +10,29 @@
 
 namespace {
 
-constexpr WORD kVersionInfo = 1;
-constexpr DWORD kVersionMS = (NORRITH_VERSION_MAJOR << 16) | NORRITH_VERSION_MINOR;
-constexpr DWORD kVersionLS = (NORRITH_VERSION_PATCH << 16) | NORRITH_VERSION_TWEAK;
+constexpr WORD K_VERSION_INFO = 1;
+constexpr DWORD K_VERSION_MS = (NORRITH_VERSION_MAJOR << 16) | NORRITH_VERSION_MINOR;
+constexpr DWORD K_VERSION_LS = (NORRITH_VERSION_PATCH << 16) | NORRITH_VERSION_TWEAK;
 
 class VersionResource : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(image.loaded()) << "cannot load " << image.path();
-    ASSERT_TRUE(image.resource(MAKEINTRESOURCEA(16), kVersionInfo, bytes)) << "no U.S. English version resource";
-    ASSERT_TRUE(ParseVersionInfo(bytes.data, bytes.size, root)) << "malformed version resource";
-    ASSERT_EQ(root.key, "VS_VERSION_INFO");
+    ASSERT_TRUE(image_.loaded()) << "cannot load " << image_.path();
+    ASSERT_TRUE(image_.resource(MAKEINTRESOURCEA(16), K_VERSION_INFO, bytes_)) << "no U.S. English version resource";
+    ASSERT_TRUE(ParseVersionInfo(bytes_.data, bytes_.size, root_)) << "malformed version resource";
+    ASSERT_EQ(root_.key, "VS_VERSION_INFO");
   }
 
-  NorrithImage image;
-  NorrithImage::Bytes bytes;
-  VersionNode root;
+  NorrithImage image_;
+  NorrithImage::Bytes bytes_;
+  VersionNode root_;
 };
 
 TEST_F(VersionResource, FixedInfoIsTheProjectVersion) {
-  ASSERT_FALSE(root.isText);
-  ASSERT_EQ(root.value.size(), sizeof(VS_FIXEDFILEINFO));
+  ASSERT_FALSE(root_.isText);
+  ASSERT_EQ(root_.value.size(), sizeof(VS_FIXEDFILEINFO));
   VS_FIXEDFILEINFO info;
-  std::memcpy(&info, root.value.data(), sizeof info);
+  std::memcpy(&info, root_.value.data(), sizeof info);
 
   struct Field {
     const char* name;
@@ -42,10 +42,10 @@ TEST_F(VersionResource, FixedInfoIsTheProjectVersion) {
   const Field fields[] = {
       {"dwSignature", info.dwSignature, 0xFEEF04BD},
       {"dwStrucVersion", info.dwStrucVersion, 0x00010000},
-      {"dwFileVersionMS", info.dwFileVersionMS, kVersionMS},
-      {"dwFileVersionLS", info.dwFileVersionLS, kVersionLS},
-      {"dwProductVersionMS", info.dwProductVersionMS, kVersionMS},
-      {"dwProductVersionLS", info.dwProductVersionLS, kVersionLS},
+      {"dwFileVersionMS", info.dwFileVersionMS, K_VERSION_MS},
+      {"dwFileVersionLS", info.dwFileVersionLS, K_VERSION_LS},
+      {"dwProductVersionMS", info.dwProductVersionMS, K_VERSION_MS},
+      {"dwProductVersionLS", info.dwProductVersionLS, K_VERSION_LS},
       {"dwFileFlagsMask", info.dwFileFlagsMask, 0x3F},
       {"dwFileFlags", info.dwFileFlags, 0},
       {"dwFileOS", info.dwFileOS, VOS_NT_WINDOWS32},
@@ -56,7 +56,7 @@ TEST_F(VersionResource, FixedInfoIsTheProjectVersion) {
 }
 
 TEST_F(VersionResource, OneUsEnglishUnicodeStringTable) {
-  const VersionNode* strings = root.child("StringFileInfo");
+  const VersionNode* strings = root_.child("StringFileInfo");
   ASSERT_NE(strings, nullptr);
   ASSERT_EQ(strings->children.size(), 1u);
   const VersionNode& table = strings->children[0];
@@ -89,7 +89,7 @@ TEST_F(VersionResource, OneUsEnglishUnicodeStringTable) {
 }
 
 TEST_F(VersionResource, TranslationIsUsEnglishUnicode) {
-  const VersionNode* var = root.child("VarFileInfo");
+  const VersionNode* var = root_.child("VarFileInfo");
   ASSERT_NE(var, nullptr);
   const VersionNode* translation = var->child("Translation");
   ASSERT_NE(translation, nullptr);

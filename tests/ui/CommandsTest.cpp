@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr char kCommunicationFailure[] = "Could not communicate with the camera.";
-constexpr char kOverwriteQuestion[] =
+constexpr char K_COMMUNICATION_FAILURE[] = "Could not communicate with the camera.";
+constexpr char K_OVERWRITE_QUESTION[] =
     "The new defect table will overwrite the existing table.\n\nTo append to existing defect table, click Cancel, "
     "perform Read operation, append new entries, then overwrite the table.\n\nTo overwrite the table, click OK.";
 
@@ -117,7 +117,7 @@ TEST_F(Commands, ReadFailuresKeepTheBoxText) {
     SCOPED_TRACE(c.name);
     Start(CameraWith(Defects({"1, 1, 1, 1"}), c.faults));
     session_->SetEditText("kept\r\n");
-    ClickExpectingBox(IDC_READ, kCommunicationFailure, "Camera Error");
+    ClickExpectingBox(IDC_READ, K_COMMUNICATION_FAILURE, "Camera Error");
     EXPECT_EQ(boxWhileOpen_, c.openWhileBoxUp) << "the box is shown before the camera is closed";
     EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "kept\r\n");
     EXPECT_EQ(session_->OpenHandles(), 0);
@@ -139,7 +139,7 @@ TEST_F(Commands, ReadOfFiveThousandEntriesFillsTheBoxWhole) {
   EXPECT_TRUE(session_->Text(IDC_DEFECT_EDIT) == expected) << "the box does not hold the table as read";
 
   // And it goes back whole: Overwrite asks, then writes the same records.
-  ClickExpectingBox(IDC_OVERWRITE, kOverwriteQuestion, "Overwrite defect table", IDOK);
+  ClickExpectingBox(IDC_OVERWRITE, K_OVERWRITE_QUESTION, "Overwrite defect table", IDOK);
   EXPECT_EQ(StoredDefects(*session_).size(), 5000u);
   EXPECT_EQ(session_->CallsOf("WriteMemory").size(), (5000u + 65u) / 66u);
 }
@@ -182,7 +182,7 @@ TEST_F(Commands, OverwriteOfAFilledCameraAsksAndOnlyOkWrites) {
     ASSERT_TRUE(click);
     MessageBoxInfo box;
     ASSERT_TRUE(session_->WaitForMessageBox(box));
-    EXPECT_EQ(box.text, kOverwriteQuestion);
+    EXPECT_EQ(box.text, K_OVERWRITE_QUESTION);
     EXPECT_EQ(box.caption, "Overwrite defect table");
     EXPECT_EQ(box.buttons, (std::vector<int>{IDOK, IDCANCEL}));
     EXPECT_EQ(box.defaultButton, IDCANCEL);
@@ -211,10 +211,10 @@ TEST_F(Commands, OverwriteFailuresAreToldApartAndShownWithTheCameraOpen) {
   };
   const Case cases[] = {
       {"write refused", "fail WriteMemory 1 address=0x19300 status=4\n", "Incorrect data format. Data not written.", 1},
-      {"write fails", "fail WriteMemory 1 address=0x19300 status=6\n", kCommunicationFailure, 1},
-      {"first open fails", "fail OpenCamera 2 status=5\n", kCommunicationFailure, 0},
-      {"count read fails", "fail ReadRegisters 1 register=0x19104 status=6\n", kCommunicationFailure, 1},
-      {"second open fails", "fail OpenCamera 3 status=5\n", kCommunicationFailure, 0},
+      {"write fails", "fail WriteMemory 1 address=0x19300 status=6\n", K_COMMUNICATION_FAILURE, 1},
+      {"first open fails", "fail OpenCamera 2 status=5\n", K_COMMUNICATION_FAILURE, 0},
+      {"count read fails", "fail ReadRegisters 1 register=0x19104 status=6\n", K_COMMUNICATION_FAILURE, 1},
+      {"second open fails", "fail OpenCamera 3 status=5\n", K_COMMUNICATION_FAILURE, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +231,7 @@ TEST_F(Commands, OverwriteFailuresAreToldApartAndShownWithTheCameraOpen) {
 TEST_F(Commands, ReadThenOverwriteWritesTheSameEntriesBack) {
   Start(CameraWith(Defects({"9, 9, 1, 5", "3, 4, 5, 1", "100, 100, 2, 2"})));
   ASSERT_TRUE(session_->ClickQuietly(IDC_READ));
-  ClickExpectingBox(IDC_OVERWRITE, kOverwriteQuestion, "Overwrite defect table", IDOK);
+  ClickExpectingBox(IDC_OVERWRITE, K_OVERWRITE_QUESTION, "Overwrite defect table", IDOK);
   EXPECT_EQ(StoredDefects(*session_), (std::vector<std::string>{"3, 4, 5, 1", "9, 9, 1, 5", "100, 100, 2, 2"}));
   const auto writes = session_->CallsOf("WriteMemory");
   ASSERT_EQ(writes.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(Commands, EraseOutcomes) {
       }));
       MessageBoxInfo failure;
       ASSERT_TRUE(session_->WaitForMessageBox(failure));
-      EXPECT_EQ(failure.text, kCommunicationFailure);
+      EXPECT_EQ(failure.text, K_COMMUNICATION_FAILURE);
       NorrithSession::Answer(failure, IDOK);
     }
     ASSERT_TRUE(click->WaitDone());
@@ -332,7 +332,7 @@ TEST_F(Commands, DetectionRunsInsideAConfirmationAndOnlyTheConfirmedCameraIsTouc
     MessageBoxInfo failure;
     ASSERT_TRUE(NorrithSession::WaitUntil(
         [&] { return session_->WaitForMessageBox(failure, 100ms) && failure.hwnd != question.hwnd; }));
-    EXPECT_EQ(failure.text, kCommunicationFailure);
+    EXPECT_EQ(failure.text, K_COMMUNICATION_FAILURE);
     NorrithSession::Answer(failure, IDOK);
     ASSERT_TRUE(click->WaitDone());
     EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());

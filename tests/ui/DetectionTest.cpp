@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kLimits256[] =
+constexpr char K_LIMITS256[] =
     "Camera Brimlet BX-2048 is limited to \n256 pixel / 170 column / 128 cluster mask entries or combination thereof";
 
 bool ButtonsEnabled(const NorrithSession& s) {
@@ -44,7 +44,7 @@ TEST(Detection, EachOutcomeShowsItsStatusButtonsLimitsAndCameraUse) {
        "Brimlet BX-2048 found.\nThis camera does not have defect correction.", false, "", 1},
       {"support read fails", "fail ReadRegisters 1 register=0x19000 status=1\n" + CameraBlock(1),
        "Brimlet BX-2048 found.\nThis camera does not have defect correction.", false, "", 1},
-      {"ready", CameraBlock(1), "Brimlet BX-2048 found.\n", true, kLimits256, 1},
+      {"ready", CameraBlock(1), "Brimlet BX-2048 found.\n", true, K_LIMITS256, 1},
       {"ready, capacity read fails", "fail ReadRegisters 1 register=0x19100 status=1\n" + CameraBlock(1),
        "Brimlet BX-2048 found.\n", true,
        "Camera Brimlet BX-2048 is limited to \n0 pixel / 0 column / 0 cluster mask entries or combination thereof", 1},
@@ -74,7 +74,7 @@ TEST(Detection, NoCameraAfterAReadyOneKeepsTheLastLimits) {
   ASSERT_EQ(session.RunCamsim("detach 1"), 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session.Text(IDC_STATUS) == "0 cameras found."; }, 2s));
   EXPECT_TRUE(ButtonsDisabled(session));
-  EXPECT_EQ(session.Text(IDC_LIMITS), kLimits256);
+  EXPECT_EQ(session.Text(IDC_LIMITS), K_LIMITS256);
   EXPECT_EQ(session.Text(IDC_DEFECT_EDIT), "5, 49, 1, 1\r\n");
 }
 

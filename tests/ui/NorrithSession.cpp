@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kDialogCaption[] = NORRITH_CAPTION;
+constexpr char K_DIALOG_CAPTION[] = NORRITH_CAPTION;
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
@@ -37,7 +37,7 @@ BOOL CALLBACK FindDialogProc(HWND hwnd, LPARAM lParam) {
   ::GetWindowThreadProcessId(hwnd, &pid);
   char title[64] = {};
   ::GetWindowTextA(hwnd, title, sizeof(title));
-  if (pid == find->processId && std::string(title) == kDialogCaption) {
+  if (pid == find->processId && std::string(title) == K_DIALOG_CAPTION) {
     find->found = hwnd;
     return FALSE;
   }

@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The table the screenshot shows: pixels, a column, a row and a cluster.
-const char kTable[] =
+const char K_TABLE[] =
     "5, 49, 1, 1\r\n10, 20, 1, 1\r\n100, 0, 1, 1536\r\n0, 800, 2048, 1\r\n640, 480, 3, 3\r\n2047, 1535, 1, 1\r\n";
 
 bool WaitFor(Clock::time_point deadline, bool (*done)(HWND), HWND window) {
@@ -117,7 +117,7 @@ std::string Drive(int seconds, bool table, const std::string& findFolder) {
   if (!table) return "ok";
   if (!WaitFor(deadline, &ReadEnabled, dialog)) return "no camera was detected";
   HWND edit = ::GetDlgItem(dialog, IDC_DEFECT_EDIT);
-  ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kTable));
+  ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(K_TABLE));
   if (!Click(dialog, IDC_OVERWRITE)) return "Overwrite did not finish (a message box?)";
   ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   if (!Click(dialog, IDC_READ)) return "Read did not finish (a message box?)";

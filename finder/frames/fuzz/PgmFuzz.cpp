@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const FrameFormat format = reader->Format();
-  Check(format.width >= 1 && format.width <= kMaxFrameSide, "width in range");
-  Check(format.height >= 1 && format.height <= kMaxFrameSide, "height in range");
+  Check(format.width >= 1 && format.width <= MAX_FRAME_SIDE, "width in range");
+  Check(format.height >= 1 && format.height <= MAX_FRAME_SIDE, "height in range");
   Check(format.maxValue >= 1 && format.maxValue <= 65535, "maxval in range");
   Check(size >= 2 && bytes[0] == 'P' && bytes[1] == '5', "opened only after the signature");
 

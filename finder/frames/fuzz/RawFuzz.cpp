@@ -32,7 +32,7 @@ bool ReferenceLayout(const std::string& text, RawFrameLayout& layout) {
     fields[i] = std::strtoull(text.substr(start, at - start).c_str(), nullptr, 10);
   }
   if (at != text.size()) return false;
-  if (fields[0] < 1 || fields[0] > kMaxFrameSide || fields[1] < 1 || fields[1] > kMaxFrameSide) return false;
+  if (fields[0] < 1 || fields[0] > MAX_FRAME_SIDE || fields[1] < 1 || fields[1] > MAX_FRAME_SIDE) return false;
   if (fields[2] != 8 && fields[2] != 16) return false;
   layout = {static_cast<std::uint32_t>(fields[0]), static_cast<std::uint32_t>(fields[1]),
             static_cast<std::uint32_t>(fields[2])};

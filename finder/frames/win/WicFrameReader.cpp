@@ -24,7 +24,7 @@ std::string PixelFormatName(const WICPixelFormatGUID& format) {
     const GUID* guid;
     const char* name;
   };
-  static const Named names[] = {
+  static const Named NAMES[] = {
       {&GUID_WICPixelFormatBlackWhite, "1-bit black and white"},
       {&GUID_WICPixelFormat2bppGray, "2-bit grey"},
       {&GUID_WICPixelFormat4bppGray, "4-bit grey"},
@@ -65,7 +65,7 @@ std::string PixelFormatName(const WICPixelFormatGUID& format) {
       {&GUID_WICPixelFormat16bppGrayHalf, "16-bit grey half float"},
       {&GUID_WICPixelFormat32bppGrayFloat, "32-bit grey float"},
   };
-  for (const Named& named : names)
+  for (const Named& named : NAMES)
     if (IsEqualGUID(*named.guid, format)) return named.name;
   return "an unnamed pixel format";
 }
@@ -78,7 +78,7 @@ bool RunningUnderWine() {
 // Formats of more than 8 bits a channel: read at 16 bits a sample, never
 // through an 8-bit conversion.
 bool DeepFormat(const WICPixelFormatGUID& format) {
-  static const GUID* const deep[] = {
+  static const GUID* const DEEP[] = {
       &GUID_WICPixelFormat48bppRGB,
       &GUID_WICPixelFormat48bppBGR,
       &GUID_WICPixelFormat64bppRGB,
@@ -101,7 +101,7 @@ bool DeepFormat(const WICPixelFormatGUID& format) {
       &GUID_WICPixelFormat128bppRGBAFloat,
       &GUID_WICPixelFormat128bppPRGBAFloat,
   };
-  for (const GUID* guid : deep)
+  for (const GUID* guid : DEEP)
     if (IsEqualGUID(*guid, format)) return true;
   return false;
 }
@@ -238,9 +238,9 @@ class WicFrameReader : public FrameReader {
     UINT width = 0, height = 0;
     hr = frame_->GetSize(&width, &height);
     if (FAILED(hr)) return Fail(PagePrefix() + "its size cannot be read (" + Hex(hr) + ")", error);
-    if (width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide)
+    if (width == 0 || height == 0 || width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE)
       return Fail(PagePrefix() + "its size " + std::to_string(width) + " x " + std::to_string(height) +
-                      " is not 1 to " + std::to_string(kMaxFrameSide) + " on each side",
+                      " is not 1 to " + std::to_string(MAX_FRAME_SIDE) + " on each side",
                   error);
     hr = frame_->GetPixelFormat(&pixelFormat_);
     if (FAILED(hr)) return Fail(PagePrefix() + "its pixel format cannot be read (" + Hex(hr) + ")", error);
