@@ -11,6 +11,14 @@ namespace {
 // A pixel whose spread exceeds the typical one by less than this (in the
 // frames' units) is never called noisy: very clean or coarse sensors.
 constexpr double NOISY_FLOOR = 2.0;
+
+// The variance beyond which a pixel is noisy, where the ordinary pixels' is
+// `variance`: the sample variance's tail at the threshold, and never under
+// NOISY_FLOOR DN of spread above theirs.
+double NoisyThreshold(double variance, double ratioAt) {
+  return std::max(variance * ratioAt, std::pow(std::sqrt(variance) + NOISY_FLOOR, 2.0));
+}
+
 constexpr std::size_t SAMPLE_SIZE = DarkStack::SAMPLE_BYTES / sizeof(float);
 constexpr std::size_t SPREAD_BINS = 120;
 
@@ -98,63 +106,66 @@ void DarkStack::FinishMean(TemporalNoise& noise, std::vector<float>& mean) {
 
 bool DarkStack::Finish(double sigma, std::size_t maxNoisy, PixelMarks& marks, std::vector<PixelDetection>& detections,
                        std::vector<PixelVariance>& noisy, TemporalNoise& noise, std::vector<float>& mean) {
-  const std::size_t count = first_.size();
   noise = TemporalNoise{};
   if (frames_ >= 2) {
-    const double k = static_cast<double>(frames_ - 1);
     const double typicalVariance = TypicalVariance();
-    const double ratioAt = VarianceRatioAt(k, sigma);
-    const auto thresholdOf = [&](double variance) {
-      return std::max(variance * ratioAt, std::pow(std::sqrt(variance) + NOISY_FLOOR, 2.0));
-    };
-    const double thresholdVariance = thresholdOf(typicalVariance);
+    const double ratioAt = VarianceRatioAt(static_cast<double>(frames_ - 1), sigma);
+    const double thresholdVariance = NoisyThreshold(typicalVariance, ratioAt);
     noise.measured = true;
     noise.typical = std::sqrt(typicalVariance);
     noise.threshold = std::sqrt(thresholdVariance);
     const double upper = std::max(2.0 * noise.threshold, 4.0 * noise.typical);
     noise.spreads = ValueHistogram(0.0, RoundBinWidth(upper / SPREAD_BINS), SPREAD_BINS);
-    // Each pixel is judged against the ordinary pixels around it: a dark
-    // signal that varies over the sensor (an amplifier's glow) brings its
-    // own shot noise, which no pixel there can help, and one figure for the
-    // whole sensor would call every pixel of a glowing corner noisy. The
-    // local median needs no model of how noise grows with signal, and a few
-    // noisy pixels in a block do not move it.
-    const double perMedian = 1.0 / VarianceRatioMedian(k);
-    const BlockMedians local(
-        width_, static_cast<std::uint32_t>(count / std::max<std::uint32_t>(width_, 1)),
-        [&](std::size_t i) { return std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30); });
-    double highest = thresholdVariance;  // interpolation never passes the blocks' own
-    for (std::uint32_t by = 0; by < local.Rows(); ++by)
-      for (std::uint32_t bx = 0; bx < local.Columns(); ++bx)
-        highest = std::max(highest, thresholdOf(local.Block(bx, by) * perMedian));
-    for (std::size_t base = 0; base < count; base += width_) {
-      const auto y = static_cast<std::uint32_t>(base / width_);
-      // No pixel's own threshold is under the row's lowest: only those above it are read closer.
-      const double rowLimit = local.RowLowest(y) * perMedian * ratioAt;
-      for (std::uint32_t x = 0; x < width_; ++x) {
-        const std::size_t i = base + x;
-        const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
-        noise.spreads.Add(std::sqrt(variance));
-        if (variance <= rowLimit) continue;
-        const double ordinary = local.At(x, y) * perMedian;
-        if (variance <= thresholdOf(ordinary)) continue;
-        ++noise.beyond;
-        if (detections.size() >= maxNoisy) return false;
-        // In spreads of the sample variance's own tail, so that K means alike.
-        const double ratio = ordinary > 0 ? variance / ordinary : 1e30;
-        const double z = std::max(sigma, std::min(1e6, VarianceRatioZ(k, ratio)));
-        detections.push_back({static_cast<std::uint32_t>(i), FindKind::Noisy, static_cast<float>(z)});
-        noisy.push_back({static_cast<std::uint32_t>(i), static_cast<float>(std::min(variance, 1e30))});
-        marks[i] |= mark::DEFECT;
-      }
-    }
-    noise.highestThreshold = std::sqrt(highest);
+    if (!MarkNoisy(sigma, ratioAt, thresholdVariance, maxNoisy, marks, detections, noisy, noise)) return false;
   }
-
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < first_.size(); ++i) {
     if (sumSquares_[i] == 0) marks[i] |= mark::DARK_CONSTANT | mark::FLAT_EQUAL;
   }
   MakeMean(mean);
+  return true;
+}
+
+bool DarkStack::MarkNoisy(double sigma, double ratioAt, double thresholdVariance, std::size_t maxNoisy,
+                          PixelMarks& marks, std::vector<PixelDetection>& detections, std::vector<PixelVariance>& noisy,
+                          TemporalNoise& noise) {
+  const std::size_t count = first_.size();
+  const double k = static_cast<double>(frames_ - 1);
+  // Each pixel is judged against the ordinary pixels around it: a dark
+  // signal that varies over the sensor (an amplifier's glow) brings its
+  // own shot noise, which no pixel there can help, and one figure for the
+  // whole sensor would call every pixel of a glowing corner noisy. The
+  // local median needs no model of how noise grows with signal, and a few
+  // noisy pixels in a block do not move it.
+  const double perMedian = 1.0 / VarianceRatioMedian(k);
+  const BlockMedians local(
+      width_, static_cast<std::uint32_t>(count / std::max<std::uint32_t>(width_, 1)),
+      [&](std::size_t i) { return std::min(SampleVariance(sum_[i], sumSquares_[i], frames_), 1e30); });
+  double highest = thresholdVariance;  // interpolation never passes the blocks' own
+  for (std::uint32_t by = 0; by < local.Rows(); ++by)
+    for (std::uint32_t bx = 0; bx < local.Columns(); ++bx)
+      highest = std::max(highest, NoisyThreshold(local.Block(bx, by) * perMedian, ratioAt));
+  for (std::size_t base = 0; base < count; base += width_) {
+    const auto y = static_cast<std::uint32_t>(base / width_);
+    // No pixel's own threshold is under the row's lowest: only those above it are read closer.
+    const double rowLimit = local.RowLowest(y) * perMedian * ratioAt;
+    for (std::uint32_t x = 0; x < width_; ++x) {
+      const std::size_t i = base + x;
+      const double variance = SampleVariance(sum_[i], sumSquares_[i], frames_);
+      noise.spreads.Add(std::sqrt(variance));
+      if (variance <= rowLimit) continue;
+      const double ordinary = local.At(x, y) * perMedian;
+      if (variance <= NoisyThreshold(ordinary, ratioAt)) continue;
+      ++noise.beyond;
+      if (detections.size() >= maxNoisy) return false;
+      // In spreads of the sample variance's own tail, so that K means alike.
+      const double ratio = ordinary > 0 ? variance / ordinary : 1e30;
+      const double z = std::max(sigma, std::min(1e6, VarianceRatioZ(k, ratio)));
+      detections.push_back({static_cast<std::uint32_t>(i), FindKind::Noisy, static_cast<float>(z)});
+      noisy.push_back({static_cast<std::uint32_t>(i), static_cast<float>(std::min(variance, 1e30))});
+      marks[i] |= mark::DEFECT;
+    }
+  }
+  noise.highestThreshold = std::sqrt(highest);
   return true;
 }
 

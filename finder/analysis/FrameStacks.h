@@ -59,6 +59,10 @@ class DarkStack {
 
   // The typical temporal variance in one frame, from the sampled pixels.
   double TypicalVariance() const;
+  // Finish's judgement of each pixel's temporal variance against its
+  // neighbourhood's; false beyond maxNoisy.
+  bool MarkNoisy(double sigma, double ratioAt, double thresholdVariance, std::size_t maxNoisy, PixelMarks& marks,
+                 std::vector<PixelDetection>& detections, std::vector<PixelVariance>& noisy, TemporalNoise& noise);
   void MakeMean(std::vector<float>& mean);
 };
 

@@ -133,6 +133,23 @@ double PhaseResiduals(std::vector<float>& image, std::uint32_t width, std::uint3
   return reference;
 }
 
+// The image flattened (colour by colour when perColour) and, for a flat
+// asked for its shadows, the dust shadows found and divided out.
+void FlattenWithoutShadows(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind,
+                           bool perColour, std::vector<DustShadow>* shadows) {
+  const std::vector<SmoothSurface> surfaces = perColour
+                                                  ? FlattenPhases(image, width, height, kind)
+                                                  : std::vector<SmoothSurface>{Flatten(image, width, height, kind)};
+  if (kind != ImageKind::Flat || !shadows) return;
+  *shadows = RemoveDustShadows(image, width, height);
+  if (shadows->empty()) return;
+  if (perColour) {
+    ReflattenPhases(image, width, height, surfaces);
+  } else {
+    Reflatten(image, width, height, surfaces.front());
+  }
+}
+
 }  // namespace
 
 bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind, double sigma,
@@ -140,20 +157,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
                   std::vector<PixelDetection>& pixels, std::vector<LineDetection>& lines, ImageNoise& noise,
                   const ImageOptions& options) {
   const bool perColour = options.perColour && width >= 2 && height >= 2;
-  const std::vector<SmoothSurface> surfaces = perColour
-                                                  ? FlattenPhases(image, width, height, kind)
-                                                  : std::vector<SmoothSurface>{Flatten(image, width, height, kind)};
-  if (kind == ImageKind::Flat && options.shadows) {
-    *options.shadows = RemoveDustShadows(image, width, height);
-    if (!options.shadows->empty()) {
-      if (perColour) {
-        ReflattenPhases(image, width, height, surfaces);
-      } else {
-        Reflatten(image, width, height, surfaces.front());
-      }
-    }
-  }
-
+  FlattenWithoutShadows(image, width, height, kind, perColour, options.shadows);
   MeasureLineMeans(image, width, height, noise.means);
 
   const double spreadFloor = floor / sigma;

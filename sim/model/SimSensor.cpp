@@ -102,6 +102,25 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
     error = "the gain must be above 0";
     return false;
   }
+  if (!MeasureUnits(error)) return false;
+
+  SimRandom columns(settings.seed, COLUMN_PATTERN, 0, 0);
+  columnOffsets_.resize(width);
+  for (float& offset : columnOffsets_) offset = static_cast<float>(columns.Normal() * settings.columnNoise);
+  if (!PlantDefects(error)) return false;
+  // Dust has a stream of its own, so that adding it moves no defect.
+  SimRandom dust(settings.seed, DUST, 0, 0);
+  shadows_.clear();
+  for (std::uint32_t i = 0; i < settings.dust; ++i) {
+    const double diameter = 20 + 60 * dust.Uniform(), depth = 0.03 + 0.12 * dust.Uniform();
+    shadows_.push_back({dust.Uniform() * width, dust.Uniform() * height, diameter, depth});
+  }
+  cast_ = shadows_;
+  return true;
+}
+
+bool SimSensor::MeasureUnits(std::string& error) {
+  const SimSensorSettings& settings = settings_;
   noiseUnit_ = std::sqrt(settings.readNoise * settings.readNoise + settings.dark * settings.gain);
   darkUnit_ = std::sqrt(settings.dsnu * settings.dsnu + noiseUnit_ * noiseUnit_);
   centreSignal_ = settings.flatPercent / 100 * FULL_SCALE - settings.offset - settings.dark;
@@ -115,32 +134,23 @@ bool SimSensor::Build(const SimSensorSettings& settings, std::uint32_t width, st
     error = "the sensor has no noise to measure defect strengths in";
     return false;
   }
+  return true;
+}
 
-  SimRandom columns(settings.seed, COLUMN_PATTERN, 0, 0);
-  columnOffsets_.resize(width);
-  for (float& offset : columnOffsets_) offset = static_cast<float>(columns.Normal() * settings.columnNoise);
-
+bool SimSensor::PlantDefects(std::string& error) {
   // Lines first: they are the longest to fit.
-  SimRandom random(settings.seed, PLACEMENT, 0, 0);
+  SimRandom random(settings_.seed, PLACEMENT, 0, 0);
   for (SimDefectKind kind : {SimDefectKind::Column, SimDefectKind::PartialColumn, SimDefectKind::Row,
                              SimDefectKind::PartialRow, SimDefectKind::Cluster, SimDefectKind::Hot, SimDefectKind::Dead,
                              SimDefectKind::Bright, SimDefectKind::Stuck, SimDefectKind::Noisy}) {
-    for (std::uint32_t i = 0; i < settings.Count(kind); ++i)
+    for (std::uint32_t i = 0; i < settings_.Count(kind); ++i)
       if (!Place(random, kind, error)) return false;
   }
   // The tail has a stream of its own too, so that adding it moves no defect.
-  SimRandom tail(settings.seed, TAIL, 0, 0);
-  for (std::uint32_t i = 0; i < settings.hotTail; ++i)
+  SimRandom tail(settings_.seed, TAIL, 0, 0);
+  for (std::uint32_t i = 0; i < settings_.hotTail; ++i)
     if (!PlaceTail(tail, error)) return false;
   std::sort(pixels_.begin(), pixels_.end());
-  // Dust has a stream of its own, so that adding it moves no defect.
-  SimRandom dust(settings.seed, DUST, 0, 0);
-  shadows_.clear();
-  for (std::uint32_t i = 0; i < settings.dust; ++i) {
-    const double diameter = 20 + 60 * dust.Uniform(), depth = 0.03 + 0.12 * dust.Uniform();
-    shadows_.push_back({dust.Uniform() * width, dust.Uniform() * height, diameter, depth});
-  }
-  cast_ = shadows_;
   return true;
 }
 

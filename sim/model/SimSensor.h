@@ -177,6 +177,11 @@ class SimSensor {
     double offset;
   };
 
+  // The noise and signal units that defect strengths are measured in; false
+  // for settings that leave none.
+  bool MeasureUnits(std::string& error);
+  // Every defect and tail pixel, each kind from its seeded stream.
+  bool PlantDefects(std::string& error);
   bool Place(SimRandom& random, SimDefectKind kind, std::string& error);
   // A line's place and length; false when the sensor is too short for one.
   bool DrawLine(SimRandom& random, SimDefectKind kind, DefectEntry& entry) const;
