@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "camera/CameraAbi.h"
 #include "camera/CameraLibraryDll.h"
@@ -39,9 +38,9 @@ const CameraLibraryExports& Dll() {
   return loaded ? loaded->Library().Exports() : NONE;
 }
 
-// Runs camsim.exe from this folder with its output going to outputPath, which
-// can be read while it runs; its exit code, or -1 if it did not end in time.
-int RunCamsimExeInto(const std::string& arguments, const std::string& outputPath) {
+// Starts camsim.exe from this folder with its output going to outputPath,
+// which can be read while it runs; its process, or nullptr.
+HANDLE StartCamsimExe(const std::string& arguments, const std::string& outputPath) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -56,19 +55,30 @@ int RunCamsimExeInto(const std::string& arguments, const std::string& outputPath
   const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                       nullptr, &startup, &process);
   CloseHandle(out);
-  if (!started) return -2;
+  if (!started) return nullptr;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Waits for a started camsim.exe and closes its process: its exit code, -1 if
+// it did not end in time, or -2 if it never started.
+int CamsimExitCode(HANDLE process) {
+  if (!process) return -2;
   int code = -1;
-  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(process, 10000) == WAIT_OBJECT_0) {
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    GetExitCodeProcess(process, &exitCode);
     code = static_cast<int>(exitCode);
   } else {
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, 5000);
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  CloseHandle(process);
   return code;
+}
+
+int RunCamsimExeInto(const std::string& arguments, const std::string& outputPath) {
+  return CamsimExitCode(StartCamsimExe(arguments, outputPath));
 }
 
 int RunCamsimExe(const std::string& arguments, std::string* output = nullptr) {
@@ -196,9 +206,10 @@ TEST_F(TavlinDllTest, TwoCamsimProcessesWaitForAHeldLockAndBothChangesLand) {
   auto lock = std::make_unique<DescriptionLock>(config_);
   ASSERT_TRUE(lock->Acquire(0));
   const std::string outputs[2] = {folder_.File("second.txt"), folder_.File("third.txt")};
-  int codes[2] = {-3, -3};
-  std::thread second([&] { codes[0] = RunCamsimExeInto("--file \"" + config_ + "\" attach 2", outputs[0]); });
-  std::thread third([&] { codes[1] = RunCamsimExeInto("--file \"" + config_ + "\" attach 3", outputs[1]); });
+  // Both started from this thread: two threads each starting a process
+  // crash the emulated 32-bit Wine now and then, whatever the programs.
+  HANDLE second = StartCamsimExe("--file \"" + config_ + "\" attach 2", outputs[0]);
+  HANDLE third = StartCamsimExe("--file \"" + config_ + "\" attach 3", outputs[1]);
   const std::string waiting = "camsim: waiting for " + config_ + ".lock";
   const bool bothWaiting = Eventually([&] {
     return ReadFile(outputs[0]).find(waiting) != std::string::npos &&
@@ -208,8 +219,7 @@ TEST_F(TavlinDllTest, TwoCamsimProcessesWaitForAHeldLockAndBothChangesLand) {
   EXPECT_THAT(ReadFile(config_), testing::Not(testing::HasSubstr("camera 2"))) << "written under a held lock";
   EXPECT_THAT(ReadFile(config_), testing::Not(testing::HasSubstr("camera 3"))) << "written under a held lock";
   lock.reset();
-  second.join();
-  third.join();
+  const int codes[2] = {CamsimExitCode(second), CamsimExitCode(third)};
   EXPECT_EQ(codes[0], 0) << ReadFile(outputs[0]);
   EXPECT_EQ(codes[1], 0) << ReadFile(outputs[1]);
   SimDescription description;
