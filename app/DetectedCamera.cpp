@@ -24,6 +24,7 @@ void DetectedCamera::StopLibrary() {
 
 bool DetectedCamera::Redetect(std::string& status) {
   m_camera = CameraInfoRecord{};
+  m_unusableWhy = "No usable camera is connected now.";
   status.clear();
   const CameraLibrary* library = Library();
   if (library == nullptr) return false;
@@ -33,6 +34,9 @@ bool DetectedCamera::Redetect(std::string& status) {
   library->ListCameras(listed, 1, count);
   if (count != 1) {
     status = CameraCountText(count);
+    m_unusableWhy = count == 0 ? "No camera is connected now."
+                               : std::to_string(count) +
+                                     " cameras are connected now: a table goes only to a camera connected alone.";
     return false;
   }
 
@@ -41,8 +45,11 @@ bool DetectedCamera::Redetect(std::string& status) {
   const CameraCheck check = CheckCamera(*library, listed[0], limits);
   if (check != CameraCheck::Ready) {
     status += CameraCheckText(check);
+    m_unusableWhy =
+        "Camera " + CameraLabel(listed[0]) + " is connected now, but cannot be used: " + CameraCheckText(check);
     return false;
   }
+  m_unusableWhy.clear();
   m_camera = listed[0];
   m_limits = limits;
   return true;

@@ -47,6 +47,8 @@ class DetectedCamera {
   const CameraInfoRecord& Camera() const { return m_camera; }
   const DefectLimits& Limits() const { return m_limits; }
   std::optional<FindCamera> UsableCamera() const;
+  // Without a usable camera: which camera is there and why it cannot be used, as a sentence.
+  const std::string& UnusableWhy() const { return m_unusableWhy; }
   // What reads `camera`'s current table, on any thread while the library
   // runs; it raises no box: its caller tells what went wrong.
   FindWorker::TableRead CameraTableReader(const FindCamera& camera) const;
@@ -61,4 +63,5 @@ class DetectedCamera {
   // buttons are off must not read indeterminate values.
   CameraInfoRecord m_camera{};
   DefectLimits m_limits{0, 0, 0};
+  std::string m_unusableWhy = "No usable camera is connected now.";
 };

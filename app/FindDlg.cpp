@@ -244,11 +244,18 @@ void CFindDlg::OnFind() {
 
 void CFindDlg::FocusOn(HWND control) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE); }
 
+// What a stop waits for: a camera's transfer cannot be cut short, a row of frames ends soon.
+const char* CFindDlg::AwaitedText() const {
+  return m_worker.CurrentProgress().readingKeptTable ? "the camera's table, which is still being read"
+                                                     : "the frame being read";
+}
+
 void CFindDlg::OnStop() {
+  if (!m_worker.Running() || m_closeWhenDone) return;
   m_worker.RequestStop();
   FocusOn(GetDlgItem(IDCANCEL));
   m_stopButton.EnableWindow(FALSE);
-  m_phase.SetWindowText("Cancelling...");
+  m_phase.SetWindowText((std::string("Cancelling... waiting for ") + AwaitedText() + ".").c_str());
 }
 
 LRESULT CFindDlg::OnFindProgress(WPARAM, LPARAM) {
@@ -301,6 +308,8 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
     return 0;
   }
   m_foundTable = outcome.table;
+  m_foundEntries = outcome.found;
+  m_keptTable = outcome.keptTable;
   m_haveResult = true;
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
   m_longest.SetWindowText(LongestExposureCovered(outcome.messages).c_str());
@@ -318,6 +327,8 @@ LRESULT CFindDlg::OnQueryEndSession(WPARAM, LPARAM) {
   if (m_worker.Running()) {
     m_endingSession = true;
     m_worker.RequestStop();
+    // Focus leaves Cancel before it is disabled: Tab and Esc still work.
+    FocusOn(GetDlgItem(IDCANCEL));
     m_stopButton.EnableWindow(FALSE);
     m_phase.SetWindowText(K_STOPPED_FOR_END);
   }
@@ -332,6 +343,9 @@ void CFindDlg::OnCancel() {
     // Closed when the run has stopped: the dialog never waits on it.
     m_closeWhenDone = true;
     m_worker.RequestStop();
+    m_stopButton.EnableWindow(FALSE);
+    m_phase.SetWindowText(
+        (std::string("Closing once the run has stopped: waiting for ") + AwaitedText() + ".").c_str());
     return;
   }
   EndWith(IDCANCEL);

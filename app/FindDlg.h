@@ -77,6 +77,7 @@ class CFindDlg : public CDialog {
   // Shows where the limits will come from; the camera, when usable.
   std::optional<FindCamera> ShowLimits();
   void SetRunning(bool running);
+  const char* AwaitedText() const;
   void FocusOn(HWND control);
   void ShowError(const std::string& message);
   // Every box of this dialog is its own, and the main dialog stays disabled
@@ -91,6 +92,14 @@ class CFindDlg : public CDialog {
   // The phase line for a finished result: marked when the camera it was
   // found for is no longer the one connected.
   void ShowResultPhase();
+  // What "Use this table" does with the camera usable now: use the table,
+  // ask `question` first, or stop (refused or failed, told already).
+  enum class UseCheck { Use, Ask, Stop };
+  UseCheck CheckUse(const std::optional<FindCamera>& now, std::string& question);
+  // The entries of the camera's table `held` the found table does not cover, told; "" when none.
+  std::string LeftOutText(const DefectTable& held) const;
+  // The found table's entries outside a sensor of these limits, told; "" when none.
+  std::string EntriesBeyond(const DefectLimits& limits) const;
 
   const DetectedCamera& m_cameras;
   FindSettings& m_settings;
@@ -99,6 +108,8 @@ class CFindDlg : public CDialog {
   TempFolder m_temp;
   std::string m_chosenTable;
   std::string m_foundTable;
+  DefectTable m_foundEntries;              // the same table, as entries
+  std::optional<DefectTable> m_keptTable;  // the camera's table the run kept, as it read it
   bool m_haveResult = false;
   // The camera the result was found for, with its limits and kept table;
   // none when it was found from the frames alone.

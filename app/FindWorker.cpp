@@ -1,5 +1,7 @@
 #include "app/FindWorker.h"
 
+#include <exception>
+#include <new>
 #include <sstream>
 
 #include "defects/DefectListText.h"
@@ -49,29 +51,46 @@ bool FindWorker::Start(HWND notify, FindRequest request, TableRead readKept) {
   m_outcome = FindOutcome{};
   m_readingKeptTable = static_cast<bool>(readKept);
   m_thread = std::thread([this, request = std::move(request), readKept = std::move(readKept)]() mutable {
-    if (readKept) {
-      ::PostMessageA(m_notify, m_progressMessage, 0, 0);
-      DefectTable kept;
-      std::string error;
-      const bool read = readKept(kept, error);
-      m_readingKeptTable = false;
-      if (m_stop || !read) {
-        m_outcome.status = m_stop ? FIND_CANCELLED : FIND_REFUSED_INPUT;
-        m_outcome.messages = m_stop ? std::string() : error + "\n";
-        ::PostMessageA(m_notify, m_doneMessage, 0, 0);
-        return;
-      }
-      request.keepText = FormatDefectList(kept);
+    // Nothing thrown may leave the thread: the run ends refused, in words the dialog shows.
+    try {
+      Run(std::move(request), readKept);
+    } catch (const std::bad_alloc&) {
+      m_outcome = FindOutcome{};
+      m_outcome.status = FIND_REFUSED_INPUT;
+      m_outcome.messages = "Not enough memory for these frames.\n";
+    } catch (const std::exception& e) {
+      m_outcome = FindOutcome{};
+      m_outcome.status = FIND_REFUSED_INPUT;
+      m_outcome.messages = std::string("The run failed: ") + e.what() + "\n";
     }
-    std::ostringstream out, err;
-    DefectTable table;
-    const int status = RunFind(request, &OpenDialogFrame, out, err, &table, this);
-    m_outcome.status = status;
-    m_outcome.table = out.str();
-    m_outcome.messages = DialogWords(err.str());
+    m_readingKeptTable = false;
     ::PostMessageA(m_notify, m_doneMessage, 0, 0);
   });
   return true;
+}
+
+void FindWorker::Run(FindRequest request, const TableRead& readKept) {
+  if (readKept) {
+    ::PostMessageA(m_notify, m_progressMessage, 0, 0);
+    DefectTable kept;
+    std::string error;
+    const bool read = readKept(kept, error);
+    m_readingKeptTable = false;
+    if (m_stop || !read) {
+      m_outcome.status = m_stop ? FIND_CANCELLED : FIND_REFUSED_INPUT;
+      m_outcome.messages = m_stop ? std::string() : error + "\n";
+      return;
+    }
+    m_outcome.keptTable = kept;
+    request.keepText = FormatDefectList(kept);
+  }
+  std::ostringstream out, err;
+  DefectTable table;
+  const int status = RunFind(request, &OpenDialogFrame, out, err, &table, this);
+  m_outcome.status = status;
+  m_outcome.table = out.str();
+  m_outcome.found = table;
+  m_outcome.messages = DialogWords(err.str());
 }
 
 FindOutcome FindWorker::Finish() {

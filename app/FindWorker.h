@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,7 +24,10 @@
 struct FindOutcome {
   int status = FIND_OK;
   std::string table;
+  DefectTable found;  // the same table, as entries
   std::string messages;
+  // The camera's table the run kept, as read at its start; empty when it kept none.
+  std::optional<DefectTable> keptTable;
 };
 
 class FindWorker : private FindProgress {
@@ -57,6 +61,8 @@ class FindWorker : private FindProgress {
   Progress CurrentProgress() const;
 
  private:
+  // The run's body, on its thread; fills m_outcome.
+  void Run(FindRequest request, const TableRead& readKept);
   void Report(FindPhase phase, std::size_t framesRead, std::size_t framesTotal) override;
   bool StopRequested() override { return m_stop; }
 

@@ -48,8 +48,15 @@ class CMainDlg : public CDialog {
   void ShowCommunicationFailure();
   // Opens the camera for a command's step; tells the user when it cannot.
   bool OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t accessMode, UniqueCameraHandle& camera);
-  // False, told to the user, when the detected camera is no longer that one.
-  bool StillTheCameraOf(std::uint32_t cameraId);
+  // False, told to the user, when the detected camera is no longer that one
+  // with the same sensor and capacity.
+  bool StillTheCamera(const FindCamera& confirmed);
+  // Saves the camera's table before a command replaces it; `savedTo` is the
+  // file, "" when the table was empty. False, told, when it cannot: then
+  // nothing may change.
+  bool BackUpCameraTable(const FindCamera& camera, std::string& savedTo);
+  // The status line after a write or an erase: done, and where the old table went.
+  void ShowTableChanged(const char* done, const std::string& savedTo);
 
   CStatic m_status;
   CStatic m_limits;

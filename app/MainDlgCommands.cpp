@@ -4,7 +4,9 @@
 
 #include "app/MainDlg.h"
 #include "camera/CameraMessages.h"
+#include "camera/CameraTable.h"
 #include "camera/DefectTableImage.h"
+#include "ctl/TableBackup.h"
 #include "defects/DefectListText.h"
 
 namespace {
@@ -49,10 +51,41 @@ bool CMainDlg::OpenCameraForCommand(std::uint32_t cameraId, std::uint32_t access
   return false;
 }
 
-bool CMainDlg::StillTheCameraOf(std::uint32_t cameraId) {
-  if (m_detected.Camera().cameraId == cameraId) return true;
+bool CMainDlg::StillTheCamera(const FindCamera& confirmed) {
+  // The same id is not enough: a camera of another sensor or capacity may
+  // come back under it, and the lines were checked against the limits.
+  const std::optional<FindCamera> now = m_detected.UsableCamera();
+  if (now && SameCamera(*now, confirmed)) return true;
   ShowCommunicationFailure();
   return false;
+}
+
+bool CMainDlg::BackUpCameraTable(const FindCamera& camera, std::string& savedTo) {
+  savedTo.clear();
+  DefectTable current;
+  {
+    UniqueCameraHandle handle;
+    if (!ReadCameraTable(*m_detected.Library(), camera.cameraId, handle, current)) {
+      ShowCommunicationFailure();
+      return false;
+    }
+  }
+  if (current.Empty()) return true;  // nothing to lose
+  std::string folder, error;
+  if (!DefaultBackupFolder(folder)) {
+    error = "LOCALAPPDATA is not set";
+  } else if (SaveTableBackup(camera.cameraId, camera.label, current, folder, savedTo, error)) {
+    return true;
+  }
+  MessageBox(("The camera's table could not be backed up: " + error + ". Nothing was changed.").c_str(),
+             K_CAMERA_ERROR_CAPTION, MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void CMainDlg::ShowTableChanged(const char* done, const std::string& savedTo) {
+  std::string text =
+      std::string(done) + (savedTo.empty() ? " The camera's table was empty." : " Old table saved to " + savedTo + ".");
+  m_status.SetWindowText(text.c_str());
 }
 
 void CMainDlg::DoRead() {
@@ -84,7 +117,9 @@ void CMainDlg::DoOverwrite() {
   if (table.Empty()) return;
 
   // The lines were checked against this camera's limits: write no other.
-  const std::uint32_t cameraId = m_detected.Camera().cameraId;
+  const std::optional<FindCamera> confirmed = m_detected.UsableCamera();
+  if (!confirmed) return;
+  const std::uint32_t cameraId = confirmed->cameraId;
   std::uint32_t storedCount = 0;
   {
     UniqueCameraHandle camera;
@@ -102,11 +137,18 @@ void CMainDlg::DoOverwrite() {
 
   // A detection while the question was up may have found another camera (or
   // none).
-  if (!StillTheCameraOf(cameraId)) return;
+  if (!StillTheCamera(*confirmed)) return;
+  // The entries the table replaces are saved first; an empty camera has none.
+  std::string savedTo;
+  if (storedCount != 0 && !BackUpCameraTable(*confirmed, savedTo)) return;
   UniqueCameraHandle camera;
-  if (!OpenCameraForCommand(m_detected.Camera().cameraId, AccessControl, camera)) return;
+  if (!OpenCameraForCommand(cameraId, AccessControl, camera)) return;
   const std::uint32_t status = WriteDefectTable(library, camera.Get(), table);
-  if (status != STATUS_OK) MessageBox(WriteFailureText(status), K_CAMERA_ERROR_CAPTION, MB_OK | MB_ICONERROR);
+  if (status != STATUS_OK) {
+    MessageBox(WriteFailureText(status), K_CAMERA_ERROR_CAPTION, MB_OK | MB_ICONERROR);
+    return;
+  }
+  ShowTableChanged("Table written.", savedTo);
 }
 
 void CMainDlg::DoErase() {
@@ -114,17 +156,24 @@ void CMainDlg::DoErase() {
   const CameraLibrary& library = *m_detected.Library();
 
   // The camera the user confirmed erasing: no other is erased.
-  const std::uint32_t cameraId = m_detected.Camera().cameraId;
+  const std::optional<FindCamera> confirmed = m_detected.UsableCamera();
+  if (!confirmed) return;
   if (MessageBox("Confirm erase operation.", "Erase defect table", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
       IDYES) {
     return;
   }
-  if (!StillTheCameraOf(cameraId)) return;
+  if (!StillTheCamera(*confirmed)) return;
+  std::string savedTo;
+  if (!BackUpCameraTable(*confirmed, savedTo)) return;
 
   {
     UniqueCameraHandle camera;
-    if (!OpenCameraForCommand(m_detected.Camera().cameraId, AccessControl, camera)) return;
-    if (!EraseDefectTable(library, camera.Get())) ShowCommunicationFailure();
+    if (!OpenCameraForCommand(confirmed->cameraId, AccessControl, camera)) return;
+    if (!EraseDefectTable(library, camera.Get())) {
+      ShowCommunicationFailure();
+    } else {
+      ShowTableChanged("Table erased.", savedTo);
+    }
   }
   m_defectEdit.Clear();
 }

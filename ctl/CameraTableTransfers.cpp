@@ -59,7 +59,12 @@ int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera,
       return status == STATUS_FORMAT_REFUSED ? CTL_EXIT_DATA_REFUSED : CTL_EXIT_UNREACHABLE;
     }
   }
-  if (!verify) return CTL_EXIT_SUCCESS;
+  const std::string written = CameraPrefix(camera.cameraId) + "the table of " + std::to_string(table.Count()) +
+                              (table.Count() == 1 ? " entry" : " entries") + " was written";
+  if (!verify) {
+    TellMessage(err, written + "; it was not read back.");
+    return CTL_EXIT_SUCCESS;
+  }
 
   DefectTable readBack;
   if (const int status = ReadTableOrTell(library, camera, err, readBack)) return status;
@@ -68,6 +73,7 @@ int WriteTableVerified(const CameraLibrary& library, const ChosenCamera& camera,
     TellMessage(err, CameraPrefix(camera.cameraId) + difference);
     return CTL_EXIT_VERIFY_FAILED;
   }
+  TellMessage(err, written + " and read back equal.");
   return CTL_EXIT_SUCCESS;
 }
 

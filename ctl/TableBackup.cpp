@@ -30,6 +30,8 @@ std::string SafeLabel(const std::string& label) {
   return safe.empty() ? "camera" : safe;
 }
 
+}  // namespace
+
 bool DefaultBackupFolder(std::string& folder) {
   const char* local = std::getenv("LOCALAPPDATA");
   if (local == nullptr || *local == '\0') return false;
@@ -37,7 +39,11 @@ bool DefaultBackupFolder(std::string& folder) {
   return true;
 }
 
-}  // namespace
+bool SaveTableBackup(std::uint32_t cameraId, const std::string& label, const DefectTable& table,
+                     const std::string& folder, std::string& path, std::string& error) {
+  return SaveNewFile(folder, BackupStem(cameraId, label, std::chrono::system_clock::now()), ".txt",
+                     FormatDefectList(table), path, error);
+}
 
 std::string BackupStem(std::uint32_t cameraId, const std::string& label, std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -68,8 +74,7 @@ int BackUpBeforeChange(const ChosenCamera& camera, const DefectTable& current, c
     return CTL_EXIT_OUTPUT_FAILED;
   }
   std::string path, error;
-  if (!SaveNewFile(folder, BackupStem(camera.cameraId, camera.label, std::chrono::system_clock::now()), ".txt",
-                   FormatDefectList(current), path, error)) {
+  if (!SaveTableBackup(camera.cameraId, camera.label, current, folder, path, error)) {
     TellMessage(err, CameraPrefix(camera.cameraId) + "the backup of its table could not be saved: " + error +
                          ". Nothing written.");
     return CTL_EXIT_OUTPUT_FAILED;

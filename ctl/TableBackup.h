@@ -25,6 +25,14 @@ BackupChoice BackupChoiceOf(const ParsedArguments& parsed);
 // the label cut to 40 characters and kept to those every file system takes.
 std::string BackupStem(std::uint32_t cameraId, const std::string& label, std::chrono::system_clock::time_point when);
 
+// %LOCALAPPDATA%\Norrith\backups; false when LOCALAPPDATA is not set.
+bool DefaultBackupFolder(std::string& folder);
+
+// Saves `table` in a new file of `folder` named by BackupStem, for Norrith's
+// Overwrite and Erase as for these commands: false, with why, when it cannot.
+bool SaveTableBackup(std::uint32_t cameraId, const std::string& label, const DefectTable& table,
+                     const std::string& folder, std::string& path, std::string& error);
+
 // The camera holds `current` and is about to hold `next`. When they hold the
 // same entries, tells so, sets `unchanged` and saves nothing. Otherwise saves
 // `current` as the backup (unless it is turned off or empty) and tells where.

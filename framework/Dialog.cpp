@@ -1,5 +1,8 @@
 #include "framework/AfxDialog.h"
 
+#include <exception>
+#include <string>
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, &CDialog::OnOK)
   ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
@@ -85,7 +88,14 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
   }
 
   LRESULT result = 0;
-  const bool handled = dialog->WindowProc(message, wParam, lParam, result);
+  bool handled = true;
+  // Nothing thrown may leave a window procedure: the command is given up and told.
+  try {
+    handled = dialog->WindowProc(message, wParam, lParam, result);
+  } catch (const std::exception& e) {
+    const std::string text = std::string("This could not be done: ") + e.what();
+    ::MessageBoxA(hWnd, text.c_str(), "Norrith", MB_OK | MB_ICONERROR);
+  }
 
   if (message == WM_NCDESTROY) {
     for (CWnd* control : dialog->m_boundControls) control->Detach();

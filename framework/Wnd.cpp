@@ -11,6 +11,13 @@ HWND CWnd::Detach() {
 bool CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   // Handlers may run nested (a message box pumps messages), so the request
   // for default handling belongs to one message only.
+  // A click on a disabled button, or on a window a modal box or file dialog
+  // has disabled, does nothing: only a posted or sent message could bring it.
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam != 0 &&
+      (!::IsWindowEnabled(reinterpret_cast<HWND>(lParam)) || !::IsWindowEnabled(m_hWnd))) {
+    result = 0;
+    return true;
+  }
   const bool outer = m_defaultRequested;
   m_defaultRequested = false;
   bool handled = DispatchMessageMap(message, wParam, lParam, result);

@@ -190,7 +190,8 @@ TEST_F(CtlSim, WriteSendsOverwritesTransfersThenReadsTheTableBack) {
   EXPECT_EQ(result.out, "");
   const std::vector<std::string> backups = Backups();
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(result.err, "Camera 1: its table was saved to " + backups[0] + ".\n");
+  EXPECT_EQ(result.err, "Camera 1: its table was saved to " + backups[0] +
+                            ".\nCamera 1: the table of 140 entries was written and read back equal.\n");
   EXPECT_EQ(ReadFile(backups[0]), "9, 9, 1, 1\r\n");
   EXPECT_EQ(SavedTable(1), KeyOrdered(records));
 
@@ -230,6 +231,7 @@ TEST_F(CtlSim, WriteFromStandardInputWithoutVerifyReadsNothingBack) {
   EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
   EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{5, 49, 1, 1}, {7, 7, 4, 4}}));
   EXPECT_TRUE(CallsOf("ReadMemory").empty());
+  EXPECT_EQ(result.err, "Camera 1: the table of 2 entries was written; it was not read back.\n");
   // After the write only the close follows.
   const std::vector<Call> calls = Calls();
   const auto write =
@@ -320,6 +322,16 @@ TEST_F(CtlSim, WriteFailuresGiveTheirExitStatusAndText) {
     EXPECT_EQ(CallsOf("WriteMemory").size(), c.writes);
     EXPECT_EQ(OpenHandles(), 0);
   }
+}
+
+// On an empty camera there is no backup to tell of: what was done is still said.
+TEST_F(CtlSim, WriteOnAnEmptyCameraSaysTheTableWasWrittenAndReadBack) {
+  WriteFile(config_, Camera(1));
+  const CtlResult result = Run({"write", "-"}, "7, 7, 4, 4\n5, 49, 1, 1\n");
+  EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.err;
+  EXPECT_EQ(SavedTable(1), (std::vector<DefectRecord>{{5, 49, 1, 1}, {7, 7, 4, 4}}));
+  EXPECT_TRUE(Backups().empty());
+  EXPECT_EQ(result.err, "Camera 1: the table of 2 entries was written and read back equal.\n");
 }
 
 // ---- verify --------------------------------------------------------------------

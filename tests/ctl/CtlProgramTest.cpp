@@ -172,7 +172,8 @@ TEST(NorrithCtl, EachExitStatus) {
   };
   const std::string ready = CameraBlock(1, "Brimlet BX-2048", 2048, 1536, 256, "  defect 1, 1, 1, 1\n");
   const Case cases[] = {
-      {"written", ready, "write --no-backup -", "2, 2, 2, 2\n", 0, ""},
+      {"written", ready, "write --no-backup -", "2, 2, 2, 2\n", 0,
+       "Camera 1: the table of 1 entry was written and read back equal.\n"},
       // A read that fails is no end of the table.
       {"standard input cannot be read", ready, "write -", "2, 2, 2, 2\n", 2, "Cannot read standard input.\n",
        Refusing::Input},
@@ -290,7 +291,8 @@ TEST(NorrithCtl, TheBackupBeforeAWriteIsWhatReadPrintsAndWritesItBack) {
   EXPECT_EQ(folder.SavedTable(1), (std::vector<DefectRecord>{{1, 1, 1, 1}}));
   const std::vector<std::string> backups = Backups(folder);
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(written.err, "Camera 1: its table was saved to " + backups[0] + ".\n");
+  EXPECT_EQ(written.err, "Camera 1: its table was saved to " + backups[0] +
+                             ".\nCamera 1: the table of 1 entry was written and read back equal.\n");
   std::ifstream in(backups[0], std::ios::binary);
   std::ostringstream backup;
   backup << in.rdbuf();
@@ -351,7 +353,8 @@ TEST(NorrithCtl, PathsOutsideTheSystemCodePage) {
   const std::vector<std::string> backups = folder.Names(japanese + "\\backups");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(folder.ReadTextFile(japanese + "\\backups\\" + backups[0]), "5, 49, 1, 1\r\n");
-  EXPECT_EQ(result.err, "Camera 1: its table was saved to " + japanese + "\\backups\\" + backups[0] + ".\n");
+  EXPECT_EQ(result.err, "Camera 1: its table was saved to " + japanese + "\\backups\\" + backups[0] +
+                            ".\nCamera 1: the table of 1 entry was written and read back equal.\n");
 
   const std::string readName = japanese + "\\\xE8\xAA\xAD\xE5\x8F\x96 01.txt";  // 読取 01.txt
   result = folder.Run("read -o \"" + readName + "\"");

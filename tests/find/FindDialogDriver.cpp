@@ -42,9 +42,10 @@ FindDialog::FindDialog(const NorrithSession& session) {
 }
 
 void FindDialog::Add(int listId, const std::vector<std::string>& paths) const {
+  // Paths are UTF-8: sent as UTF-16, a name no code page of this process can spell arrives whole.
   for (const std::string& path : paths) {
-    const std::string row = FrameRow(path);
-    ::SendMessageA(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    const std::wstring row = WideText(FrameRow(path));
+    ::SendMessageW(Item(listId), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
 }
 
@@ -61,9 +62,9 @@ std::string FindDialog::Row(int listId, int index) const {
   const LRESULT copied =
       ::SendMessageW(Item(listId), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&wide[0]));
   wide.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
-  std::string text(wide.size() * 2 + 1, '\0');
+  std::string text(wide.size() * 3 + 1, '\0');
   text.resize(
-      static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+      static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
                                                      static_cast<int>(text.size()), nullptr, nullptr)));
   return text;
 }

@@ -63,8 +63,8 @@ class FindDialogFaults : public ::testing::Test {
   }
 
   // What norrithctl find gives for these frames and camera 1's limits and table.
-  std::string ExpectedTable() const {
-    std::string arguments = "find --camera 1 --dark";
+  std::string ExpectedTable(bool withCamera = true) const {
+    std::string arguments = withCamera ? "find --camera 1 --dark" : "find --dark";
     for (const std::string& path : darks_) arguments += " \"" + path + "\"";
     arguments += " --flat";
     for (const std::string& path : flats_) arguments += " \"" + path + "\"";
@@ -74,6 +74,29 @@ class FindDialogFaults : public ::testing::Test {
   }
 
   bool MainEnabled() const { return ::IsWindowEnabled(session_->Dialog()) != FALSE; }
+
+  // Runs camsim's link events, each detection awaited before the next event comes.
+  void LinkEvents(const std::vector<std::string>& events) const {
+    for (const std::string& arguments : events) {
+      const std::size_t detections = session_->CallsOf("ListCameras").size();
+      ASSERT_EQ(session_->RunCamsim(arguments), 0) << arguments;
+      ASSERT_TRUE(session_->WaitForCalls("ListCameras", detections + 1, 3s)) << arguments;
+    }
+    ASSERT_TRUE(session_->Settle());
+  }
+
+  // Clicks "Use this table" and waits for the find dialog's question.
+  void UseExpectingBox(MessageBoxInfo& box) const {
+    ASSERT_TRUE(find_->Click(IDC_FIND_USE_TABLE));
+    ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find_->Hwnd(), box, 10s));
+  }
+
+  // The find dialog answered No: it stays, and the main dialog's box is as it was.
+  void ExpectNothingUsed() const {
+    ASSERT_TRUE(session_->Settle());
+    EXPECT_FALSE(find_->Gone());
+    EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
+  }
 
   std::unique_ptr<CtlFolder> folder_;
   std::unique_ptr<NorrithSession> session_;
@@ -177,6 +200,8 @@ TEST_F(FindDialogFaults, ASlowCameraTableHoldsUpTheRunNotTheWindow) {
   EXPECT_FALSE(MainEnabled());
   ASSERT_TRUE(find_->Click(IDC_FIND_STOP));
   EXPECT_TRUE(Answers(find_->Hwnd()));
+  // What the stop waits for is said.
+  EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Cancelling... waiting for the camera's table, which is still being read.");
   // The transfer under way ends in its time; then the run stops with nothing.
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Enabled(IDC_FIND_RUN); }, 30s));
   EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Cancelled.");
@@ -189,6 +214,10 @@ TEST_F(FindDialogFaults, ASlowCameraTableHoldsUpTheRunNotTheWindow) {
   DWORD_PTR answer = 0;
   ASSERT_TRUE(::SendMessageTimeoutA(find_->Hwnd(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 1000, &answer));
   EXPECT_EQ(answer, 1u);
+  // Focus is not left on the disabled Cancel, where Tab and Esc would do nothing.
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_FALSE(find_->Enabled(IDC_FIND_STOP));
+  EXPECT_EQ(session_->Focus(), find_->Item(IDCANCEL));
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Enabled(IDC_FIND_RUN); }, 30s));
   EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Stopped: Windows is ending the session.");
 
@@ -237,6 +266,7 @@ struct LinkCase {
   const char* mainStatus;           // the main dialog's status after them
   const char* limitsText;           // and the find dialog's limits line
   AtUse atUse;
+  const char* why = "";  // what the question says of the camera there now
 };
 
 class FindDialogLinkEvents : public FindDialogFaults, public ::testing::WithParamInterface<LinkCase> {};
@@ -280,6 +310,7 @@ TEST_P(FindDialogLinkEvents, TheTableGoesOnlyToTheCameraItWasFoundForUnlessTheUs
   } else {
     EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_EQ(box.defaultButton, IDNO);
+    EXPECT_THAT(box.text, HasSubstr(c.why));
     NorrithSession::Answer(box, IDNO);
   }
   ASSERT_TRUE(session_->Settle());
@@ -312,13 +343,33 @@ INSTANTIATE_TEST_SUITE_P(
                           "Brimlet-BX-320b found.\n",
                           "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, "
                           "room for 64 pixel / 42 column / 32 cluster entries",
-                          AtUse::Asked},
-                      LinkCase{"Detached", {"detach 1"}, "0 cameras found.", "No usable camera", AtUse::Asked},
+                          AtUse::Asked,
+                          "Camera Brimlet-BX-320b is connected now."},
+                      LinkCase{"Detached",
+                               {"detach 1"},
+                               "0 cameras found.",
+                               "No usable camera",
+                               AtUse::Asked,
+                               "No camera is connected now."},
                       LinkCase{"Locked",
                                {"lock 1"},
                                "Brimlet BX-320 found.\nAnother program has locked this camera.",
                                "No usable camera",
-                               AtUse::Asked},
+                               AtUse::Asked,
+                               "Camera Brimlet BX-320 is connected now, but cannot be used: Another program has "
+                               "locked this camera."},
+                      LinkCase{"TwoAttached",
+                               {"attach 2 label=Brimlet-BX-320c width=320 height=240 capacity=64 support=4"},
+                               "2 cameras found.  Too many.",
+                               "No usable camera",
+                               AtUse::Asked,
+                               "2 cameras are connected now: a table goes only to a camera connected alone."},
+                      LinkCase{"BackWithLessRoom",
+                               {"detach 1", "attach 1 capacity=32"},
+                               "Brimlet BX-320 found.\n",
+                               "room for 32 pixel",
+                               AtUse::Asked,
+                               "Camera Brimlet BX-320 is connected now, with room for 32 pixel"},
                       LinkCase{"DetachedAndBack",
                                {"detach 1", "attach 1"},
                                "Brimlet BX-320 found.\n",
@@ -326,5 +377,128 @@ INSTANTIATE_TEST_SUITE_P(
                                "room for 64 pixel / 42 column / 32 cluster entries",
                                AtUse::Used}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A table found while no camera could be used keeps no camera's table: once
+// a camera is usable, it goes in only after a question naming what the
+// camera holds that the table leaves out.
+struct WithoutCameraCase {
+  const char* name;
+  std::vector<std::string> atFind;  // the link events before Find
+  std::vector<std::string> atUse;   // and after it
+};
+
+class FindDialogWithoutCamera : public FindDialogFaults, public ::testing::WithParamInterface<WithoutCameraCase> {};
+
+TEST_P(FindDialogWithoutCamera, TheCamerasOwnEntriesAreNamedBeforeTheTableGoesIn) {
+  const WithoutCameraCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LinkEvents(c.atFind));
+  ASSERT_NO_FATAL_FAILURE(FindAResult());
+  EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Done.");
+  ASSERT_NO_FATAL_FAILURE(LinkEvents(c.atUse));
+  EXPECT_THAT(find_->Text(IDC_FIND_LIMITS), HasSubstr("Camera Brimlet BX-320 gives the limits"));
+
+  MessageBoxInfo box;
+  ASSERT_NO_FATAL_FAILURE(UseExpectingBox(box));
+  EXPECT_THAT(box.text, HasSubstr("This table was found without a camera"));
+  EXPECT_THAT(box.text, HasSubstr("It holds 1 entry this table leaves out: \"300, 7, 1, 1\"."));
+  EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_EQ(box.defaultButton, IDNO);
+  NorrithSession::Answer(box, IDNO);
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingUsed());
+
+  // Said yes to, the table as the frames alone gave it.
+  ASSERT_NO_FATAL_FAILURE(UseExpectingBox(box));
+  NorrithSession::Answer(box, IDYES);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Gone(); }));
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), ExpectedTable(false));
+  EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindDialogWithoutCamera,
+    ::testing::Values(WithoutCameraCase{"Detached", {"detach 1"}, {"attach 1"}},
+                      WithoutCameraCase{"Locked", {"lock 1"}, {"unlock 1"}},
+                      WithoutCameraCase{"TwoAttached",
+                                        {"attach 2 label=Brimlet-BX-320c width=320 height=240 capacity=64 support=4"},
+                                        {"detach 2"}}),
+    [](const ::testing::TestParamInfo<WithoutCameraCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FindDialogFaults, ATableFoundWithoutACameraAsksUnderASmallerSensor) {
+  ASSERT_NO_FATAL_FAILURE(LinkEvents({"detach 1"}));
+  ASSERT_NO_FATAL_FAILURE(FindAResult());
+  // An empty camera: nothing of its own to lose, but the table's lines reach past its sensor.
+  ASSERT_NO_FATAL_FAILURE(LinkEvents({"attach 3 label=Brimlet-BX-160 width=160 height=120 capacity=64 support=4"}));
+  MessageBoxInfo box;
+  ASSERT_NO_FATAL_FAILURE(UseExpectingBox(box));
+  EXPECT_THAT(box.text, HasSubstr("Camera Brimlet-BX-160 (160 x 120 pixels) is connected now."));
+  EXPECT_THAT(box.text, testing::ContainsRegex("[0-9]+ entr(y lies|ies lie) outside its sensor: \""));
+  EXPECT_THAT(box.text, testing::Not(HasSubstr("leaves out")));
+  NorrithSession::Answer(box, IDNO);
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingUsed());
+}
+
+// Another program changes the camera's table after Find: the table the run
+// kept is no longer what the camera holds, and the user hears of it.
+TEST_F(FindDialogFaults, ACameraTableChangedAfterFindIsNamedBeforeTheTableGoesIn) {
+  ASSERT_NO_FATAL_FAILURE(FindAResult());
+  const std::string added = CameraBlock(1, K_CAMERA_LABEL, 320, 240, 64,
+                                        std::string(K_KEPT_ENTRY) +
+                                            "  defect 20, 30, 1, 1\n  sensor seed 21\n  sensor strength 15 40\n"
+                                            "  sensor hot 6\n");
+  session_->RewriteDescription(added);
+  ::Sleep(300);  // the library takes in its file's changes every 25 ms
+  MessageBoxInfo box;
+  ASSERT_NO_FATAL_FAILURE(UseExpectingBox(box));
+  EXPECT_THAT(box.text, HasSubstr("The table of camera Brimlet BX-320 changed after Find: it holds 2 entries, the run "
+                                  "kept 1 entry."));
+  EXPECT_THAT(box.text, HasSubstr("\"20, 30, 1, 1\""));
+  EXPECT_EQ(box.defaultButton, IDNO);
+  NorrithSession::Answer(box, IDNO);
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingUsed());
+
+  // The camera holds what the run kept again: no question.
+  session_->RewriteDescription(SensorCamera());
+  ::Sleep(300);
+  ASSERT_TRUE(find_->Click(IDC_FIND_USE_TABLE));
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Gone(); })) << session_->AnyMessageBox();
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), ExpectedTable());
+}
+
+// The answer was for the camera connected when it was asked: another that
+// comes during the question is checked again before the table goes in.
+TEST_F(FindDialogFaults, AnAnswerHoldsOnlyForTheCameraItWasAskedAbout) {
+  ASSERT_NO_FATAL_FAILURE(FindAResult());
+  ASSERT_NO_FATAL_FAILURE(
+      LinkEvents({"detach 1", "attach 4 label=Brimlet-BX-320b width=320 height=240 capacity=64 support=4"}));
+  MessageBoxInfo box;
+  ASSERT_NO_FATAL_FAILURE(UseExpectingBox(box));
+  EXPECT_THAT(box.text, HasSubstr("Camera Brimlet-BX-320b is connected now."));
+  // While the question is up, that camera leaves and one of another sensor arrives.
+  ASSERT_NO_FATAL_FAILURE(
+      LinkEvents({"detach 4", "attach 3 label=Brimlet-BX-640 width=640 height=480 capacity=64 support=4"}));
+  EXPECT_TRUE(::IsWindow(box.hwnd));
+  NorrithSession::Answer(box, IDYES);
+  MessageBoxInfo refusal;
+  ASSERT_TRUE(NorrithSession::WaitUntil(
+      [&] { return NorrithSession::WaitForMessageBoxOf(find_->Hwnd(), refusal, 100ms) && refusal.hwnd != box.hwnd; }));
+  EXPECT_THAT(refusal.text, HasSubstr("Camera Brimlet-BX-640 has a sensor of 640 x 480 pixels"));
+  EXPECT_EQ(refusal.buttons, std::vector<int>{IDOK});
+  NorrithSession::Answer(refusal, IDOK);
+  ASSERT_NO_FATAL_FAILURE(ExpectNothingUsed());
+  EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+}
+
+// A click posted to a button the dialog has disabled does nothing.
+TEST_F(FindDialogFaults, APostedCancelWithNoRunDoesNothing) {
+  ASSERT_NO_FATAL_FAILURE(FindAResult());
+  ASSERT_FALSE(find_->Enabled(IDC_FIND_STOP));
+  ::PostMessageA(find_->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_FIND_STOP, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(find_->Item(IDC_FIND_STOP)));
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Done.");
+  EXPECT_TRUE(find_->Enabled(IDC_FIND_USE_TABLE));
+}
 
 }  // namespace

@@ -321,6 +321,8 @@ TEST(NorrithCtlFind, WriteGivesTheCameraTheFoundTableAroundItsOwnAndVerifies) {
   EXPECT_EQ(Records(result.out), expected);
   EXPECT_EQ(folder.SavedTable(1), expected);
   EXPECT_THAT(result.err, HasSubstr("kept: 1 entries (the room of 1 pixel entry) from camera 1's table"));
+  EXPECT_THAT(result.err, testing::EndsWith("Camera 1: the table of " + std::to_string(expected.size()) +
+                                            " entries was written and read back equal.\n"));
   const std::vector<LoggedCall> calls = folder.Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front().function, "Startup");

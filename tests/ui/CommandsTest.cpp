@@ -1,6 +1,9 @@
 // Read, Overwrite and Erase end to end: the real dialog against the
 // simulated camera, checked through the camera's state and its call log.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -166,6 +169,9 @@ TEST_F(Commands, OverwriteOfAnEmptyCameraWritesWithoutAsking) {
   EXPECT_EQ(opens[opens.size() - 1].Arg("mode"), "4");
   EXPECT_EQ(opens[opens.size() - 2].Arg("mode"), "4");
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "10, 20, 3, 1\r\n5, 49, 1, 1\r\n\r\n7, 7, 4, 4\r\n");
+  // Nothing was replaced, so nothing was saved; the status line says what was done.
+  EXPECT_TRUE(session_->Backups().empty());
+  EXPECT_EQ(session_->Text(IDC_STATUS), "Table written. The camera's table was empty.");
 }
 
 TEST_F(Commands, OverwriteOfAFilledCameraAsksAndOnlyOkWrites) {
@@ -236,6 +242,76 @@ TEST_F(Commands, ReadThenOverwriteWritesTheSameEntriesBack) {
   const auto writes = session_->CallsOf("WriteMemory");
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].Arg("data"), "000300040005000100090009000100050064006400020002ffffffff00000000");
+}
+
+// ---- Backups ---------------------------------------------------------------
+
+// Overwrite and Erase save the table they replace where norrithctl saves its
+// backups, under the same name, and the status line says where it went.
+TEST_F(Commands, OverwriteAndEraseBackUpTheTableTheyReplace) {
+  struct Case {
+    const char* name;
+    int button;
+    const char* question;
+    const char* caption;
+    int answer;
+    const char* done;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"overwrite",
+       IDC_OVERWRITE,
+       K_OVERWRITE_QUESTION,
+       "Overwrite defect table",
+       IDOK,
+       "Table written.",
+       {"2, 2, 2, 2"}},
+      {"erase", IDC_ERASE, "Confirm erase operation.", "Erase defect table", IDYES, "Table erased.", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(CameraWith(Defects({"9, 9, 1, 5", "3, 4, 5, 1"})));
+    session_->SetEditText("2, 2, 2, 2\r\n");
+    ClickExpectingBox(c.button, c.question, c.caption, c.answer);
+    EXPECT_EQ(StoredDefects(*session_), c.stored);
+    const std::vector<std::string> backups = session_->Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    // What Read gave before, byte for byte: norrithctl write takes it back.
+    EXPECT_EQ(ReadWholeFile(backups[0]), "3, 4, 5, 1\r\n9, 9, 1, 5\r\n");
+    EXPECT_THAT(backups[0].substr(backups[0].rfind('\\') + 1),
+                testing::MatchesRegex("1_Brimlet BX-2048_[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z\\.txt"));
+    EXPECT_EQ(session_->Text(IDC_STATUS), std::string(c.done) + " Old table saved to " + backups[0] + ".");
+    session_.reset();
+  }
+}
+
+TEST_F(Commands, NothingIsReplacedWhenTheBackupCannotBeSaved) {
+  for (int button : {IDC_OVERWRITE, IDC_ERASE}) {
+    SCOPED_TRACE(button);
+    Start(CameraWith(Defects({"1, 1, 1, 1"})));
+    // A file where the backup folder would be made.
+    {
+      std::ofstream blocker(session_->LocalAppData() + "\\Norrith", std::ios::binary);
+      blocker << "a file where the folder would be";
+    }
+    session_->SetEditText("2, 2, 2, 2\r\n");
+    auto click = session_->Click(button);
+    ASSERT_TRUE(click);
+    MessageBoxInfo question;
+    ASSERT_TRUE(session_->WaitForMessageBox(question));
+    NorrithSession::Answer(question, button == IDC_OVERWRITE ? IDOK : IDYES);
+    MessageBoxInfo failure;
+    ASSERT_TRUE(NorrithSession::WaitUntil(
+        [&] { return session_->WaitForMessageBox(failure, 100ms) && failure.hwnd != question.hwnd; }));
+    EXPECT_THAT(failure.text, testing::StartsWith("The camera's table could not be backed up: "));
+    EXPECT_THAT(failure.text, testing::EndsWith(". Nothing was changed."));
+    NorrithSession::Answer(failure, IDOK);
+    ASSERT_TRUE(click->WaitDone());
+    EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+    EXPECT_EQ(StoredDefects(*session_), std::vector<std::string>{"1, 1, 1, 1"});
+    EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "2, 2, 2, 2\r\n");
+    session_.reset();
+  }
 }
 
 // ---- Erase -----------------------------------------------------------------
@@ -314,6 +390,17 @@ TEST_F(Commands, DetectionRunsInsideAConfirmationAndOnlyTheConfirmedCameraIsTouc
       {"overwrite, camera left", IDC_OVERWRITE, IDOK, {"detach 1"}, "0 cameras found."},
       {"overwrite, camera swapped", IDC_OVERWRITE, IDOK, {"detach 1", other}, "Brimlet-Other found.\n"},
       {"erase, camera swapped", IDC_ERASE, IDYES, {"detach 1", other}, "Brimlet-Other found.\n"},
+      // The same id and label, another sensor: the lines were checked against the old one.
+      {"overwrite, same id with another sensor",
+       IDC_OVERWRITE,
+       IDOK,
+       {"detach 1", "attach 1 width=640 height=480"},
+       "Brimlet BX-2048 found.\n"},
+      {"erase, same id with another capacity",
+       IDC_ERASE,
+       IDYES,
+       {"detach 1", "attach 1 capacity=64"},
+       "Brimlet BX-2048 found.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +411,12 @@ TEST_F(Commands, DetectionRunsInsideAConfirmationAndOnlyTheConfirmedCameraIsTouc
     MessageBoxInfo question;
     ASSERT_TRUE(session_->WaitForMessageBox(question));
 
-    for (const std::string& command : c.camsim) ASSERT_EQ(session_->RunCamsim(command), 0);
+    // Each event's detection is awaited: the last status may be the first one's too.
+    for (const std::string& command : c.camsim) {
+      const std::size_t detections = session_->CallsOf("ListCameras").size();
+      ASSERT_EQ(session_->RunCamsim(command), 0);
+      ASSERT_TRUE(session_->WaitForCalls("ListCameras", detections + 1, 3s)) << command;
+    }
     ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session_->Text(IDC_STATUS) == c.status; }, 2s));
     EXPECT_TRUE(::IsWindow(question.hwnd)) << "the question is still up";
 
@@ -336,6 +428,7 @@ TEST_F(Commands, DetectionRunsInsideAConfirmationAndOnlyTheConfirmedCameraIsTouc
     NorrithSession::Answer(failure, IDOK);
     ASSERT_TRUE(click->WaitDone());
     EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+    EXPECT_EQ(StoredDefects(*session_), std::vector<std::string>{"1, 1, 1, 1"});
     for (const LoggedCall& open : session_->CallsOf("OpenCamera")) {
       if (open.Arg("id") == "2") {
         EXPECT_EQ(open.Arg("mode"), "2") << "camera 2 was only observed";

@@ -80,6 +80,14 @@ std::string ReadWholeFile(const std::string& path) {
   return out.str();
 }
 
+std::wstring WideText(const std::string& utf8) {
+  std::wstring wide(utf8.size() + 1, L'\0');
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                                           static_cast<int>(wide.size()));
+  wide.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return wide;
+}
+
 std::string ProgramFolder() {
   char path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -136,7 +144,19 @@ void NorrithSession::MakeFolder() {
 
 std::string NorrithSession::WorkFolder() const { return Join(folder_, "work"); }
 
-NorrithSession::NorrithSession(const std::string& description, LibraryPlacement placement) {
+std::string NorrithSession::LocalAppData() const { return Join(folder_, "local"); }
+
+std::vector<std::string> NorrithSession::Backups() const {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(LocalAppData() + "\\Norrith\\backups", error))
+    paths.push_back(entry.path().string());
+  return paths;
+}
+
+NorrithSession::NorrithSession(const std::string& description, LibraryPlacement placement,
+                               const std::string& tempFolder)
+    : tempFolder_(tempFolder) {
   MakeFolder();
   const std::string programFolder = Join(folder_, "program");
   const std::string workFolder = WorkFolder();
@@ -167,13 +187,28 @@ NorrithSession::NorrithSession(const InstalledNorrith& installed) {
 }
 
 void NorrithSession::Start(const std::string& exe) {
+  // Backups of the camera's table go to this session's own folder.
+  ::CreateDirectoryA(LocalAppData().c_str(), nullptr);
+  ::SetEnvironmentVariableA("LOCALAPPDATA", LocalAppData().c_str());
   ::SetEnvironmentVariableA("TAVLIN_SIM_CONFIG", descriptionPath_.c_str());
   ::SetEnvironmentVariableA("TAVLIN_SIM_LOG", logPath_.c_str());
+  // Norrith's temporary folder, given in its environment only.
+  std::vector<std::pair<const wchar_t*, std::wstring>> kept;
+  if (!tempFolder_.empty()) {
+    for (const wchar_t* name : {L"TEMP", L"TMP"}) {
+      wchar_t value[MAX_PATH + 1] = {};
+      ::GetEnvironmentVariableW(name, value, MAX_PATH);
+      kept.emplace_back(name, value);
+      ::SetEnvironmentVariableW(name, WideText(tempFolder_).c_str());
+    }
+  }
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   std::string commandLine = "\"" + exe + "\"";
-  if (!::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, WorkFolder().c_str(),
-                        &startup, &process_)) {
+  const BOOL started = ::CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                        WorkFolder().c_str(), &startup, &process_);
+  for (const auto& [name, value] : kept) ::SetEnvironmentVariableW(name, value.c_str());
+  if (!started) {
     ADD_FAILURE() << "cannot start " << exe << ": error " << ::GetLastError();
     return;
   }

@@ -76,7 +76,9 @@ class NorrithSession {
   // Copies Norrith.exe into a folder of this session's own, writes
   // `description` as the simulated cameras' file there, then starts Norrith
   // and waits for its dialog.
-  explicit NorrithSession(const std::string& description, LibraryPlacement placement = LibraryPlacement::Beside);
+  // `tempFolder` (UTF-8), when given, is Norrith's TEMP and TMP; this process keeps its own.
+  explicit NorrithSession(const std::string& description, LibraryPlacement placement = LibraryPlacement::Beside,
+                          const std::string& tempFolder = "");
   // Starts that Norrith.exe where it is, with whatever library lies beside it.
   explicit NorrithSession(const InstalledNorrith& installed);
   ~NorrithSession();  // closes the dialog, or kills Norrith and fails
@@ -86,6 +88,9 @@ class NorrithSession {
   HWND Item(int id) const { return ::GetDlgItem(dialog_, id); }
   const std::string& Folder() const { return folder_; }
   const std::string& DescriptionPath() const { return descriptionPath_; }
+  // %LOCALAPPDATA% of the started Norrith, and the table backups saved under it.
+  std::string LocalAppData() const;
+  std::vector<std::string> Backups() const;
 
   std::string Text(int id) const;
   // Any window's text, asked across processes.
@@ -137,12 +142,16 @@ class NorrithSession {
   void Start(const std::string& exe);
 
   std::string folder_;
+  std::string tempFolder_;
   std::string descriptionPath_;
   std::string logPath_;
   PROCESS_INFORMATION process_{};
   HWND dialog_ = nullptr;
   bool exited_ = false;
 };
+
+// UTF-8 to UTF-16, for the wide functions.
+std::wstring WideText(const std::string& utf8);
 
 // The folder holding this test program, Norrith.exe, Tavlin.dll and camsim.exe.
 std::string ProgramFolder();

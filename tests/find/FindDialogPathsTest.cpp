@@ -1,0 +1,142 @@
+// The find dialog with every path it touches outside ASCII: frames in
+// folders named with é, Ω and 日本, a user's temporary folder with an accent,
+// and a map saved to such a folder through the file dialog.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/resource.h"
+#include "tests/ctl/CtlFolder.h"
+#include "tests/find/FindDialogDriver.h"
+#include "tests/ui/SimCameras.h"
+
+namespace {
+
+constexpr char K_ACCENTED[] = "frames-\xC3\xA9";                                       // frames-é
+constexpr char K_FAR[] = "frames-\xC3\x84\xC3\x96-\xCE\xA9-\xE6\x97\xA5\xE6\x9C\xAC";  // frames-ÄÖ-Ω-日本
+constexpr char K_USER_TEMP[] = "Zo\xC3\xA9\\AppData\\Local\\Temp";                     // Zoé\...
+constexpr char K_MAP_FOLDER[] = "out-\xC3\xA9";                                        // out-é
+
+std::string SensorCamera() {
+  return CameraBlock(1, "Brimlet BX-320", 320, 240, 64,
+                     "  defect 300, 7, 1, 1\n  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n");
+}
+
+struct OwnedWindows {
+  HWND owner;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOwnedDialogs(HWND hwnd, LPARAM lParam) {
+  auto* owned = reinterpret_cast<OwnedWindows*>(lParam);
+  char cls[16] = {};
+  ::GetClassNameA(hwnd, cls, sizeof cls);
+  if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == owned->owner && ::IsWindowVisible(hwnd)) {
+    owned->found.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+// The dialogs (file dialogs and boxes) the window owns.
+std::vector<HWND> OwnedDialogs(HWND owner) {
+  OwnedWindows owned{owner, {}};
+  ::EnumWindows(&CollectOwnedDialogs, reinterpret_cast<LPARAM>(&owned));
+  return owned.found;
+}
+
+bool ExistsWide(const std::string& utf8) {
+  return ::GetFileAttributesW(WideText(utf8).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// How many names in a folder start with `prefix`.
+int NamesStartingWith(const std::string& folder, const std::string& prefix) {
+  int names = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(WideText(folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::wstring(found.cFileName).rfind(WideText(prefix), 0) == 0) ++names;
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+TEST(FindDialogPaths, FramesTheTemporaryFolderAndTheMapMayBeNamedInAnyScript) {
+  CtlFolder folder(SensorCamera());
+  const CtlResult taken = folder.RunCamsim("frames 1 --dark 3 --flat 3 --out frames");
+  ASSERT_EQ(taken.status, 0) << taken.err;
+  // The darks in one folder, the flats in the other, copied byte for byte.
+  folder.MakeFolder(K_ACCENTED);
+  folder.MakeFolder(K_FAR);
+  folder.MakeFolder(K_MAP_FOLDER);
+  folder.MakeFolder(K_USER_TEMP);
+  std::vector<std::string> darks, flats;
+  for (int i = 1; i <= 3; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "dark-%03d.pgm", i);
+    folder.WriteTextFile(std::string(K_FAR) + "\\" + name, folder.ReadTextFile(std::string("frames\\") + name));
+    darks.push_back(folder.File(std::string(K_FAR) + "\\" + name));
+    std::snprintf(name, sizeof name, "flat-%03d.pgm", i);
+    folder.WriteTextFile(std::string(K_ACCENTED) + "\\" + name, folder.ReadTextFile(std::string("frames\\") + name));
+    flats.push_back(folder.File(std::string(K_ACCENTED) + "\\" + name));
+  }
+  std::string arguments = "find --camera 1 --dark";
+  for (const std::string& path : darks) arguments += " \"" + path + "\"";
+  arguments += " --flat";
+  for (const std::string& path : flats) arguments += " \"" + path + "\"";
+  const CtlResult expected = folder.Run(arguments);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  const std::string temp = folder.File(K_USER_TEMP);
+  NorrithSession session(SensorCamera(), LibraryPlacement::Beside, temp);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return session.Enabled(IDC_READ); })) << session.Text(IDC_STATUS);
+  session.SetEditText("unsaved text\r\n");
+  FindDialog find(session);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  find.Add(IDC_FIND_DARK_LIST, darks);
+  find.Add(IDC_FIND_FLAT_LIST, flats);
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 0), "dark-001.pgm\t" + folder.File(K_FAR));
+  ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+  ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE) << "; " << session.AnyMessageBox();
+  EXPECT_EQ(NamesStartingWith(temp, "Norrith-find-"), 1) << "the run's map and report are in TEMP";
+
+  // Save map, to a folder named with é, through the file dialog.
+  ASSERT_TRUE(find.Click(IDC_FIND_SAVE_MAP));
+  HWND chooser = nullptr;
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] {
+    const std::vector<HWND> owned = OwnedDialogs(find.Hwnd());
+    chooser = owned.empty() ? nullptr : owned.front();
+    return chooser != nullptr;
+  }));
+  // A click posted past the disabled find dialog opens no second file dialog.
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_FIND_SAVE_REPORT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(find.Item(IDC_FIND_SAVE_REPORT)));
+  ASSERT_TRUE(session.Settle());
+  EXPECT_EQ(OwnedDialogs(find.Hwnd()).size(), 1u);
+  const std::string map = folder.File(std::string(K_MAP_FOLDER) + "\\map.svg");
+  constexpr int K_FILE_NAME_BOX = 0x47c;
+  ::SendMessageW(::GetDlgItem(chooser, K_FILE_NAME_BOX), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(WideText(map).c_str()));
+  ::PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !::IsWindow(chooser); }, 10s));
+  ASSERT_TRUE(session.Settle());
+  EXPECT_TRUE(OwnedDialogs(find.Hwnd()).empty()) << "no second dialog came after the first";
+  EXPECT_TRUE(ExistsWide(map));
+  EXPECT_THAT(folder.ReadTextFile(std::string(K_MAP_FOLDER) + "\\map.svg"), testing::HasSubstr("<svg"));
+  EXPECT_TRUE(::IsWindowEnabled(find.Hwnd()));
+
+  ASSERT_TRUE(find.Click(IDC_FIND_USE_TABLE));
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); })) << session.AnyMessageBox();
+  ASSERT_TRUE(session.Settle());
+  EXPECT_EQ(session.Text(IDC_DEFECT_EDIT), expected.out);
+  // The dialog's folder went with it; nothing of it is left in TEMP.
+  EXPECT_EQ(NamesStartingWith(temp, "Norrith-find-"), 0);
+  EXPECT_TRUE(session.CloseWithCloseBox());
+  EXPECT_TRUE(session.WaitForExit());
+}
+
+}  // namespace
