@@ -37,7 +37,7 @@ std::vector<std::string> SplitSelectedFiles(const char* buffer, std::size_t size
   return files;
 }
 
-std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& error) {
+std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& folder, std::string& error) {
   std::string buffer(K_SELECTION_BUFFER, '\0');
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof(ofn);
@@ -47,6 +47,7 @@ std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::st
   ofn.lpstrFile = &buffer[0];
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.lpstrTitle = title;
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   ofn.Flags =
       OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetOpenFileNameA(&ofn)) {
@@ -55,7 +56,9 @@ std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::st
     }
     return {};
   }
-  return SplitSelectedFiles(buffer.data(), buffer.size());
+  std::vector<std::string> files = SplitSelectedFiles(buffer.data(), buffer.size());
+  if (!files.empty()) folder = files.front().substr(0, files.front().find_last_of("\\/"));
+  return files;
 }
 
 namespace {

@@ -11,7 +11,9 @@
 
 // Frame files, several at once; empty when the user cancelled. error is set
 // when the choice could not be taken (too many names for the buffer).
-std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& error);
+// `folder` is where the dialog opens ("" for the system's choice); it
+// becomes the folder of the files chosen.
+std::vector<std::string> ChooseFrameFiles(HWND owner, const char* title, std::string& folder, std::string& error);
 // Where to save an SVG map; "" when the user cancelled.
 std::string ChooseMapFile(HWND owner);
 // Where to save the HTML report; "" when the user cancelled.

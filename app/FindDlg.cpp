@@ -313,8 +313,6 @@ LRESULT CFindDlg::OnFindDone(WPARAM, LPARAM) {
   m_haveResult = true;
   m_summary.SetWindowText(WithCrLf(outcome.messages).c_str());
   m_longest.SetWindowText(LongestExposureCovered(outcome.messages).c_str());
-  m_saveMapButton.EnableWindow(TRUE);
-  m_openReportButton.EnableWindow(TRUE);
   m_saveReportButton.EnableWindow(TRUE);
   ShowResultPhase();
   FocusOn(ResultCurrent() ? m_useButton.m_hWnd : m_findButton.m_hWnd);

@@ -67,8 +67,11 @@ class CFindDlg : public CDialog {
  private:
   void AddFiles(CListBox& list, const char* title);
   void RemoveSelected(CListBox& list);
-  // A frame file's row, or a folder's frame files.
-  void AddPath(CListBox& list, const std::string& path);
+  // A frame file's row, or a folder's frame files; those listed already go to `repeated`.
+  void AddPath(CListBox& list, const std::string& path, std::vector<std::string>& repeated);
+  // Whether either list holds the file.
+  bool Listed(const std::string& path) const;
+  void TellRepeated(const std::vector<std::string>& repeated);
   void ShowCounts();
   std::vector<std::string> ListedFiles(const CListBox& list) const;
   // The dark frames by their stated exposures, and the exposure of use,
@@ -114,8 +117,9 @@ class CFindDlg : public CDialog {
   // The camera the result was found for, with its limits and kept table;
   // none when it was found from the frames alone.
   std::optional<FindCamera> m_resultCamera;
-  std::string m_mapPath;     // the last run's map, in m_temp
-  std::string m_reportPath;  // and its report
+  std::string m_darkFolder, m_flatFolder;  // where each list's Add last chose frames
+  std::string m_mapPath;                   // the last run's map, in m_temp
+  std::string m_reportPath;                // and its report
   bool m_closeWhenDone = false;
   bool m_endingSession = false;
 

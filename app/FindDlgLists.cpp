@@ -29,12 +29,29 @@ std::vector<std::string> CFindDlg::ListedFiles(const CListBox& list) const {
   return files;
 }
 
-void CFindDlg::AddPath(CListBox& list, const std::string& path) {
-  // A folder brings its frame files, in the order of their names.
+bool CFindDlg::Listed(const std::string& path) const {
+  // A dark row may hold an exposure column; SplitDarkRow reads either kind of row.
+  for (const CListBox* list : {&m_darkList, &m_flatList}) {
+    for (int i = 0; i < list->GetCount(); ++i) {
+      if (::lstrcmpiA(SplitDarkRow(list->GetText(i)).path.c_str(), path.c_str()) == 0) return true;
+    }
+  }
+  return false;
+}
+
+void CFindDlg::AddPath(CListBox& list, const std::string& path, std::vector<std::string>& repeated) {
+  // A folder brings its frame files, in the order of their names. A frame
+  // listed already is refused here, where the user still knows what was added.
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  const auto row = [&](const std::string& file) { return &list == &m_darkList ? DarkRow(file, "") : FrameRow(file); };
+  const auto add = [&](const std::string& file) {
+    if (Listed(file)) {
+      repeated.push_back(file);
+      return;
+    }
+    list.AddString((&list == &m_darkList ? DarkRow(file, "") : FrameRow(file)).c_str());
+  };
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    list.AddString(row(path).c_str());
+    add(path);
     return;
   }
   std::vector<std::string> names;
@@ -53,7 +70,17 @@ void CFindDlg::AddPath(CListBox& list, const std::string& path) {
   } while (::FindNextFileA(search, &found));
   ::FindClose(search);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) list.AddString(row(path + "\\" + name).c_str());
+  for (const std::string& name : names) add(path + "\\" + name);
+}
+
+void CFindDlg::TellRepeated(const std::vector<std::string>& repeated) {
+  if (repeated.empty()) return;
+  std::string text = repeated.size() == 1 ? "This frame is listed already and was not added again:"
+                                          : "These frames are listed already and were not added again:";
+  constexpr std::size_t K_NAMED = 10;
+  for (std::size_t i = 0; i < repeated.size() && i < K_NAMED; ++i) text += "\n" + repeated[i];
+  if (repeated.size() > K_NAMED) text += "\nand " + std::to_string(repeated.size() - K_NAMED) + " more.";
+  Box(text, MB_OK | MB_ICONWARNING);
 }
 
 void CFindDlg::ShowCounts() {
@@ -67,10 +94,14 @@ void CFindDlg::ShowCounts() {
 
 void CFindDlg::AddFiles(CListBox& list, const char* title) {
   std::string error;
-  for (const std::string& file : ChooseFrameFiles(m_hWnd, title, error)) AddPath(list, file);
+  std::vector<std::string> repeated;
+  // Each list opens where its own frames were last chosen.
+  std::string& folder = &list == &m_darkList ? m_darkFolder : m_flatFolder;
+  for (const std::string& file : ChooseFrameFiles(m_hWnd, title, folder, error)) AddPath(list, file, repeated);
   ShowCounts();
   OnInputsChanged();
   if (!error.empty()) Box(error, MB_OK | MB_ICONWARNING);
+  TellRepeated(repeated);
 }
 
 void CFindDlg::OnSetExposure() {
@@ -137,14 +168,16 @@ LRESULT CFindDlg::OnDropFiles(WPARAM wParam, LPARAM) {
   ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&flat), 2);
   CListBox& list = ::PtInRect(&flat, point) ? m_flatList : m_darkList;
   const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  std::vector<std::string> repeated;
   for (UINT i = 0; i < count; ++i) {
     const UINT length = ::DragQueryFileA(drop, i, nullptr, 0);
     std::string path(length + 1, '\0');
     path.resize(::DragQueryFileA(drop, i, &path[0], length + 1));
-    AddPath(list, path);
+    AddPath(list, path, repeated);
   }
   ::DragFinish(drop);
   ShowCounts();
   OnInputsChanged();
+  TellRepeated(repeated);
   return 0;
 }

@@ -81,6 +81,8 @@ void CFindDlg::ShowResultPhase() {
   // A result of other frames or settings stays in view, but is not to be used.
   const bool current = ResultCurrent();
   m_useButton.EnableWindow(current);
+  m_saveMapButton.EnableWindow(current);
+  m_openReportButton.EnableWindow(current);
   if (!current) {
     m_phase.SetWindowText("Out of date: the frames or settings changed. Find again.");
     return;

@@ -432,7 +432,7 @@ TEST_F(FindDialogFaults, ATableFoundWithoutACameraAsksUnderASmallerSensor) {
   MessageBoxInfo box;
   ASSERT_NO_FATAL_FAILURE(UseExpectingBox(box));
   EXPECT_THAT(box.text, HasSubstr("Camera Brimlet-BX-160 (160 x 120 pixels) is connected now."));
-  EXPECT_THAT(box.text, testing::ContainsRegex("[0-9]+ entr(y lies|ies lie) outside its sensor: \""));
+  EXPECT_THAT(box.text, HasSubstr(" entries lie outside its sensor: \""));
   EXPECT_THAT(box.text, testing::Not(HasSubstr("leaves out")));
   NorrithSession::Answer(box, IDNO);
   ASSERT_NO_FATAL_FAILURE(ExpectNothingUsed());

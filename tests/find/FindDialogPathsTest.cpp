@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/FrameRows.h"
 #include "app/resource.h"
 #include "tests/ctl/CtlFolder.h"
 #include "tests/find/FindDialogDriver.h"
@@ -137,6 +138,65 @@ TEST(FindDialogPaths, FramesTheTemporaryFolderAndTheMapMayBeNamedInAnyScript) {
   EXPECT_EQ(NamesStartingWith(temp, "Norrith-find-"), 0);
   EXPECT_TRUE(session.CloseWithCloseBox());
   EXPECT_TRUE(session.WaitForExit());
+}
+
+// Chooses `typed` in the file dialog a click on `addId` opens: the name as a
+// person types it, a bare name being taken from the folder the dialog opens in.
+void AddThroughFileDialog(const FindDialog& find, int addId, const std::string& typed) {
+  ASSERT_TRUE(find.Click(addId));
+  HWND chooser = nullptr;
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] {
+    const std::vector<HWND> owned = OwnedDialogs(find.Hwnd());
+    chooser = owned.empty() ? nullptr : owned.front();
+    return chooser != nullptr;
+  }));
+  constexpr int K_FILE_NAME_BOX = 0x47c;
+  ::SendMessageW(::GetDlgItem(chooser, K_FILE_NAME_BOX), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(WideText(typed).c_str()));
+  ::PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+  const bool closed = NorrithSession::WaitUntil([&] { return !::IsWindow(chooser); }, 3s);
+  if (!closed) ::PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);  // the name was not found there
+  ASSERT_TRUE(closed) << typed << " was not found where the dialog opened";
+}
+
+TEST(FindDialogLists, EachListOpensInItsOwnFolderAndAFrameListedAlreadyIsRefusedAtAdd) {
+  CtlFolder folder(SensorCamera());
+  const CtlResult taken = folder.RunCamsim("frames 1 --dark 3 --flat 3 --out frames");
+  ASSERT_EQ(taken.status, 0) << taken.err;
+  folder.MakeFolder("darks");
+  folder.MakeFolder("flats");
+  for (const char* name : {"dark-001.pgm", "dark-002.pgm"}) {
+    folder.WriteTextFile(std::string("darks\\") + name, folder.ReadTextFile(std::string("frames\\") + name));
+  }
+  folder.WriteTextFile("flats\\flat-001.pgm", folder.ReadTextFile("frames\\flat-001.pgm"));
+
+  NorrithSession session(NoCameras());
+  ASSERT_TRUE(session.Started());
+  FindDialog find(session);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(AddThroughFileDialog(find, IDC_FIND_DARK_ADD, folder.File("darks\\dark-001.pgm")));
+  ASSERT_NO_FATAL_FAILURE(AddThroughFileDialog(find, IDC_FIND_FLAT_ADD, folder.File("flats\\flat-001.pgm")));
+  // The dark list's Add opens where its frames came from, not where the flats did.
+  ASSERT_NO_FATAL_FAILURE(AddThroughFileDialog(find, IDC_FIND_DARK_ADD, "dark-002.pgm"));
+  ASSERT_TRUE(session.Settle());
+  EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 1), DarkRow(folder.File("darks\\dark-002.pgm"), ""));
+
+  // The same frame again, to either list: refused at once, named.
+  for (int add : {IDC_FIND_DARK_ADD, IDC_FIND_FLAT_ADD}) {
+    SCOPED_TRACE(add);
+    ASSERT_NO_FATAL_FAILURE(AddThroughFileDialog(find, add, folder.File("darks\\dark-001.pgm")));
+    MessageBoxInfo box;
+    ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 5s));
+    EXPECT_EQ(box.text, "This frame is listed already and was not added again:\n" + folder.File("darks\\dark-001.pgm"));
+    NorrithSession::Answer(box, IDOK);
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !::IsWindow(box.hwnd); }));
+  }
+  ASSERT_TRUE(session.Settle());
+  EXPECT_EQ(find.Text(IDC_FIND_DARK_COUNT), "2 dark frames");
+  EXPECT_EQ(find.Text(IDC_FIND_FLAT_COUNT), "1 flat frame");
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }
 
 }  // namespace

@@ -374,6 +374,9 @@ TEST_F(FindDialogTest, AResultOfOtherInputsIsOutOfDateAndTheInputsStayForTheNext
     ASSERT_TRUE(session_->Settle());
     EXPECT_EQ(find->Text(IDC_FIND_PHASE), outOfDate);
     EXPECT_FALSE(find->Enabled(IDC_FIND_USE_TABLE));
+    // The map and the report are of the inputs no longer shown.
+    EXPECT_FALSE(find->Enabled(IDC_FIND_SAVE_MAP));
+    EXPECT_FALSE(find->Enabled(IDC_FIND_OPEN_REPORT));
     c.back();
     ASSERT_TRUE(session_->Settle());
     if (std::string(c.name) == "a flat frame removed") {
@@ -383,6 +386,8 @@ TEST_F(FindDialogTest, AResultOfOtherInputsIsOutOfDateAndTheInputsStayForTheNext
     }
     EXPECT_EQ(find->Text(IDC_FIND_PHASE), "Done.");
     EXPECT_TRUE(find->Enabled(IDC_FIND_USE_TABLE));
+    EXPECT_TRUE(find->Enabled(IDC_FIND_SAVE_MAP));
+    EXPECT_TRUE(find->Enabled(IDC_FIND_OPEN_REPORT));
   }
 
   // Closed and opened again: the same lists and settings.

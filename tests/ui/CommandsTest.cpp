@@ -278,8 +278,9 @@ TEST_F(Commands, OverwriteAndEraseBackUpTheTableTheyReplace) {
     ASSERT_EQ(backups.size(), 1u);
     // What Read gave before, byte for byte: norrithctl write takes it back.
     EXPECT_EQ(ReadWholeFile(backups[0]), "3, 4, 5, 1\r\n9, 9, 1, 5\r\n");
-    EXPECT_THAT(backups[0].substr(backups[0].rfind('\\') + 1),
-                testing::MatchesRegex("1_Brimlet BX-2048_[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z\\.txt"));
+    EXPECT_THAT(
+        backups[0].substr(backups[0].rfind('\\') + 1),
+        testing::MatchesRegex("1_Brimlet BX-2048_\\d\\d\\d\\d\\d\\d\\d\\dT\\d\\d\\d\\d\\d\\d\\.\\d\\d\\dZ\\.txt"));
     EXPECT_EQ(session_->Text(IDC_STATUS), std::string(c.done) + " Old table saved to " + backups[0] + ".");
     session_.reset();
   }
