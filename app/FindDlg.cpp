@@ -111,10 +111,8 @@ BOOL CFindDlg::OnInitDialog() {
   m_cfa.SetCurSel(m_settings.colourChoice);
   m_summary.SetLimitText(0);
   // The name column, then the folder; a dark frame's exposure between them.
-  const int nameWidth = 110;  // dialog units
-  ::SendMessageA(m_flatList.m_hWnd, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&nameWidth));
-  const int darkStops[] = {nameWidth, nameWidth + 40};
-  ::SendMessageA(m_darkList.m_hWnd, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(darkStops));
+  ::SendMessageA(m_flatList.m_hWnd, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(K_FLAT_TAB_STOPS));
+  ::SendMessageA(m_darkList.m_hWnd, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(K_DARK_TAB_STOPS));
   ShowCounts();
   ShowLimits();
   return TRUE;

@@ -15,6 +15,10 @@
 #include "framework/AfxControls.h"
 #include "framework/AfxDialog.h"
 
+// The lists' columns, in dialog units: the name, then (darks) the exposure, then the folder.
+constexpr int K_FLAT_TAB_STOPS[] = {110};
+constexpr int K_DARK_TAB_STOPS[] = {110, 150};
+
 // The find dialog's lists and settings, kept by the main dialog from one
 // opening to the next while Norrith runs.
 struct FindSettings {
@@ -73,6 +77,9 @@ class CFindDlg : public CDialog {
   bool Listed(const std::string& path) const;
   void TellRepeated(const std::vector<std::string>& repeated);
   void ShowCounts();
+  // The list scrolls sideways as far as its widest row reaches: folders that
+  // differ only at their end can be told apart.
+  void FitListExtent(const CListBox& list, const int* stops, int count);
   std::vector<std::string> ListedFiles(const CListBox& list) const;
   // The dark frames by their stated exposures, and the exposure of use,
   // into the request; false, with the refusal, for a time not understood.

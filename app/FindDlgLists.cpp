@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/FileDialogs.h"
 #include "app/FrameRows.h"
@@ -90,6 +91,31 @@ void CFindDlg::ShowCounts() {
   };
   ::SetDlgItemTextA(m_hWnd, IDC_FIND_DARK_COUNT, count(m_darkList, "dark").c_str());
   ::SetDlgItemTextA(m_hWnd, IDC_FIND_FLAT_COUNT, count(m_flatList, "flat").c_str());
+  FitListExtent(m_darkList, K_DARK_TAB_STOPS, static_cast<int>(std::size(K_DARK_TAB_STOPS)));
+  FitListExtent(m_flatList, K_FLAT_TAB_STOPS, static_cast<int>(std::size(K_FLAT_TAB_STOPS)));
+}
+
+void CFindDlg::FitListExtent(const CListBox& list, const int* stops, int count) {
+  HDC dc = ::GetDC(list.m_hWnd);
+  if (dc == nullptr) return;
+  const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageA(list.m_hWnd, WM_GETFONT, 0, 0));
+  const HGDIOBJ previous = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  std::vector<int> pixels;
+  for (int i = 0; i < count; ++i) {
+    RECT stop{0, 0, stops[i], 0};
+    ::MapDialogRect(m_hWnd, &stop);
+    pixels.push_back(stop.right);
+  }
+  int widest = 0;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const std::string row = list.GetText(i);
+    const DWORD extent = ::GetTabbedTextExtentA(dc, row.c_str(), static_cast<int>(row.size()), count, pixels.data());
+    widest = std::max(widest, static_cast<int>(LOWORD(extent)));
+  }
+  if (previous != nullptr) ::SelectObject(dc, previous);
+  ::ReleaseDC(list.m_hWnd, dc);
+  // A few pixels past the last character, so its end is in view.
+  ::SendMessageA(list.m_hWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
 }
 
 void CFindDlg::AddFiles(CListBox& list, const char* title) {

@@ -181,6 +181,10 @@ TEST(FindDialogLists, EachListOpensInItsOwnFolderAndAFrameListedAlreadyIsRefused
   ASSERT_NO_FATAL_FAILURE(AddThroughFileDialog(find, IDC_FIND_DARK_ADD, "dark-002.pgm"));
   ASSERT_TRUE(session.Settle());
   EXPECT_EQ(find.Row(IDC_FIND_DARK_LIST, 1), DarkRow(folder.File("darks\\dark-002.pgm"), ""));
+  // The folder column is not cut at the list's edge: the list scrolls sideways to its end.
+  RECT client{};
+  ::GetClientRect(find.Item(IDC_FIND_DARK_LIST), &client);
+  EXPECT_GT(::SendMessageA(find.Item(IDC_FIND_DARK_LIST), LB_GETHORIZONTALEXTENT, 0, 0), client.right);
 
   // The same frame again, to either list: refused at once, named.
   for (int add : {IDC_FIND_DARK_ADD, IDC_FIND_FLAT_ADD}) {
