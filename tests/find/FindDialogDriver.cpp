@@ -7,35 +7,57 @@ namespace {
 
 constexpr char K_FIND_CAPTION[] = "Find defects in frames";
 
-struct OwnedDialogs {
+struct Owned {
   HWND owner;
+  const char* caption;
   std::vector<HWND> found;
 };
 
-BOOL CALLBACK CollectFindDialogs(HWND hwnd, LPARAM lParam) {
-  auto* find = reinterpret_cast<OwnedDialogs*>(lParam);
+BOOL CALLBACK CollectOwnedDialogs(HWND hwnd, LPARAM lParam) {
+  auto* owned = reinterpret_cast<Owned*>(lParam);
+  char cls[16] = {};
+  ::GetClassNameA(hwnd, cls, sizeof cls);
   char title[64] = {};
   ::GetWindowTextA(hwnd, title, sizeof title);
-  if (::GetWindow(hwnd, GW_OWNER) == find->owner && std::string(title) == K_FIND_CAPTION && ::IsWindowVisible(hwnd)) {
-    find->found.push_back(hwnd);
+  if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == owned->owner && ::IsWindowVisible(hwnd) &&
+      (owned->caption == nullptr || std::string(title) == owned->caption)) {
+    owned->found.push_back(hwnd);
   }
   return TRUE;
 }
 
-std::vector<HWND> OwnedFindDialogs(HWND owner) {
-  OwnedDialogs find{owner, {}};
-  ::EnumWindows(&CollectFindDialogs, reinterpret_cast<LPARAM>(&find));
-  return find.found;
-}
-
 }  // namespace
 
-int FindDialogsOf(HWND owner) { return static_cast<int>(OwnedFindDialogs(owner).size()); }
+std::vector<HWND> OwnedDialogs(HWND owner, const char* caption) {
+  Owned owned{owner, caption, {}};
+  ::EnumWindows(&CollectOwnedDialogs, reinterpret_cast<LPARAM>(&owned));
+  return owned.found;
+}
+
+HWND WaitForOwnedDialog(HWND owner) {
+  HWND found = nullptr;
+  NorrithSession::WaitUntil([&] {
+    const std::vector<HWND> owned = OwnedDialogs(owner);
+    found = owned.empty() ? nullptr : owned.front();
+    return found != nullptr;
+  });
+  return found;
+}
+
+void ChooseInFileDialog(HWND chooser, const std::string& path) {
+  constexpr int K_FILE_NAME_BOX = 0x47c;
+  ::SendMessageW(::GetDlgItem(chooser, K_FILE_NAME_BOX), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(WideText(path).c_str()));
+  ::PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+}
+
+int FindDialogsOf(HWND owner) { return static_cast<int>(OwnedDialogs(owner, K_FIND_CAPTION).size()); }
 
 FindDialog::FindDialog(const NorrithSession& session) {
   ::PostMessageA(session.Dialog(), WM_SYSCOMMAND, IDM_FIND_DEFECTS, 0);
   NorrithSession::WaitUntil([&] {
-    const std::vector<HWND> found = OwnedFindDialogs(session.Dialog());
+    const std::vector<HWND> found = OwnedDialogs(session.Dialog(), K_FIND_CAPTION);
     if (!found.empty()) hwnd_ = found.front();
     return hwnd_ != nullptr;
   });

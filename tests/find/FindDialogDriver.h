@@ -34,3 +34,9 @@ class FindDialog {
 
 // The visible find dialogs owned by that window.
 int FindDialogsOf(HWND owner);
+// The visible dialogs (file dialogs, boxes) the window owns; those with this caption when one is given.
+std::vector<HWND> OwnedDialogs(HWND owner, const char* caption = nullptr);
+// Waits for a dialog the window owns; null when none came.
+HWND WaitForOwnedDialog(HWND owner);
+// Types `path` (UTF-8) into a file dialog's name box, as a person would, and presses its OK.
+void ChooseInFileDialog(HWND chooser, const std::string& path);

@@ -25,28 +25,6 @@ std::string SensorCamera() {
                      "  defect 300, 7, 1, 1\n  sensor seed 21\n  sensor strength 15 40\n  sensor hot 6\n");
 }
 
-struct OwnedWindows {
-  HWND owner;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectOwnedDialogs(HWND hwnd, LPARAM lParam) {
-  auto* owned = reinterpret_cast<OwnedWindows*>(lParam);
-  char cls[16] = {};
-  ::GetClassNameA(hwnd, cls, sizeof cls);
-  if (std::string(cls) == "#32770" && ::GetWindow(hwnd, GW_OWNER) == owned->owner && ::IsWindowVisible(hwnd)) {
-    owned->found.push_back(hwnd);
-  }
-  return TRUE;
-}
-
-// The dialogs (file dialogs and boxes) the window owns.
-std::vector<HWND> OwnedDialogs(HWND owner) {
-  OwnedWindows owned{owner, {}};
-  ::EnumWindows(&CollectOwnedDialogs, reinterpret_cast<LPARAM>(&owned));
-  return owned.found;
-}
-
 bool ExistsWide(const std::string& utf8) {
   return ::GetFileAttributesW(WideText(utf8).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -106,23 +84,15 @@ TEST(FindDialogPaths, FramesTheTemporaryFolderAndTheMapMayBeNamedInAnyScript) {
 
   // Save map, to a folder named with é, through the file dialog.
   ASSERT_TRUE(find.Click(IDC_FIND_SAVE_MAP));
-  HWND chooser = nullptr;
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] {
-    const std::vector<HWND> owned = OwnedDialogs(find.Hwnd());
-    chooser = owned.empty() ? nullptr : owned.front();
-    return chooser != nullptr;
-  }));
+  const HWND chooser = WaitForOwnedDialog(find.Hwnd());
+  ASSERT_NE(chooser, nullptr);
   // A click posted past the disabled find dialog opens no second file dialog.
   ::PostMessageA(find.Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_FIND_SAVE_REPORT, BN_CLICKED),
                  reinterpret_cast<LPARAM>(find.Item(IDC_FIND_SAVE_REPORT)));
   ASSERT_TRUE(session.Settle());
   EXPECT_EQ(OwnedDialogs(find.Hwnd()).size(), 1u);
   const std::string map = folder.File(std::string(K_MAP_FOLDER) + "\\map.svg");
-  constexpr int K_FILE_NAME_BOX = 0x47c;
-  ::SendMessageW(::GetDlgItem(chooser, K_FILE_NAME_BOX), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(WideText(map).c_str()));
-  ::PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+  ChooseInFileDialog(chooser, map);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return !::IsWindow(chooser); }, 10s));
   ASSERT_TRUE(session.Settle());
   EXPECT_TRUE(OwnedDialogs(find.Hwnd()).empty()) << "no second dialog came after the first";
@@ -144,17 +114,9 @@ TEST(FindDialogPaths, FramesTheTemporaryFolderAndTheMapMayBeNamedInAnyScript) {
 // person types it, a bare name being taken from the folder the dialog opens in.
 void AddThroughFileDialog(const FindDialog& find, int addId, const std::string& typed) {
   ASSERT_TRUE(find.Click(addId));
-  HWND chooser = nullptr;
-  ASSERT_TRUE(NorrithSession::WaitUntil([&] {
-    const std::vector<HWND> owned = OwnedDialogs(find.Hwnd());
-    chooser = owned.empty() ? nullptr : owned.front();
-    return chooser != nullptr;
-  }));
-  constexpr int K_FILE_NAME_BOX = 0x47c;
-  ::SendMessageW(::GetDlgItem(chooser, K_FILE_NAME_BOX), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(WideText(typed).c_str()));
-  ::PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+  const HWND chooser = WaitForOwnedDialog(find.Hwnd());
+  ASSERT_NE(chooser, nullptr);
+  ChooseInFileDialog(chooser, typed);
   const bool closed = NorrithSession::WaitUntil([&] { return !::IsWindow(chooser); }, 3s);
   if (!closed) ::PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);  // the name was not found there
   ASSERT_TRUE(closed) << typed << " was not found where the dialog opened";
