@@ -3,7 +3,6 @@
 #include <exception>
 #include <new>
 #include <sstream>
-#include <utility>
 
 #include "defects/DefectListText.h"
 #include "defects/DefectTable.h"
@@ -27,16 +26,9 @@ std::unique_ptr<FrameReader> OpenDialogFrame(const std::string& path, const RawF
 // The run's messages in the dialog's words: where the console names its
 // options for a budget, the dialog names the camera it takes one from.
 std::string DialogWords(std::string messages) {
-  // The longer phrases first: "--cfa auto" before "--cfa".
-  const std::pair<std::string, const char*> words[] = {
-      {NO_BUDGET_HINT, " (a usable camera's limits)"},
-      {"--cfa auto", "Auto in the colour filter box"},
-      {"--cfa", "the colour filter box"},
-  };
-  for (const auto& [console, dialog] : words) {
-    for (std::size_t at = messages.find(console); at != std::string::npos; at = messages.find(console, at)) {
-      messages.replace(at, console.size(), dialog);
-    }
+  const std::string hint = NO_BUDGET_HINT;
+  for (std::size_t at = messages.find(hint); at != std::string::npos; at = messages.find(hint, at)) {
+    messages.replace(at, hint.size(), " (a usable camera's limits)");
   }
   return messages;
 }
