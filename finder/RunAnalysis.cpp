@@ -16,6 +16,9 @@ namespace {
 constexpr double REPEAT_CHANCE = 0.3;
 constexpr double FALSE_STUCK_LIMIT = 0.01;  // expected number over the sensor
 constexpr double MIN_FLAT_LEVEL = 0.01;     // of full scale
+// A flat mean this close to full scale was clipped in some frames: its
+// response is lowered by the clipping, not by the pixel.
+constexpr double FULL_FLAT_SHARE = 0.98;  // of full scale
 // Phases whose median responses differ by more than this (and far beyond
 // what their noise allows) are colours of a colour filter: a monochrome
 // sensor's phases differ by a fraction of a percent, colours by tens.
@@ -143,6 +146,49 @@ bool StuckMeasurableInDark(const AnalysisReport& report, double pixels) {
   return repeats >= 1 && pixels * std::pow(chance, repeats) < FALSE_STUCK_LIMIT;
 }
 
+// Marks the pixels whose flat mean (response + dark mean) is at full scale.
+void MarkFullFlats(const std::vector<float>& response, const std::vector<float>& darkMean, double maxValue,
+                   PixelMarks& marks) {
+  const float full = static_cast<float>(FULL_FLAT_SHARE * maxValue);
+  for (std::size_t i = 0; i < response.size(); ++i)
+    if (response[i] + darkMean[i] >= full) marks[i] |= mark::FLAT_FULL;
+}
+
+// A pixel whose dark signal fills the room the light needs answers the
+// flats at full scale, so its response looks low: it is hot, not dead.
+// The flats' dark detections from `from` on that are such pixels become
+// hot, or go when the dark frames found the pixel hot already.
+void HotWhereFlatsAreFull(const PixelMarks& marks, std::size_t from, std::vector<PixelDetection>& pixels) {
+  std::vector<std::uint32_t> hot;
+  for (std::size_t i = 0; i < from; ++i)
+    if (pixels[i].kind == FindKind::Hot) hot.push_back(pixels[i].index);
+  std::sort(hot.begin(), hot.end());
+  std::size_t kept = from;
+  for (std::size_t i = from; i < pixels.size(); ++i) {
+    PixelDetection p = pixels[i];
+    if (p.kind == FindKind::Dead && (marks[p.index] & mark::FLAT_FULL)) {
+      if (std::binary_search(hot.begin(), hot.end(), p.index)) continue;
+      p.kind = FindKind::Hot;
+    }
+    pixels[kept++] = p;
+  }
+  pixels.resize(kept);
+}
+
+// A pixel constant in the longest exposure's darks (a hot one there at full
+// scale) whose mean at another exposure differs is not stuck: its dark
+// signal grows with the exposure.
+void ChangingIsNotStuck(const std::vector<DarkGroupMean>& shorter, const std::vector<float>& longest,
+                        PixelMarks& marks) {
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (!(marks[i] & mark::DARK_CONSTANT)) continue;
+    for (const DarkGroupMean& g : shorter) {
+      if (std::fabs(g.mean[i] - longest[i]) > 0.5f)
+        marks[i] = static_cast<std::uint8_t>(marks[i] & ~mark::DARK_CONSTANT);
+    }
+  }
+}
+
 // What else was found (the flats, stuck pixels) is no prediction's.
 void AddOtherFinds(const std::vector<PixelDetection>& pixels, ExposureReport& x) {
   std::vector<std::uint32_t>& otherwise = x.otherwise;
@@ -238,6 +284,7 @@ bool RunAnalysis::FinishDark(std::string& error) {
 
 bool RunAnalysis::JudgeAtUse(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
+  ChangingIsNotStuck(groups_, darkMean_, marks_);
   DarkGroupMean last;
   last.figures = {lastExposure_, report_.darkFrames, TypicalLevel(darkMean_, w), report_.temporal.typical, false};
   last.mean = std::move(darkMean_);
@@ -262,7 +309,8 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
   std::vector<float>& predicted = rate;
   for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = offset[i] + static_cast<float>(at) * rate[i];
   const std::size_t before = pixels_.size();
-  const UncertainPixels uncertain{&noisy_, PredictionScale(fit.Weights(at), x.groups)};
+  UncertainPixels uncertain{&noisy_, PredictionScale(fit.Weights(at), x.groups)};
+  uncertain.ordinaryVariance = report_.temporal.typical * report_.temporal.typical;
   if (!AnalyzeImage(predicted, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
                     pixels_, lines_, report_.dark)) {
     return TooMany(error);
@@ -360,6 +408,7 @@ bool RunAnalysis::Finish(std::string& error) {
     report_.flatFrames = flat_->Frames();
     std::vector<float> response = flat_->TakeResponse(darkMean_);
     flat_.reset();
+    MarkFullFlats(response, darkMean_, report_.maxValue, marks_);
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();
     report_.flatLevel = TypicalLevel(response, w);
@@ -373,10 +422,12 @@ bool RunAnalysis::Finish(std::string& error) {
     ImageOptions options;
     options.perColour = report_.colour.perColour;
     options.shadows = &report_.shadows;
+    const std::size_t darkFinds = pixels_.size();
     if (!AnalyzeImage(response, w, h, ImageKind::Flat, report_.sigma, FLAT_FLOOR, uncertain, maxDetections_, marks_,
                       pixels_, lines_, *report_.flat, options)) {
       return TooMany(error);
     }
+    HotWhereFlatsAreFull(marks_, darkFinds, pixels_);
     // A normal pixel never gives its dark value in a lit frame.
     report_.stuckMeasured = true;
     report_.certainDust = CompareApertures(report_.apertures);

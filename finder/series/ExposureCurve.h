@@ -20,8 +20,10 @@ struct DarkResiduals {
   double sigma = 0, floor = 0;
 };
 
-// Entries needed at this exposure of the frames' conditions.
-std::uint64_t DarkEntriesAt(const DarkResiduals& residuals, double exposure);
+// Entries needed at the longest of these exposures of the frames'
+// conditions: a pixel beyond at any of them stays beyond, as its dark
+// signal only grows (the curve's rule, judged pixel by pixel).
+std::uint64_t DarkEntriesAt(const DarkResiduals& residuals, const std::vector<double>& exposures);
 
 // Pixels beyond the threshold at this exposure, sorted.
 std::vector<std::uint32_t> DarkPixelsAt(const DarkResiduals& residuals, double exposure);
