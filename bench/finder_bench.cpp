@@ -559,7 +559,7 @@ void MeasureExposureCurveCost() {
   report.groups.resize(2);
   report.groups[0].exposure = 0.1;
   report.groups[1].exposure = 1.0;
-  const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0};
+  const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0, {}};
   auto start = Clock::now();
   MeasureExposureCurve(residuals, report);
   const double curve = Seconds(start);

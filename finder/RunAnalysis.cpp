@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "finder/analysis/DefectGrouping.h"
 #include "finder/analysis/RobustStats.h"
@@ -106,13 +107,16 @@ void SeparatePredicted(const std::vector<PixelDetection>& pixels, std::size_t be
 // flags (which each analysis writes afresh) in place of a scratch image
 // of marks: a byte a pixel less at the series' peak.
 void MeasureResiduals(std::vector<float>& offset, std::vector<float>& predicted, double at, std::uint32_t w,
-                      std::uint32_t h, double sigma, PixelMarks& marks, bool curve, ExposureReport& x) {
+                      std::uint32_t h, double sigma, PixelMarks& marks, bool curve,
+                      std::function<double(double)> uncertainty, ExposureReport& x) {
   DarkImageResiduals(offset, w, h, sigma, DARK_FLOOR, marks);
   std::vector<float>& rate = predicted;
   for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
-  const DarkResiduals residuals{&offset, &rate, w, h, sigma, DARK_FLOOR};
+  DarkResiduals residuals{&offset, &rate, w, h, sigma, DARK_FLOOR, {}};
   const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, LongestUsed(x.groups));
   x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
+  // The curve judges each exposure as the table is judged at the exposure of use.
+  residuals.uncertainty = std::move(uncertainty);
   if (curve) MeasureExposureCurve(residuals, x);
 }
 
@@ -309,14 +313,21 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
   std::vector<float>& predicted = rate;
   for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = offset[i] + static_cast<float>(at) * rate[i];
   const std::size_t before = pixels_.size();
+  // Beyond where the prediction's own spread passes ordinary pixels' (the
+  // exposure it is trusted to), every pixel's threshold grows with the excess.
   UncertainPixels uncertain{&noisy_, PredictionScale(fit.Weights(at), x.groups)};
-  uncertain.ordinaryVariance = report_.temporal.typical * report_.temporal.typical;
+  const double typical = report_.temporal.typical * report_.temporal.typical;
+  const double ordinarySquare = x.ordinarySpread * x.ordinarySpread;
+  const auto excess = [&fit, &x, typical, ordinarySquare](double exposure) {
+    return std::max(0.0, typical * PredictionScale(fit.Weights(exposure), x.groups) - ordinarySquare);
+  };
+  if (uncertain.scale > 0) uncertain.ordinaryVariance = excess(at) / uncertain.scale;
   if (!AnalyzeImage(predicted, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
                     pixels_, lines_, report_.dark)) {
     return TooMany(error);
   }
   SeparatePredicted(pixels_, before, x);
-  MeasureResiduals(offset, predicted, at, w, h, report_.sigma, marks_, curve_, x);
+  MeasureResiduals(offset, predicted, at, w, h, report_.sigma, marks_, curve_, excess, x);
   return true;
 }
 

@@ -17,7 +17,9 @@ double ThresholdAt(const DarkResiduals& r, double exposure) {
   std::vector<float> sample;
   const std::size_t stride = SampleStride(o.size(), r.width, SAMPLE_SIZE);
   for (std::size_t i = 0; i < o.size(); i += stride) sample.push_back(static_cast<float>(o[i] + exposure * k[i]));
-  return std::max(r.sigma * RobustSpread(sample), r.floor);
+  const double spread = RobustSpread(sample);
+  const double own = r.uncertainty ? std::max(0.0, r.uncertainty(exposure)) : 0.0;
+  return std::max(r.sigma * std::sqrt(spread * spread + own), r.floor);
 }
 
 // Calls beyond(index, startsEntry) for each pixel beyond the threshold at

@@ -4,10 +4,12 @@
 // temperature), judged by the threshold rule of the dark mean (K spreads of
 // the residuals, sampled, and never below the floor). Each group of
 // touching pixels beyond is one entry; it is counted at a pixel entry's
-// cost, which the few clusters of the dark current hardly change.
+// cost, which the few clusters of the dark current hardly change. With the
+// prediction's uncertainty the threshold holds it as the table's does.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct DarkResiduals {
   const std::vector<float>* rate = nullptr;    // DN a second at the frames' temperature
   std::uint32_t width = 0, height = 0;
   double sigma = 0, floor = 0;
+  // The prediction's own variance at an exposure (DN^2), which the table's
+  // threshold allows for in every pixel; none when empty.
+  std::function<double(double)> uncertainty;
 };
 
 // Entries needed at the longest of these exposures of the frames'

@@ -36,7 +36,7 @@ TEST(ExposureCurve, EveryPointCountsAsTheBruteForceDoes) {
       report.use.temperatureGiven = warmer;
       report.use.framesTemperature = 20;
       report.use.useTemperature = 34;
-      const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0};
+      const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0, {}};
       MeasureExposureCurve(residuals, report);
       ASSERT_FALSE(report.curve.empty());
       std::uint64_t most = 0, previous = 0;
