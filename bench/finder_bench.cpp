@@ -559,15 +559,22 @@ void MeasureExposureCurveCost() {
   report.groups.resize(2);
   report.groups[0].exposure = 0.1;
   report.groups[1].exposure = 1.0;
-  const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0};
+  const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0, {}};
   auto start = Clock::now();
   MeasureExposureCurve(residuals, report);
   const double curve = Seconds(start);
   start = Clock::now();
   bool same = true;
-  for (const ExposurePoint& p : report.curve) same = same && DarkEntriesAt(residuals, p.exposure) == p.entries;
+  // Each brute-force point judges every pixel at every point up to it: every
+  // 20th point and the last.
+  std::vector<double> upTo;
+  for (std::size_t j = 0; j < report.curve.size(); ++j) {
+    upTo.push_back(report.curve[j].exposure);
+    if (j % 20 == 0 || j + 1 == report.curve.size())
+      same = same && DarkEntriesAt(residuals, upTo) == report.curve[j].entries;
+  }
   const double brute = Seconds(start);
-  std::printf("exposure curve, 2048 x 1536, %zu points: %.3f s; every pixel at every point: %.3f s; %s\n",
+  std::printf("exposure curve, 2048 x 1536, %zu points: %.3f s; every pixel up to every 20th point: %.3f s; %s\n",
               report.curve.size(), curve, brute, same ? "the same counts" : "COUNTS DIFFER");
 }
 

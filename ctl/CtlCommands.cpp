@@ -84,8 +84,18 @@ int RunNorrithCtl(const std::vector<std::string>& arguments, CtlStreams& io, Cam
     PrintUsage(io.out);
     return CTL_EXIT_SUCCESS;
   }
+  if (name == "--version") {
+    io.out << "norrithctl " << NORRITH_VERSION_TEXT << '\n';
+    return CTL_EXIT_SUCCESS;
+  }
   for (const CtlCommand& command : CtlCommands()) {
     if (name != command.name) continue;
+    // A command's own help, wherever it stands among its options.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+      if (arguments[i] != "--help" && arguments[i] != "-h") continue;
+      PrintUsage(io.out, command);
+      return CTL_EXIT_SUCCESS;
+    }
     ParsedArguments parsed;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(arguments.begin() + 1, arguments.end()), command.syntax, parsed,

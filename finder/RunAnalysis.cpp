@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "finder/analysis/DefectGrouping.h"
 #include "finder/analysis/RobustStats.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr double REPEAT_CHANCE = 0.3;
 constexpr double FALSE_STUCK_LIMIT = 0.01;  // expected number over the sensor
 constexpr double MIN_FLAT_LEVEL = 0.01;     // of full scale
+// A flat mean this close to full scale was clipped in some frames: its
+// response is lowered by the clipping, not by the pixel.
+constexpr double FULL_FLAT_SHARE = 0.98;  // of full scale
 // Phases whose median responses differ by more than this (and far beyond
 // what their noise allows) are colours of a colour filter: a monochrome
 // sensor's phases differ by a fraction of a percent, colours by tens.
@@ -103,13 +107,16 @@ void SeparatePredicted(const std::vector<PixelDetection>& pixels, std::size_t be
 // flags (which each analysis writes afresh) in place of a scratch image
 // of marks: a byte a pixel less at the series' peak.
 void MeasureResiduals(std::vector<float>& offset, std::vector<float>& predicted, double at, std::uint32_t w,
-                      std::uint32_t h, double sigma, PixelMarks& marks, bool curve, ExposureReport& x) {
+                      std::uint32_t h, double sigma, PixelMarks& marks, bool curve,
+                      std::function<double(double)> uncertainty, ExposureReport& x) {
   DarkImageResiduals(offset, w, h, sigma, DARK_FLOOR, marks);
   std::vector<float>& rate = predicted;
   for (std::size_t i = 0; i < rate.size(); ++i) rate[i] = (predicted[i] - offset[i]) / static_cast<float>(at);
-  const DarkResiduals residuals{&offset, &rate, w, h, sigma, DARK_FLOOR};
+  DarkResiduals residuals{&offset, &rate, w, h, sigma, DARK_FLOOR, {}};
   const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, LongestUsed(x.groups));
   x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
+  // The curve judges each exposure as the table is judged at the exposure of use.
+  residuals.uncertainty = std::move(uncertainty);
   if (curve) MeasureExposureCurve(residuals, x);
 }
 
@@ -141,6 +148,49 @@ bool StuckMeasurableInDark(const AnalysisReport& report, double pixels) {
   const double repeats = static_cast<double>(report.darkFrames) - 1.0;
   const double chance = report.temporal.typical > 0 ? std::min(1.0, REPEAT_CHANCE / report.temporal.typical) : 1.0;
   return repeats >= 1 && pixels * std::pow(chance, repeats) < FALSE_STUCK_LIMIT;
+}
+
+// Marks the pixels whose flat mean (response + dark mean) is at full scale.
+void MarkFullFlats(const std::vector<float>& response, const std::vector<float>& darkMean, double maxValue,
+                   PixelMarks& marks) {
+  const float full = static_cast<float>(FULL_FLAT_SHARE * maxValue);
+  for (std::size_t i = 0; i < response.size(); ++i)
+    if (response[i] + darkMean[i] >= full) marks[i] |= mark::FLAT_FULL;
+}
+
+// A pixel whose dark signal fills the room the light needs answers the
+// flats at full scale, so its response looks low: it is hot, not dead.
+// The flats' dark detections from `from` on that are such pixels become
+// hot, or go when the dark frames found the pixel hot already.
+void HotWhereFlatsAreFull(const PixelMarks& marks, std::size_t from, std::vector<PixelDetection>& pixels) {
+  std::vector<std::uint32_t> hot;
+  for (std::size_t i = 0; i < from; ++i)
+    if (pixels[i].kind == FindKind::Hot) hot.push_back(pixels[i].index);
+  std::sort(hot.begin(), hot.end());
+  std::size_t kept = from;
+  for (std::size_t i = from; i < pixels.size(); ++i) {
+    PixelDetection p = pixels[i];
+    if (p.kind == FindKind::Dead && (marks[p.index] & mark::FLAT_FULL)) {
+      if (std::binary_search(hot.begin(), hot.end(), p.index)) continue;
+      p.kind = FindKind::Hot;
+    }
+    pixels[kept++] = p;
+  }
+  pixels.resize(kept);
+}
+
+// A pixel constant in the longest exposure's darks (a hot one there at full
+// scale) whose mean at another exposure differs is not stuck: its dark
+// signal grows with the exposure.
+void ChangingIsNotStuck(const std::vector<DarkGroupMean>& shorter, const std::vector<float>& longest,
+                        PixelMarks& marks) {
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (!(marks[i] & mark::DARK_CONSTANT)) continue;
+    for (const DarkGroupMean& g : shorter) {
+      if (std::fabs(g.mean[i] - longest[i]) > 0.5f)
+        marks[i] = static_cast<std::uint8_t>(marks[i] & ~mark::DARK_CONSTANT);
+    }
+  }
 }
 
 // What else was found (the flats, stuck pixels) is no prediction's.
@@ -238,6 +288,7 @@ bool RunAnalysis::FinishDark(std::string& error) {
 
 bool RunAnalysis::JudgeAtUse(std::string& error) {
   const std::uint32_t w = report_.width, h = report_.height;
+  ChangingIsNotStuck(groups_, darkMean_, marks_);
   DarkGroupMean last;
   last.figures = {lastExposure_, report_.darkFrames, TypicalLevel(darkMean_, w), report_.temporal.typical, false};
   last.mean = std::move(darkMean_);
@@ -262,13 +313,21 @@ bool RunAnalysis::JudgeAtUse(std::string& error) {
   std::vector<float>& predicted = rate;
   for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = offset[i] + static_cast<float>(at) * rate[i];
   const std::size_t before = pixels_.size();
-  const UncertainPixels uncertain{&noisy_, PredictionScale(fit.Weights(at), x.groups)};
+  // Beyond where the prediction's own spread passes ordinary pixels' (the
+  // exposure it is trusted to), every pixel's threshold grows with the excess.
+  UncertainPixels uncertain{&noisy_, PredictionScale(fit.Weights(at), x.groups)};
+  const double typical = report_.temporal.typical * report_.temporal.typical;
+  const double ordinarySquare = x.ordinarySpread * x.ordinarySpread;
+  const auto excess = [&fit, &x, typical, ordinarySquare](double exposure) {
+    return std::max(0.0, typical * PredictionScale(fit.Weights(exposure), x.groups) - ordinarySquare);
+  };
+  if (uncertain.scale > 0) uncertain.ordinaryVariance = excess(at) / uncertain.scale;
   if (!AnalyzeImage(predicted, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_,
                     pixels_, lines_, report_.dark)) {
     return TooMany(error);
   }
   SeparatePredicted(pixels_, before, x);
-  MeasureResiduals(offset, predicted, at, w, h, report_.sigma, marks_, curve_, x);
+  MeasureResiduals(offset, predicted, at, w, h, report_.sigma, marks_, curve_, excess, x);
   return true;
 }
 
@@ -360,6 +419,7 @@ bool RunAnalysis::Finish(std::string& error) {
     report_.flatFrames = flat_->Frames();
     std::vector<float> response = flat_->TakeResponse(darkMean_);
     flat_.reset();
+    MarkFullFlats(response, darkMean_, report_.maxValue, marks_);
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();
     report_.flatLevel = TypicalLevel(response, w);
@@ -373,10 +433,12 @@ bool RunAnalysis::Finish(std::string& error) {
     ImageOptions options;
     options.perColour = report_.colour.perColour;
     options.shadows = &report_.shadows;
+    const std::size_t darkFinds = pixels_.size();
     if (!AnalyzeImage(response, w, h, ImageKind::Flat, report_.sigma, FLAT_FLOOR, uncertain, maxDetections_, marks_,
                       pixels_, lines_, *report_.flat, options)) {
       return TooMany(error);
     }
+    HotWhereFlatsAreFull(marks_, darkFinds, pixels_);
     // A normal pixel never gives its dark value in a lit frame.
     report_.stuckMeasured = true;
     report_.certainDust = CompareApertures(report_.apertures);

@@ -579,6 +579,21 @@ TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
   EXPECT_EQ(help.status, CTL_EXIT_SUCCESS);
   EXPECT_THAT(help.out,
               HasSubstr("usage: norrithctl write [--camera ID] [--no-verify] [--backup-dir DIR | --no-backup] FILE|-"));
+
+  // A command's help and the version answer on standard output, without the library.
+  for (const std::vector<std::string>& asked : std::vector<std::vector<std::string>>{
+           {"find", "--help"}, {"find", "--dark", "d.pgm", "-h"}, {"write", "--help"}}) {
+    SCOPED_TRACE(asked[0] + " " + asked.back());
+    const CtlResult own = Run(asked);
+    EXPECT_EQ(own.status, CTL_EXIT_SUCCESS) << own.err;
+    EXPECT_EQ(own.out.rfind("usage: norrithctl " + asked[0] + " ", 0), 0u) << own.out;
+    EXPECT_EQ(std::count(own.out.begin(), own.out.end(), '\n'), 1) << own.out;
+    EXPECT_EQ(own.err, "");
+  }
+  const CtlResult version = Run({"--version"});
+  EXPECT_EQ(version.status, CTL_EXIT_SUCCESS) << version.err;
+  EXPECT_THAT(version.out, testing::MatchesRegex("norrithctl [0-9]+\\.[0-9]+(\\.[0-9]+)*\n"));
+  EXPECT_TRUE(Calls().empty()) << "the library was used";
 }
 
 // ---- find ----------------------------------------------------------------------------

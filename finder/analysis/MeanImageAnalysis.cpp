@@ -71,7 +71,7 @@ double UncertainVariance(const UncertainPixels& uncertain, std::size_t index) {
   const auto& list = *uncertain.pixels;
   const auto it = std::lower_bound(list.begin(), list.end(), index,
                                    [](const PixelVariance& p, std::size_t i) { return p.index < i; });
-  return it != list.end() && it->index == index ? it->variance * uncertain.scale : 0.0;
+  return (it != list.end() && it->index == index ? it->variance : uncertain.ordinaryVariance) * uncertain.scale;
 }
 
 // Flattens each phase with a surface of its own; the surfaces, by phase.

@@ -27,6 +27,11 @@ enum class ImageKind { Dark, Flat };
 struct UncertainPixels {
   const std::vector<PixelVariance>* pixels = nullptr;  // in index order
   double scale = 0;
+  // The variance of a pixel not in the list: 0, or for a prediction far
+  // beyond its frames the typical one's excess, so that every threshold grows
+  // with the prediction's own uncertainty, whose tails are wider than the
+  // residuals' spread shows.
+  double ordinaryVariance = 0;
   double phaseScale[PHASES] = {1, 1, 1, 1};  // on scale, by the pixel's phase
 };
 

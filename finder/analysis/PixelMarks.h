@@ -13,4 +13,5 @@ constexpr std::uint8_t MASKED = 4;         // left out of local backgrounds
 constexpr std::uint8_t DARK_CONSTANT = 8;  // the same value in every dark frame
 constexpr std::uint8_t FLAT_EQUAL = 16;    // every flat frame had the dark frames' value
 constexpr std::uint8_t ROUGH_MASKED = 32;  // MASKED's first guess, while it is refined
+constexpr std::uint8_t FLAT_FULL = 64;     // the flats' mean at full scale: no response to be read
 }  // namespace mark

@@ -61,6 +61,16 @@ double FrameListChecks::MedianLevel(const std::vector<const Seen*>& list) {
   return levels[middle];
 }
 
+double FrameListChecks::LevelJitter(const std::vector<const Seen*>& list) {
+  if (list.size() < 3) return 0;
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < list.size(); ++i) steps.push_back(std::fabs(list[i]->level - list[i - 1]->level));
+  const std::size_t middle = (steps.size() - 1) / 2;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(middle), steps.end());
+  // The median absolute difference of two normal values is 0.954 spreads of one.
+  return steps[middle] / 0.954;
+}
+
 bool FrameListChecks::CheckLevels(bool dark, std::string& error) const {
   std::vector<const Seen*> list, darks;
   for (const Seen& frame : frames_) {
@@ -70,9 +80,17 @@ bool FrameListChecks::CheckLevels(bool dark, std::string& error) const {
   if (list.size() < 2) return true;
   // Of two, the second is measured against the first; of more, each against the middle.
   const double listLevel = list.size() == 2 ? list[0]->level : MedianLevel(list);
-  double allowance = DARK_LEVEL_SHARE * maxValue_;
+  const std::vector<const Seen*>& darkList = dark ? list : darks;
+  double allowance = 0;
+  if (!darkList.empty()) {
+    const double darkLevel = dark ? listLevel : MedianLevel(darks);
+    allowance =
+        std::max(DARK_DRIFT_FLOOR_DN, DARK_DRIFT_SHARE * std::fabs(darkLevel)) + JITTER_SPREADS * LevelJitter(darkList);
+  }
   if (!dark && !darks.empty()) {
     allowance = std::max(allowance, FLAT_LEVEL_SHARE * std::fabs(listLevel - MedianLevel(darks)));
+  } else if (!dark) {
+    allowance = FLAT_LEVEL_SHARE * std::fabs(listLevel);
   }
   const Seen* farthest = nullptr;
   for (const Seen* frame : list) {

@@ -12,12 +12,21 @@
 
 class FrameListChecks {
  public:
-  // How far a frame's level may lie from its list's before it is refused:
-  // in the dark list, as a share of full scale; in the flat list, as a share
-  // of the flats' light (their level above the darks'), never below the
-  // dark list's allowance. A 20% step in exposure is refused; the flicker
-  // of a light source or the warming of a sensor is not.
-  static constexpr double DARK_LEVEL_SHARE = 0.02;
+  // How far a frame's level may lie from its list's before it is refused.
+  // In the dark list: a share of the level for the drift of a sensor that
+  // warms through a series (never below a few DN), and a multiple of the
+  // list's own jitter: the spread of the level from one frame to the next,
+  // read in the order given, so that another exposure's frames, together at
+  // one end or alone in the middle, do not widen it, while a steady drift
+  // does. Dark current grows about 10 % a degree, and darks are mostly
+  // offset: 1 % of the level is a degree's warming of darks whose dark
+  // signal is a tenth of their level. An exposure twice as long adds its
+  // whole dark signal again. In the flat list: a share of the flats' light
+  // (their level above the darks'), never below the dark list's allowance;
+  // a 20% step in exposure is refused, the flicker of a light source is not.
+  static constexpr double DARK_DRIFT_SHARE = 0.01;
+  static constexpr double DARK_DRIFT_FLOOR_DN = 2.0;
+  static constexpr double JITTER_SPREADS = 6.0;
   static constexpr double FLAT_LEVEL_SHARE = 0.2;
 
   void AddRow(const std::uint16_t* row, std::uint32_t width);
@@ -41,6 +50,9 @@ class FrameListChecks {
   };
   // The middle level of a list (the lower of the two middle ones).
   static double MedianLevel(const std::vector<const Seen*>& list);
+  // The spread of a list's level from one frame to the next, from the
+  // differences of frames read one after the other; 0 for fewer than 3.
+  static double LevelJitter(const std::vector<const Seen*>& list);
 
   std::vector<Seen> frames_;
   std::uint32_t maxValue_ = 0;

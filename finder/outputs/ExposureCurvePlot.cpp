@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "defects/CapacityText.h"
+#include "defects/DefectTable.h"
 #include "finder/frames/ExposureTime.h"
 #include "finder/outputs/ExposureSummary.h"
 #include "plot/Axes.h"
 #include "plot/SvgText.h"
+
+namespace {
+// The room as the camera counts it, in pixel entries.
+double Entries(std::uint64_t units) { return static_cast<double>(units) / PIXEL_ENTRY_UNITS; }
+}  // namespace
 
 std::string DrawExposureCurve(const ExposureReport& report, std::optional<std::uint64_t> budget) {
   const PlotBox box;
@@ -13,21 +20,19 @@ std::string DrawExposureCurve(const ExposureReport& report, std::optional<std::u
   std::uint64_t most = budget.value_or(0);
   for (const ExposurePoint& p : report.curve) most = std::max(most, p.units);
   const Scale x = Scale::Powers(report.curve.front().exposure, report.curve.back().exposure, box.X0(), box.X1());
-  const Scale y = Scale::Counts(static_cast<double>(most), box.Y0(), box.Y1());
-  std::string s = OpenSvg(box, "Units the table needs against the exposure of use");
-  s += DrawAxes(box, x, y, {"Units needed by exposure", "exposure of use (s)", "units"});
+  const Scale y = Scale::Counts(std::max(Entries(most), 1.0), box.Y0(), box.Y1());
+  std::string s = OpenSvg(box, "Pixel entries the table needs against the exposure of use");
+  s += DrawAxes(box, x, y, {"Pixel entries needed by exposure", "exposure of use (s)", "pixel entries"});
   std::string points;
-  for (const ExposurePoint& p : report.curve) {
-    points +=
-        Coordinate(x(p.exposure)) + "," + Coordinate(y(std::max<double>(static_cast<double>(p.units), 0.5))) + " ";
-  }
+  for (const ExposurePoint& p : report.curve)
+    points += Coordinate(x(p.exposure)) + "," + Coordinate(y(std::max(Entries(p.units), 0.5))) + " ";
   s += "<polyline class=\"curve\" points=\"" + points + "\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2\"/>\n";
   if (budget) {
-    const std::string py = Coordinate(y(static_cast<double>(*budget)));
+    const std::string py = Coordinate(y(Entries(*budget)));
     s += "<g class=\"budget\"><line x1=\"" + Coordinate(box.X0()) + "\" x2=\"" + Coordinate(box.X1()) + "\" y1=\"" +
          py + "\" y2=\"" + py + "\" stroke=\"#b22\" stroke-width=\"1.5\"/><text x=\"" + Coordinate(box.X0() + 4) +
          "\" y=\"" + py + "\" dy=\"-4\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#b22\">budget " +
-         std::to_string(*budget) + " units</text></g>\n";
+         PixelEntries(*budget) + " pixel entries</text></g>\n";
   }
   s += DrawVerticalMarker(box, x(report.useExposure), "use " + FormatExposureTime(report.useExposure), "#222", "end");
   if (report.longestCovered && !report.coveredBeyondCurve) {

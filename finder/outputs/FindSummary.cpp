@@ -4,6 +4,7 @@
 
 #include "defects/CapacityText.h"
 #include "defects/DefectTable.h"
+#include "finder/frames/ExposureTime.h"
 #include "finder/frames/FNumber.h"
 #include "finder/outputs/ExposureSummary.h"
 #include "finder/plan/PlanTable.h"
@@ -55,18 +56,31 @@ std::string CertainDustLine(const AnalysisReport& report) {
   return s + "\n";
 }
 
+// Every dark frame read: a series' groups, each at its exposure.
+std::string DarkFramesText(const AnalysisReport& report) {
+  if (!report.exposure) return std::to_string(report.darkFrames) + " dark";
+  std::size_t total = 0;
+  std::string groups;
+  for (const DarkGroupFigures& g : report.exposure->groups) {
+    total += g.frames;
+    groups +=
+        std::string(groups.empty() ? "" : ", ") + std::to_string(g.frames) + " at " + FormatExposureTime(g.exposure);
+  }
+  return std::to_string(total) + " dark (" + groups + ")";
+}
+
 std::string FramesLine(const AnalysisReport& report) {
-  return "frames: " + std::to_string(report.darkFrames) + " dark, " + std::to_string(report.flatFrames) + " flat, " +
+  return "frames: " + DarkFramesText(report) + ", " + std::to_string(report.flatFrames) + " flat, " +
          std::to_string(report.width) + " x " + std::to_string(report.height) + ", full scale " +
          std::to_string(report.maxValue) + "\n";
 }
 
 std::string NoiseLine(const AnalysisReport& report) {
-  std::string s = "noise: dark mean spread " + FigureText(report.dark.spread);
-  if (report.temporal.measured) s += ", temporal spread " + FigureText(report.temporal.typical) + " a frame";
-  s += "; columns " + FigureText(report.dark.lines.columns) + ", rows " + FigureText(report.dark.lines.rows);
+  std::string s = "noise: dark mean spread " + FigureText(report.dark.spread) + " DN";
+  if (report.temporal.measured) s += ", temporal spread " + FigureText(report.temporal.typical) + " DN a frame";
+  s += "; columns " + FigureText(report.dark.lines.columns) + " DN, rows " + FigureText(report.dark.lines.rows) + " DN";
   if (report.flat) {
-    s += "; flat response " + FigureText(report.flatLevel) + ", spread " + PercentText(report.flat->spread) +
+    s += "; flat response " + FigureText(report.flatLevel) + " DN, spread " + PercentText(report.flat->spread) +
          ", columns " + PercentText(report.flat->lines.columns) + ", rows " + PercentText(report.flat->lines.rows);
   }
   return s + "\n";
@@ -74,11 +88,12 @@ std::string NoiseLine(const AnalysisReport& report) {
 
 std::string ThresholdsLine(const AnalysisReport& report) {
   std::string s = "thresholds: " + FigureText(report.sigma) + " spreads: dark beyond " +
-                  FigureText(report.dark.threshold) + " (floor " + FigureText(report.dark.floor) + ")";
+                  FigureText(report.dark.threshold) + " DN (never below " + FigureText(report.dark.floor) + " DN)";
   if (report.flat) {
-    s += ", flat beyond " + PercentText(report.flat->threshold) + " (floor " + PercentText(report.flat->floor) + ")";
+    s += ", flat beyond " + PercentText(report.flat->threshold) + " of the response (never below " +
+         PercentText(report.flat->floor) + ")";
   }
-  if (report.temporal.measured) s += ", noisy above " + FigureText(report.temporal.threshold) + " a frame";
+  if (report.temporal.measured) s += ", noisy above " + FigureText(report.temporal.threshold) + " DN a frame";
   if (report.temporal.measured && report.temporal.RisesLocally()) {
     s += " (up to " + FigureText(report.temporal.highestThreshold) + " where ordinary pixels are noisier)";
   }

@@ -1,5 +1,6 @@
 #include "finder/result/Plausibility.h"
 
+#include "finder/frames/ExposureTime.h"
 #include "finder/result/FigureText.h"
 #include "finder/result/LayoutCheck.h"
 
@@ -35,11 +36,21 @@ std::string BudgetDroppedMostText(const FindPlan& plan) {
          " finds: the table holds the most severe, and the camera leaves the rest uncorrected";
 }
 
+std::string ImpossibleDarkCurrentText(const AnalysisReport& report) {
+  if (!report.exposure) return "";
+  const double rate = report.exposure->rate;
+  if (!(rate * IMPOSSIBLE_DARK_SECONDS >= report.maxValue)) return "";
+  return "the fitted dark current is far from what a sensor can do: a typical pixel's " + FigureText(rate) +
+         " DN a second would fill the full scale (" + std::to_string(report.maxValue) + " DN) in " +
+         FormatExposureTime(report.maxValue / rate) + "; are the exposures stated too short (a unit off, us for ms)?";
+}
+
 std::vector<std::string> FindWarnings(const FindResult& result) {
   std::vector<std::string> lines;
   const LayoutVerdict layout = CheckStatedLayout(result.analysis);
   if (!layout.warning.empty()) lines.push_back(layout.warning);
   if (std::string text = ImplausibleFindsText(result); !text.empty()) lines.push_back("warning: " + text);
   if (std::string text = BudgetDroppedMostText(result.plan); !text.empty()) lines.push_back("warning: " + text);
+  if (std::string text = ImpossibleDarkCurrentText(result.analysis); !text.empty()) lines.push_back("warning: " + text);
   return lines;
 }

@@ -22,7 +22,15 @@ std::string ImplausibleFindsText(const FindResult& result);
 // Often true of a real sensor: told, not refused.
 std::string BudgetDroppedMostText(const FindPlan& plan);
 
+// A typical pixel's dark current that fills the full scale in less than
+// this is no sensor's: a warm uncooled one takes tens of seconds or more.
+constexpr double IMPOSSIBLE_DARK_SECONDS = 2.0;
+
+// One line when an exposure series' fitted dark current is beyond what a
+// sensor can do (the exposures stated far off); empty otherwise.
+std::string ImpossibleDarkCurrentText(const AnalysisReport& report);
+
 // Every warning of the run, one line each, for the summary and the report:
 // a stated colour filter the flats do not show, implausible finds, a budget
-// that dropped most of them.
+// that dropped most of them, a dark current no sensor has.
 std::vector<std::string> FindWarnings(const FindResult& result);

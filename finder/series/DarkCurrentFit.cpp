@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "finder/frames/ExposureTime.h"
+
 namespace {
 
 // A group's typical level may be off the others' line by this much of its
@@ -79,11 +81,31 @@ void FitPixels(const std::vector<const float*>& means, const std::vector<double>
   }
 }
 
+// A dark signal only grows with the exposure: a longer exposure's level
+// below a shorter one's by more than the levels' own tolerance says the
+// exposures were given to the wrong frames. Empty when none falls.
+std::string FallingLevels(const std::vector<DarkGroupFigures>& figures) {
+  bool falls = false;
+  for (std::size_t g = 1; g < figures.size(); ++g)
+    falls = falls || figures[g].level < figures[g - 1].level - LEVEL_TOLERANCE_DN;
+  if (!falls) return "";
+  std::string s = "the dark frames' level falls as the exposure grows (";
+  for (std::size_t g = 0; g < figures.size(); ++g) {
+    s += std::string(g ? "; " : "") + FormatExposureTime(figures[g].exposure) + ": level " +
+         std::to_string(std::lround(figures[g].level)) + " DN, " + std::to_string(figures[g].frames) + " frames";
+  }
+  return s + "), but a dark signal only grows with the exposure: are the exposures given to the right frames?";
+}
+
 }  // namespace
 
 bool DarkCurrentFit::Fit(std::vector<DarkGroupMean>& groups, std::string& error) {
   std::vector<DarkGroupFigures> figures;
   for (const DarkGroupMean& g : groups) figures.push_back(g.figures);
+  if (std::string falling = FallingLevels(figures); !falling.empty()) {
+    error = std::move(falling);
+    return false;
+  }
   // With three groups or more, a group off the line the others make is told.
   if (figures.size() >= 3) {
     const std::size_t chosen = GroupOffTheLine(figures);

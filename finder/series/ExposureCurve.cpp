@@ -17,22 +17,27 @@ double ThresholdAt(const DarkResiduals& r, double exposure) {
   std::vector<float> sample;
   const std::size_t stride = SampleStride(o.size(), r.width, SAMPLE_SIZE);
   for (std::size_t i = 0; i < o.size(); i += stride) sample.push_back(static_cast<float>(o[i] + exposure * k[i]));
-  return std::max(r.sigma * RobustSpread(sample), r.floor);
+  const double spread = RobustSpread(sample);
+  const double own = r.uncertainty ? std::max(0.0, r.uncertainty(exposure)) : 0.0;
+  return std::max(r.sigma * std::sqrt(spread * spread + own), r.floor);
 }
 
-// Calls beyond(index, startsEntry) for each pixel beyond the threshold; an
-// entry starts where none of the pixels before it that touch it is beyond.
+// Calls beyond(index, startsEntry) for each pixel beyond the threshold at
+// any of the exposures; an entry starts where none of the pixels before it
+// that touch it is beyond.
 template <typename Beyond>
-void ForEachBeyond(const DarkResiduals& r, double exposure, Beyond beyond) {
-  const double threshold = ThresholdAt(r, exposure);
+void ForEachBeyond(const DarkResiduals& r, const std::vector<double>& exposures, Beyond beyond) {
+  std::vector<double> thresholds;
+  for (const double t : exposures) thresholds.push_back(ThresholdAt(r, t));
   const std::vector<float>& o = *r.offset;
   const std::vector<float>& k = *r.rate;
   std::vector<std::uint8_t> previous(r.width + 2, 0), current(r.width + 2, 0);
   for (std::uint32_t y = 0; y < r.height; ++y) {
     const std::size_t base = static_cast<std::size_t>(y) * r.width;
     for (std::uint32_t x = 0; x < r.width; ++x) {
-      const double value = o[base + x] + exposure * k[base + x];
-      const bool out = std::fabs(value) > threshold;
+      bool out = false;
+      for (std::size_t e = 0; e < exposures.size() && !out; ++e)
+        out = std::fabs(o[base + x] + exposures[e] * k[base + x]) > thresholds[e];
       current[x + 1] = out;
       if (!out) continue;
       const bool joins = current[x] || previous[x] || previous[x + 1] || previous[x + 2];
@@ -45,15 +50,15 @@ void ForEachBeyond(const DarkResiduals& r, double exposure, Beyond beyond) {
 
 }  // namespace
 
-std::uint64_t DarkEntriesAt(const DarkResiduals& residuals, double exposure) {
+std::uint64_t DarkEntriesAt(const DarkResiduals& residuals, const std::vector<double>& exposures) {
   std::uint64_t entries = 0;
-  ForEachBeyond(residuals, exposure, [&](std::size_t, bool starts) { entries += starts; });
+  ForEachBeyond(residuals, exposures, [&](std::size_t, bool starts) { entries += starts; });
   return entries;
 }
 
 std::vector<std::uint32_t> DarkPixelsAt(const DarkResiduals& residuals, double exposure) {
   std::vector<std::uint32_t> pixels;
-  ForEachBeyond(residuals, exposure,
+  ForEachBeyond(residuals, std::vector<double>{exposure},
                 [&](std::size_t index, bool) { pixels.push_back(static_cast<std::uint32_t>(index)); });
   return pixels;
 }
@@ -139,13 +144,20 @@ void MeasureExposureCurve(const DarkResiduals& residuals, ExposureReport& report
       candidates.push_back(static_cast<std::uint32_t>(i));
   }
   // At each point, an entry starts at a pixel beyond none of whose
-  // neighbours before it (left, and the three above) is beyond.
+  // neighbours before it (left, and the three above) is beyond. A pixel
+  // beyond at a shorter exposure stays so: its dark signal only grows, and
+  // the threshold rises at longer exposures only with the prediction's own
+  // uncertainty, so a table for a longer exposure never needs fewer entries.
   const std::uint32_t width = residuals.width;
   std::vector<std::uint32_t> beyond;
+  std::vector<std::uint8_t> was(candidates.size(), 0);
   for (std::size_t j = 0; j < CURVE_POINTS; ++j) {
     beyond.clear();
-    for (const std::uint32_t i : candidates)
-      if (std::fabs(o[i] + at[j] * k[i]) > thresholds[j]) beyond.push_back(i);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      const std::uint32_t i = candidates[c];
+      was[c] = was[c] || std::fabs(o[i] + at[j] * k[i]) > thresholds[j];
+      if (was[c]) beyond.push_back(i);
+    }
     const auto holds = [&](std::uint32_t index) { return std::binary_search(beyond.begin(), beyond.end(), index); };
     std::uint64_t entries = 0;
     for (const std::uint32_t i : beyond) {

@@ -4,10 +4,12 @@
 // temperature), judged by the threshold rule of the dark mean (K spreads of
 // the residuals, sampled, and never below the floor). Each group of
 // touching pixels beyond is one entry; it is counted at a pixel entry's
-// cost, which the few clusters of the dark current hardly change.
+// cost, which the few clusters of the dark current hardly change. With the
+// prediction's uncertainty the threshold holds it as the table's does.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,10 +20,15 @@ struct DarkResiduals {
   const std::vector<float>* rate = nullptr;    // DN a second at the frames' temperature
   std::uint32_t width = 0, height = 0;
   double sigma = 0, floor = 0;
+  // The prediction's own variance at an exposure (DN^2), which the table's
+  // threshold allows for in every pixel; none when empty.
+  std::function<double(double)> uncertainty;
 };
 
-// Entries needed at this exposure of the frames' conditions.
-std::uint64_t DarkEntriesAt(const DarkResiduals& residuals, double exposure);
+// Entries needed at the longest of these exposures of the frames'
+// conditions: a pixel beyond at any of them stays beyond, as its dark
+// signal only grows (the curve's rule, judged pixel by pixel).
+std::uint64_t DarkEntriesAt(const DarkResiduals& residuals, const std::vector<double>& exposures);
 
 // Pixels beyond the threshold at this exposure, sorted.
 std::vector<std::uint32_t> DarkPixelsAt(const DarkResiduals& residuals, double exposure);

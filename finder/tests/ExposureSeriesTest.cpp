@@ -161,6 +161,113 @@ TEST(ExposureSeries, FindsAtTheExposureOfUseWhatTheExposuresMeasuredHide) {
   EXPECT_NE(run.summary.find("prediction: trusted to "), std::string::npos) << run.summary;
 }
 
+// The count of a kind in the summary's "found:" line ("found: 9 finds: 4 hot, 3 dark/dead, ...").
+int FoundOfKind(const std::string& summary, const std::string& kind) {
+  const std::size_t line = summary.find("found: ");
+  if (line == std::string::npos) return -1;
+  const std::string text = summary.substr(line, summary.find('\n', line) - line);
+  std::istringstream items(text.substr(text.find(": ", 7) + 2));
+  for (std::string item; std::getline(items, item, ',');) {
+    std::istringstream words(item);
+    int count = -1;
+    std::string name;
+    words >> count >> name;
+    if (name == kind) return count;
+  }
+  return -1;
+}
+
+// Pixels so hot that, at the flats' exposure, their dark signal fills the
+// room the light needs: the flats read them at full scale, which looks like
+// no response. Their kind follows their dark signal: hot, in the summary
+// and the map alike, whether judged from one exposure or from the series.
+TEST(ExposureSeries, APixelsKindFollowsItsDarkSignal) {
+  Series series;
+  Build(series);
+  std::vector<SimDarkCurrentPixel> burning;
+  for (std::uint32_t y = 38; y < H - 20 && burning.size() < 6; y += 41)
+    for (std::uint32_t x = 40; x < W - 20 && burning.size() < 6; x += 61)
+      if (series.sensor.PlantDarkCurrent(x, y, 40000)) burning.push_back({x, y, 40000});
+  ASSERT_GE(burning.size(), 4u);
+  // And some at full scale in every 1 s dark: one value there, as a stuck
+  // pixel's, but not at 100 ms; only the series can tell them hot.
+  std::vector<SimDarkCurrentPixel> blazing;
+  for (std::uint32_t y = 57; y < H - 20 && blazing.size() < 4; y += 47)
+    for (std::uint32_t x = 25; x < W - 20 && blazing.size() < 4; x += 67)
+      if (series.sensor.PlantDarkCurrent(x, y, 90000)) blazing.push_back({x, y, 90000});
+  ASSERT_GE(blazing.size(), 3u);
+  MemoryFrames frames;
+  std::vector<std::string> short_, long_, flats;
+  AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, short_);
+  AddFrames(frames, series.sensor, "dark-1s", 1.0, false, long_);
+  AddFrames(frames, series.sensor, "flat", 1.0, true, flats);
+  // The premise: the flats read them at full scale.
+  for (const SimDarkCurrentPixel& p : burning)
+    ASSERT_EQ(frames["flat-0"].pixels[std::size_t{p.y} * W + p.x], 65535) << p.x << ", " << p.y;
+  for (const SimDarkCurrentPixel& p : blazing) {
+    ASSERT_EQ(frames["dark-1s-3"].pixels[std::size_t{p.y} * W + p.x], 65535) << p.x << ", " << p.y;
+    ASSERT_LT(frames["dark-100ms-3"].pixels[std::size_t{p.y} * W + p.x], 20000) << p.x << ", " << p.y;
+  }
+  int plantedDead = 0;
+  for (const SimPlantedDefect& p : series.sensor.Planted()) plantedDead += p.kind == SimDefectKind::Dead;
+
+  const std::string map = (std::filesystem::temp_directory_path() / "exposure-series-kinds.svg").string();
+  FindRequest single;
+  single.darkPaths = long_;
+  single.flatPaths = flats;
+  single.mapPath = map;
+  FindRequest request = single;
+  request.darkPaths.clear();
+  request.darkGroups = {{0.1, short_}, {1.0, long_}};
+  request.use.exposure = 4.0;
+  for (const FindRequest* asked : {&single, &request}) {
+    SCOPED_TRACE(asked == &single ? "one exposure" : "the series");
+    const FindOutcome run = Find(*asked, frames);
+    ASSERT_EQ(run.status, FIND_OK) << run.summary;
+    std::string drawn;
+    {
+      std::ifstream file(map, std::ios::binary);
+      drawn.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::vector<SimDarkCurrentPixel> hot = burning;
+    if (asked == &request) hot.insert(hot.end(), blazing.begin(), blazing.end());
+    for (const SimDarkCurrentPixel& p : hot) {
+      const std::string entry = std::to_string(p.x) + ", " + std::to_string(p.y) + ", 1, 1: ";
+      EXPECT_NE(drawn.find("<title>" + entry + "hot,"), std::string::npos) << entry << "\n" << run.summary;
+    }
+    EXPECT_LE(FoundOfKind(run.summary, "dark/dead"), plantedDead) << run.summary;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(map, ignored);
+}
+
+// Darks at 10 ms and 100 ms judged 10 and 40 times beyond: the prediction's
+// own uncertainty is far above ordinary pixels' spread there, and its
+// threshold grows with it, so no ordinary pixel makes an entry.
+TEST(ExposureSeries, AFarPredictionPutsNoOrdinaryPixelInTheTable) {
+  SimSensorSettings settings;  // the simulated camera's own sensor, with a tail
+  settings.hotTail = 30;
+  SimSensor sensor;
+  std::string error;
+  ASSERT_TRUE(sensor.Build(settings, W, H, error)) << error;
+  MemoryFrames frames;
+  std::vector<std::string> a, b;
+  AddFrames(frames, sensor, "dark-10ms", 0.01, false, a);
+  AddFrames(frames, sensor, "dark-100ms", 0.1, false, b);
+  for (const double use : {1.0, 4.0}) {
+    SCOPED_TRACE(use);
+    FindRequest request;
+    request.darkGroups = {{0.01, a}, {0.1, b}};
+    request.use.exposure = use;
+    const FindOutcome run = Find(request, frames);
+    ASSERT_EQ(run.status, FIND_OK) << run.summary;
+    const std::vector<DefectEntry> ordinary = OrdinaryEntries(sensor, run.found);
+    EXPECT_TRUE(ordinary.empty()) << ordinary.size() << " ordinary pixels made entries, first "
+                                  << (ordinary.empty() ? std::string() : EntryText(ordinary[0])) << "\n"
+                                  << run.summary;
+  }
+}
+
 TEST(ExposureSeries, AGroupAtAWrongStatedExposureIsToldAndLeftOut) {
   Series series;
   Build(series);
@@ -279,6 +386,11 @@ TEST(ExposureSeries, TheReportsCurveCrossesTheBudgetAtTheFigure) {
   EXPECT_NEAR(left->second + f * (right->second - left->second), budgetY, 1.0);
 }
 
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(ExposureSeries, BadInputIsRefusedWithOneLineAndNothingWritten) {
   Series series;
   Build(series);
@@ -306,6 +418,19 @@ TEST(ExposureSeries, BadInputIsRefusedWithOneLineAndNothingWritten) {
       {"both kinds of dark", {{0.1, a}, {1.0, b}}, {"dark-1s-0"}, 0, FIND_WRONG_USAGE, "cannot be mixed"},
       {"a use with one exposure", {{1.0, b}}, {}, 4.0, FIND_WRONG_USAGE, "two exposures or more"},
       {"an exposure of 0", {{0.0, a}, {1.0, b}}, {}, 0, FIND_WRONG_USAGE, "not from 1 us"},
+      // The 100 ms frames stated at 1 s and the 1 s frames at 100 ms.
+      {"exposures given the wrong way round",
+       {{1.0, a}, {0.1, b}},
+       {},
+       4.0,
+       FIND_REFUSED_INPUT,
+       "the dark frames' level falls as the exposure grows (100 ms: level "},
+      {"the frames of both exposures in one group",
+       {{0.1, a}, {1.0, Joined(a, b)}},
+       {},
+       0,
+       FIND_REFUSED_INPUT,
+       "a frame of another kind or exposure"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,6 +456,16 @@ TEST(ExposureSeries, BadInputIsRefusedWithOneLineAndNothingWritten) {
   EXPECT_EQ(run.status, FIND_OK) << run.summary;
   EXPECT_NE(run.summary.find("1 s (16 dark"), std::string::npos) << run.summary;
   EXPECT_NE(run.summary.find("judged at: 10 ms"), std::string::npos) << run.summary;
+  EXPECT_EQ(run.summary.find("far from what a sensor can do"), std::string::npos) << run.summary;
+
+  // Stated a thousand times too short: a dark current no sensor has, told.
+  FindRequest off;
+  off.darkGroups = {{0.0001, a}, {0.001, b}};
+  const FindOutcome told = Find(off, frames);
+  EXPECT_EQ(told.status, FIND_OK) << told.summary;
+  EXPECT_NE(told.summary.find("warning: the fitted dark current is far from what a sensor can do: a typical pixel's "),
+            std::string::npos)
+      << told.summary;
 }
 
 }  // namespace

@@ -69,6 +69,15 @@ class FrameListChecksRun : public ::testing::Test {
     frames_[name] = frame;
   }
 
+  // A copy of a frame with every pixel raised by a share of its list's level:
+  // a dark of a longer exposure, or of a sensor that warmed a little.
+  void RaisedDark(const std::string& name, const std::string& from, double share) {
+    const double raise = share * ListLevel(request_.darkPaths);
+    MemoryFrame frame = frames_[from];
+    for (std::uint16_t& v : frame.pixels) v = static_cast<std::uint16_t>(std::min(v + raise, 65535.0));
+    frames_[name] = frame;
+  }
+
   std::unique_ptr<SyntheticSensor> sensor_;
   MemoryFrames frames_;
   FindRequest request_;
@@ -145,6 +154,20 @@ TEST_F(FrameListChecksRun, AFrameFarFromItsListsLevelIsRefusedWithBothLevels) {
          t.request_.flatPaths.push_back("more.pgm");
        },
        "more.pgm", false},
+      // The synthetic sensor's darks are at 1000 DN: 40 DN is a dark signal
+      // of 4 % of the level added by a longer exposure.
+      {"a dark of a longer exposure at the end",
+       [](FrameListChecksRun& t) {
+         t.RaisedDark("longer.pgm", "d4.pgm", 0.04);
+         t.request_.darkPaths.push_back("longer.pgm");
+       },
+       "longer.pgm", true},
+      {"a dark of a longer exposure in the middle",
+       [](FrameListChecksRun& t) {
+         t.RaisedDark("longer.pgm", "d4.pgm", 0.04);
+         t.request_.darkPaths.insert(t.request_.darkPaths.begin() + 2, "longer.pgm");
+       },
+       "longer.pgm", true},
       {"two flats, the second a dark",
        [](FrameListChecksRun& t) {
          t.request_.flatPaths = {"f0.pgm", "d4.pgm"};
@@ -170,6 +193,9 @@ TEST_F(FrameListChecksRun, FramesThatDifferOnlyByTheirNoiseOrALittleLightRun) {
   ScaledFlat("brighter.pgm", "f4.pgm", 1.05);
   request_.flatPaths.push_back("brighter.pgm");
   request_.darkPaths.push_back("d4.pgm");
+  // A sensor that warmed a little: a dark 0.6 % above the others.
+  RaisedDark("warmer.pgm", "d4.pgm", 0.006);
+  request_.darkPaths.push_back("warmer.pgm");
   EXPECT_EQ(Run(), FIND_OK) << err_.str();
 }
 

@@ -58,7 +58,7 @@ bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::u
                             0xFFFFFFFFu};
   DefectTable truth;
   DefectListParser parser(limits, truth);
-  for (const auto& keyed : sensor.TruthAt(truthAt, darkFrames)) {
+  for (const auto& keyed : sensor.TruthAt(truthAt, SIM_TRUTH_FRAMES)) {
     std::string line = FormatDefectLine(keyed.second);
     line.resize(line.size() - 2);  // the line break
     parser.ParseLine(line);

@@ -102,6 +102,9 @@ constexpr double SIM_REFERENCE_APERTURE = 4;      // f-number
 // A tail pixel is in TruthAt's table from this many ordinary spreads (the
 // finder's default threshold).
 constexpr double SIM_TRUTH_SPREADS = 6;
+// The truth of an exposure is the sensor's, whatever frames are taken: its
+// ordinary spread is that of a mean of this many dark frames.
+constexpr std::uint32_t SIM_TRUTH_FRAMES = 16;
 
 // A pixel of the dark current's tail: its extra dark current, DN a second at
 // the reference temperature.

@@ -177,6 +177,8 @@ bool ReadFigure(const Figure& figure, const std::string& word, const std::string
   return true;
 }
 
+std::string SensorFigureNames();
+
 // Every other statement: one of the model's figures, or a kind of defect's count.
 bool ReadFigureOrCount(const std::vector<std::string>& words, const std::string& statement, SimSensorSettings& settings,
                        std::string& error) {
@@ -187,7 +189,7 @@ bool ReadFigureOrCount(const std::vector<std::string>& words, const std::string&
   for (int kind = 0; kind < SIM_DEFECT_KINDS; ++kind)
     if (name == SimDefectKindName(static_cast<SimDefectKind>(kind)))
       return ParseDefectCount(words[1], statement, settings.counts[kind], error);
-  error = "unknown sensor figure \"" + name + "\"";
+  error = "unknown sensor figure \"" + name + "\"; the figures: " + SensorFigureNames();
   return false;
 }
 
@@ -202,6 +204,16 @@ struct Statement {
 const Statement STATEMENTS[] = {
     {"strength", ReadStrength}, {"cfa", ReadFilter}, {"dust", ReadDust}, {"hot-tail", ReadHotTail}, {"seed", ReadSeed},
 };
+
+// Every name a sensor statement takes, as a description would give them.
+std::string SensorFigureNames() {
+  std::string names;
+  const auto add = [&](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+  for (const Statement& entry : STATEMENTS) add(entry.name);
+  for (const Figure& figure : FIGURES) add(figure.name);
+  for (int kind = 0; kind < SIM_DEFECT_KINDS; ++kind) add(SimDefectKindName(static_cast<SimDefectKind>(kind)));
+  return names;
+}
 
 }  // namespace
 

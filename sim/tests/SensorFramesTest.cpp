@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -96,6 +97,31 @@ TEST_F(CamsimFrames, WithoutADescriptionUsesTheBuiltInCamera) {
   ASSERT_TRUE(sensor.Build(SimSensorSettings(), 2048, 1536, err)) << err;
   EXPECT_EQ(ReadFile(folder_.File("frames/truth.txt")), FormatDefectList(sensor.Truth()));
   EXPECT_FALSE(std::filesystem::exists(folder_.File("frames/dark-001.pgm")));
+}
+
+// The truth at an exposure is the sensor's: the same whatever number of dark
+// frames is taken with it, and it holds tail pixels that only stand out there.
+TEST_F(CamsimFrames, TheTruthAtAnExposureIsTheSameWhateverFramesAreTaken) {
+  WriteFile(file_,
+            "camera 5\n  width 128\n  height 96\n  sensor hot-tail 400\n  sensor dark-spread 20\n"
+            "  sensor hot 0\n  sensor cluster 0\nend\n");
+  std::string first, err;
+  std::size_t least = 0;
+  for (const char* darks : {"0", "1", "4", "16"}) {
+    SCOPED_TRACE(darks);
+    const std::string out = folder_.File(std::string("frames-") + darks);
+    ASSERT_EQ(Run({"frames", "5", "--dark", darks, "--exposure", "1s", "--truth-at", "4s", "--out", out}, err), 0)
+        << err;
+    const std::string truth = ReadFile(out + "/truth.txt");
+    if (first.empty()) first = truth;
+    EXPECT_EQ(truth, first);
+    least = std::count(truth.begin(), truth.end(), '\n');
+  }
+  // Without the tail at 4 s the truth is the planted defects alone.
+  ASSERT_EQ(Run({"frames", "5", "--exposure", "1s", "--truth-at", "1ms", "--out", folder_.File("short")}, err), 0)
+      << err;
+  const std::string planted = ReadFile(folder_.File("short/truth.txt"));
+  EXPECT_GT(least, static_cast<std::size_t>(std::count(planted.begin(), planted.end(), '\n')));
 }
 
 TEST_F(CamsimFrames, RefusesBadRequestsWithAMessage) {

@@ -1,7 +1,9 @@
 #include "sim/model/SimSensorDescription.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "sim/model/SimDescription.h"
 
@@ -81,6 +83,25 @@ TEST_P(SimSensorStatementError, NamesLineAndFault) {
   EXPECT_EQ(error.line, 3u);
   EXPECT_THAT(error.message, HasSubstr(GetParam().fault));
   EXPECT_EQ(d.cameras[0].settings.label, "Brimlet BX-2048") << "nothing taken from a malformed text";
+}
+
+// A wrong figure's message lists the figures a sensor statement takes.
+TEST(SimSensorStatements, AnUnknownFigureListsTheFigures) {
+  SimSensorSettings settings;
+  std::string error;
+  EXPECT_FALSE(ParseSensorStatement({"bogus", "1"}, settings, error));
+  const std::string lead = "unknown sensor figure \"bogus\"; the figures: ";
+  ASSERT_EQ(error.rfind(lead, 0), 0u) << error;
+  std::vector<std::string> listed;
+  std::istringstream names(error.substr(lead.size()));
+  for (std::string name; std::getline(names, name, ',');) listed.push_back(name.substr(name[0] == ' ' ? 1 : 0));
+  for (const char* name : {"seed",           "offset",   "dsnu",        "column-noise", "read-noise", "dark",
+                           "gain",           "prnu",     "flat",        "falloff",      "strength",   "dust",
+                           "dark-spread",    "hot-tail", "temperature", "doubling",     "cfa",        "hot",
+                           "dead",           "bright",   "stuck",       "noisy",        "cluster",    "column",
+                           "partial-column", "row",      "partial-row"}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name << " in " << error;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 // The curve's entries at each exposure, counted from the few pixels that can
 // pass a threshold, against the brute force that judges every pixel at
-// every point (DarkEntriesAt).
+// every point up to it (DarkEntriesAt); the curve never falls.
 #include "finder/series/ExposureCurve.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +36,23 @@ TEST(ExposureCurve, EveryPointCountsAsTheBruteForceDoes) {
       report.use.temperatureGiven = warmer;
       report.use.framesTemperature = 20;
       report.use.useTemperature = 34;
-      const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0};
+      const DarkResiduals residuals{&offset, &rate, W, H, 6.0, 2.0, {}};
       MeasureExposureCurve(residuals, report);
       ASSERT_FALSE(report.curve.empty());
-      std::uint64_t most = 0;
+      std::uint64_t most = 0, previous = 0;
+      std::vector<double> upTo;
+      bool alonefalls = false;
       for (const ExposurePoint& p : report.curve) {
-        EXPECT_EQ(p.entries, DarkEntriesAt(residuals, p.exposure * report.use.TemperatureFactor()))
-            << "seed " << seed << " at " << p.exposure << " s";
+        upTo.push_back(p.exposure * report.use.TemperatureFactor());
+        EXPECT_EQ(p.entries, DarkEntriesAt(residuals, upTo)) << "seed " << seed << " at " << p.exposure << " s";
+        // More exposure never needs fewer entries, though a point judged alone may.
+        EXPECT_GE(p.entries, previous) << "seed " << seed << " at " << p.exposure << " s";
+        alonefalls = alonefalls || DarkEntriesAt(residuals, {upTo.back()}) < previous;
+        previous = p.entries;
         most = std::max(most, p.entries);
       }
       EXPECT_GE(most, 20u) << "the curve counts entries";
+      EXPECT_TRUE(alonefalls) << "the premise: pixels whose offset and dark current cancel fall out somewhere";
     }
   }
 }
