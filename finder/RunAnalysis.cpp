@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "finder/analysis/DefectGrouping.h"
+#include "finder/analysis/LargeFinds.h"
 #include "finder/analysis/RobustStats.h"
 #include "finder/series/ApertureDust.h"
 #include "finder/series/ExposureCurve.h"
@@ -111,6 +112,24 @@ void MeasureResiduals(std::vector<float>& offset, std::vector<float>& predicted,
   const std::vector<std::uint32_t> measured = DarkPixelsAt(residuals, LongestUsed(x.groups));
   x.otherwise.insert(x.otherwise.end(), measured.begin(), measured.end());
   if (curve) MeasureExposureCurve(residuals, x);
+}
+
+// A pixel at full scale in every flat tells nothing of its response, and
+// hides any defect it has: beyond this share the flats cannot be judged.
+constexpr double SATURATED_SHARE = 0.01;
+
+// The share of the flats' pixels at full scale in every frame.
+double SaturatedShare(const std::vector<float>& response, const std::vector<float>& darkMean, double maxValue) {
+  std::size_t saturated = 0;
+  for (std::size_t i = 0; i < response.size(); ++i)
+    if (response[i] + darkMean[i] >= maxValue - 0.5) ++saturated;
+  return response.empty() ? 0.0 : static_cast<double>(saturated) / static_cast<double>(response.size());
+}
+
+std::string SaturatedFlatsError(double share, std::uint32_t maxValue) {
+  return "the flat frames are saturated: " + std::to_string(std::lround(100 * share)) +
+         " % of their pixels are at full scale (" + std::to_string(maxValue) +
+         "); take them with a shorter exposure or less light, at about half of full scale";
 }
 
 std::string DimFlatsError(const AnalysisReport& report) {
@@ -360,6 +379,11 @@ bool RunAnalysis::Finish(std::string& error) {
     report_.flatFrames = flat_->Frames();
     std::vector<float> response = flat_->TakeResponse(darkMean_);
     flat_.reset();
+    const double saturated = SaturatedShare(response, darkMean_, report_.maxValue);
+    if (saturated > SATURATED_SHARE) {
+      error = SaturatedFlatsError(saturated, report_.maxValue);
+      return false;
+    }
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();
     report_.flatLevel = TypicalLevel(response, w);
@@ -390,6 +414,9 @@ bool RunAnalysis::Finish(std::string& error) {
   if (pixels_.size() > maxDetections_) return TooMany(error);
   if (report_.exposure) AddOtherFinds(pixels_, *report_.exposure);
   report_.finds = GroupDetections(marks_, w, h, pixels_, lines_);
+  LineProfiles profiles{{&report_.dark}, report_.sigma};
+  if (report_.flat) profiles.images.push_back(&*report_.flat);
+  SettleLargeFinds(report_.finds, w, h, profiles, report_.regions);
   return true;
 }
 

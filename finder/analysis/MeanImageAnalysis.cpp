@@ -12,6 +12,11 @@ namespace {
 constexpr int BACKGROUND_RADIUS = 4;  // a 9 x 9 window
 constexpr double MASK_SPREADS = 4.0;  // what is left out of backgrounds
 constexpr std::size_t SAMPLE_SIZE = 1u << 18;
+// A dark's defects are bright: noise is as likely below as above. When the
+// pixels standing out below are at least this share of those above (and
+// more than a handful), the high tail is the noise's own.
+constexpr double NOISE_TAIL_SHARE = 0.5;
+constexpr std::size_t NOISE_TAIL_MIN = 8;
 
 SmoothSurface Flatten(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind) {
   SmoothSurface surface = SmoothSurface::Fit(image.data(), width, height);
@@ -150,6 +155,21 @@ void FlattenWithoutShadows(std::vector<float>& image, std::uint32_t width, std::
   }
 }
 
+// A dark's pixel detections from `first` on, judged against the dark's own
+// low tail: when it is as heavy as the high one, they are noise and are
+// taken back.
+void JudgeDarkTails(std::vector<PixelDetection>& pixels, std::size_t first, PixelMarks& marks, ImageNoise& noise) {
+  for (std::size_t i = first; i < pixels.size(); ++i)
+    ++(pixels[i].kind == FindKind::Dead ? noise.tailLow : noise.tailHigh);
+  noise.tailsAreNoise = noise.tailLow >= NOISE_TAIL_MIN &&
+                        static_cast<double>(noise.tailLow) >= NOISE_TAIL_SHARE * static_cast<double>(noise.tailHigh);
+  if (!noise.tailsAreNoise) return;
+  for (std::size_t i = first; i < pixels.size(); ++i)
+    marks[pixels[i].index] &= static_cast<std::uint8_t>(~mark::DEFECT);
+  pixels.resize(first);
+  for (const PixelDetection& p : pixels) marks[p.index] |= mark::DEFECT;  // found before, as another kind
+}
+
 }  // namespace
 
 bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind, double sigma,
@@ -173,6 +193,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
   noise.threshold = sigma * spread;
 
   const FindKind above = kind == ImageKind::Dark ? FindKind::Hot : FindKind::Bright;
+  const std::size_t first = pixels.size();
   const float threshold = static_cast<float>(noise.threshold);
   DeviationDistribution& d = noise.deviations;
   d.unit = noise.spread > 0 ? noise.spread : spread;
@@ -194,6 +215,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     pixels.push_back(
         {static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead, static_cast<float>(std::fabs(r) / own)});
   }
+  if (kind == ImageKind::Dark) JudgeDarkTails(pixels, first, marks, noise);
   const std::size_t before = lines.size();
   FindLines(image, width, height, spread, sigma, marks, lines, noise.lines);
   noise.foundLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());

@@ -43,6 +43,7 @@ struct AnalysisReport {
   std::vector<ApertureShadows> apertures;  // each aperture's own, when flats at two or more are given
   std::vector<CertainDust> certainDust;    // shadows that moved or changed size between apertures
   std::vector<FoundDefect> finds;          // in key order
+  std::vector<DefectEntry> regions;        // larger than a camera mends: told, no entries
   std::optional<ExposureReport> exposure;  // dark frames at two exposures or more
 };
 

@@ -1,6 +1,7 @@
 #include "finder/result/Plausibility.h"
 
 #include "finder/result/FigureText.h"
+#include "finder/result/FrameLimitsText.h"
 #include "finder/result/LayoutCheck.h"
 
 std::string ImplausibleFindsText(const FindResult& result) {
@@ -41,5 +42,6 @@ std::vector<std::string> FindWarnings(const FindResult& result) {
   if (!layout.warning.empty()) lines.push_back(layout.warning);
   if (std::string text = ImplausibleFindsText(result); !text.empty()) lines.push_back("warning: " + text);
   if (std::string text = BudgetDroppedMostText(result.plan); !text.empty()) lines.push_back("warning: " + text);
+  for (std::string& text : FrameLimitsLines(result.analysis)) lines.push_back(std::move(text));
   return lines;
 }
