@@ -7,6 +7,7 @@
 #include "finder/analysis/DefectGrouping.h"
 #include "finder/analysis/LargeFinds.h"
 #include "finder/analysis/RobustStats.h"
+#include "finder/result/FigureText.h"
 #include "finder/series/ApertureDust.h"
 #include "finder/series/ExposureCurve.h"
 
@@ -127,9 +128,8 @@ double SaturatedShare(const std::vector<float>& response, const std::vector<floa
 }
 
 std::string SaturatedFlatsError(double share, std::uint32_t maxValue) {
-  return "the flat frames are saturated: " + std::to_string(std::lround(100 * share)) +
-         " % of their pixels are at full scale (" + std::to_string(maxValue) +
-         "); take them with a shorter exposure or less light, at about half of full scale";
+  return "the flat frames are saturated: " + PercentText(share) + " of their pixels are at full scale (" +
+         std::to_string(maxValue) + "); take them with a shorter exposure or less light, at about half of full scale";
 }
 
 std::string DimFlatsError(const AnalysisReport& report) {

@@ -62,7 +62,7 @@ void SettleLargeFinds(std::vector<FoundDefect>& finds, std::uint32_t width, std:
       const std::vector<FoundDefect> lines =
           rows ? StandingLines(r.y, r.height, false, w, profiles) : StandingLines(r.x, r.width, true, h, profiles);
       added.insert(added.end(), lines.begin(), lines.end());
-      if (!lines.empty()) continue;
+      continue;
     }
     regions.push_back(r);
   }

@@ -5,7 +5,7 @@
 // - a band of whole rows (columns) is judged row by row against the rows
 //   beyond the band: a row a section border lifts raises its neighbours'
 //   local backgrounds, which makes them look low, so only the rows that stand
-//   out by themselves are entries, each one row high (none: a region); a
+//   out by themselves are entries, each one row high, the others nothing; a
 //   band at the sensor's edge is the light's fall-off, a region;
 // - any other cluster beyond 5 x 5 (fall-off, shading, a damaged area) is a
 //   region, told and never masked.

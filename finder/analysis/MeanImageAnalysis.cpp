@@ -155,12 +155,24 @@ void FlattenWithoutShadows(std::vector<float>& image, std::uint32_t width, std::
   }
 }
 
+// Whether no pixel around i (8 neighbours) is a defect: noise flips pixels
+// one by one, while a line or a cluster is no noise tail.
+bool Isolated(const PixelMarks& marks, std::size_t i, std::uint32_t width, std::uint32_t height) {
+  const std::int64_t x0 = static_cast<std::int64_t>(i % width), y0 = static_cast<std::int64_t>(i / width);
+  for (std::int64_t y = std::max<std::int64_t>(0, y0 - 1); y <= std::min<std::int64_t>(height - 1, y0 + 1); ++y)
+    for (std::int64_t x = std::max<std::int64_t>(0, x0 - 1); x <= std::min<std::int64_t>(width - 1, x0 + 1); ++x)
+      if ((x != x0 || y != y0) && (marks[static_cast<std::size_t>(y * width + x)] & mark::DEFECT)) return false;
+  return true;
+}
+
 // A dark's pixel detections from `first` on, judged against the dark's own
-// low tail: when it is as heavy as the high one, they are noise and are
-// taken back.
-void JudgeDarkTails(std::vector<PixelDetection>& pixels, std::size_t first, PixelMarks& marks, ImageNoise& noise) {
+// low tail (its isolated pixels on each side): when it is as heavy as the
+// high one, the frames cannot tell them from noise and they are taken back.
+void JudgeDarkTails(std::vector<PixelDetection>& pixels, std::size_t first, PixelMarks& marks, std::uint32_t width,
+                    std::uint32_t height, ImageNoise& noise) {
   for (std::size_t i = first; i < pixels.size(); ++i)
-    ++(pixels[i].kind == FindKind::Dead ? noise.tailLow : noise.tailHigh);
+    if (Isolated(marks, pixels[i].index, width, height))
+      ++(pixels[i].kind == FindKind::Dead ? noise.tailLow : noise.tailHigh);
   noise.tailsAreNoise = noise.tailLow >= NOISE_TAIL_MIN &&
                         static_cast<double>(noise.tailLow) >= NOISE_TAIL_SHARE * static_cast<double>(noise.tailHigh);
   if (!noise.tailsAreNoise) return;
@@ -215,7 +227,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     pixels.push_back(
         {static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead, static_cast<float>(std::fabs(r) / own)});
   }
-  if (kind == ImageKind::Dark) JudgeDarkTails(pixels, first, marks, noise);
+  if (kind == ImageKind::Dark) JudgeDarkTails(pixels, first, marks, width, height, noise);
   const std::size_t before = lines.size();
   FindLines(image, width, height, spread, sigma, marks, lines, noise.lines);
   noise.foundLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());

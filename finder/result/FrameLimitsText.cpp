@@ -20,7 +20,7 @@ std::string RegionsLine(const std::vector<DefectEntry>& regions) {
 std::string TailsLine(const AnalysisReport& report) {
   const bool one = report.darkFrames < 2;
   return "dark noise: the dark " + std::string(one ? "frame's" : "frames'") + " tails are as heavy below as above (" +
-         std::to_string(report.dark.tailHigh) + " pixels beyond the threshold above, " +
+         std::to_string(report.dark.tailHigh) + " lone pixels beyond the threshold above, " +
          std::to_string(report.dark.tailLow) +
          " below): noise the frames cannot tell from hot pixels, given no entry; take more dark frames (a noisy "
          "pixel changes from frame to frame, a hot one stays)";

@@ -61,6 +61,9 @@ FindOutcome Find(const std::vector<std::string>& darks, const std::vector<std::s
   run.status = RunFind(request, &OpenFrameFile, out, err);
   run.table = out.str();
   run.summary = err.str();
+  // Kept in the test's XML output (--gtest_output=xml), for comparing runs.
+  ::testing::Test::RecordProperty("table", run.table);
+  ::testing::Test::RecordProperty("summary", run.summary);
   std::istringstream lines(run.table);
   for (std::string line; std::getline(lines, line);) {
     DefectEntry e{};
