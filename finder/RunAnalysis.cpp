@@ -172,6 +172,21 @@ void AddOtherFinds(const std::vector<PixelDetection>& pixels, ExposureReport& x)
   otherwise.erase(std::unique(otherwise.begin(), otherwise.end()), otherwise.end());
 }
 
+// The finds and regions clipped to the image inside the border; those wholly
+// in it are gone.
+void LeaveOutBorder(AnalysisReport& report) {
+  const std::uint32_t w = report.width, h = report.height;
+  std::vector<FoundDefect>& finds = report.finds;
+  finds.erase(std::remove_if(finds.begin(), finds.end(),
+                             [&](FoundDefect& f) { return !ClipToImage(f.rect, report.border, w, h); }),
+              finds.end());
+  std::sort(finds.begin(), finds.end(), ByPosition);
+  std::vector<DefectEntry>& regions = report.regions;
+  regions.erase(std::remove_if(regions.begin(), regions.end(),
+                               [&](DefectEntry& r) { return !ClipToImage(r, report.border, w, h); }),
+                regions.end());
+}
+
 }  // namespace
 
 std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
@@ -391,6 +406,7 @@ bool RunAnalysis::Finish(std::string& error) {
       error = DimFlatsError(report_);
       return false;
     }
+    report_.border = FindDarkBorder(response, w, h, report_.flatLevel);
     report_.flat.emplace();
     DecideColour(response);
     const UncertainPixels uncertain = FlatUncertainty(noisy_, report_);
@@ -417,13 +433,17 @@ bool RunAnalysis::Finish(std::string& error) {
   LineProfiles profiles{{&report_.dark}, report_.sigma};
   if (report_.flat) profiles.images.push_back(&*report_.flat);
   SettleLargeFinds(report_.finds, w, h, profiles, report_.regions);
+  if (report_.border.Any()) LeaveOutBorder(report_);
   return true;
 }
 
 void RunAnalysis::FindStuck() {
   const std::uint8_t stuck = report_.flatFrames > 0 ? (mark::DARK_CONSTANT | mark::FLAT_EQUAL) : mark::DARK_CONSTANT;
+  const DarkBorder& border = report_.border;
+  const std::uint32_t w = report_.width, h = report_.height;
   for (std::size_t i = 0; i < marks_.size(); ++i) {
     if ((marks_[i] & stuck) != stuck) continue;
+    if (border.Holds(static_cast<std::int32_t>(i % w), static_cast<std::int32_t>(i / w), w, h)) continue;
     marks_[i] |= mark::DEFECT;
     pixels_.push_back({static_cast<std::uint32_t>(i), FindKind::Stuck, static_cast<float>(report_.sigma)});
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/analysis/DarkBorder.h"
 #include "finder/analysis/Detections.h"
 #include "finder/analysis/DustShadow.h"
 #include "finder/analysis/NoiseFigures.h"
@@ -44,6 +45,7 @@ struct AnalysisReport {
   std::vector<CertainDust> certainDust;    // shadows that moved or changed size between apertures
   std::vector<FoundDefect> finds;          // in key order
   std::vector<DefectEntry> regions;        // larger than a camera mends: told, no entries
+  DarkBorder border;                       // optical black or overscan, from the flats: no entries
   std::optional<ExposureReport> exposure;  // dark frames at two exposures or more
 };
 

@@ -124,6 +124,19 @@ TEST_F(RealFramesTest, SaturatedFlatIsNamed) {
   EXPECT_EQ(run.summary.find("one exposure?"), std::string::npos) << run.summary;
 }
 
+// The raw flat untrimmed: 50 overscan columns on each side, at the bias level.
+TEST_F(RealFramesTest, BorderWithoutLightIsToldAndLeftOut) {
+  const FindOutcome run = Find({"flat-full-bias.pgm"}, {"flat-full.pgm"});
+  ASSERT_EQ(run.status, 0) << run.summary;
+  std::string inBorder;
+  for (const DefectEntry& e : run.entries)
+    if (e.x < 50 || e.x + e.width > 2098) inBorder += " " + EntryText(e) + ";";
+  EXPECT_EQ(inBorder, "") << run.summary;
+  EXPECT_NE(run.summary.find("border: columns 0 to "), std::string::npos) << run.summary;
+  EXPECT_NE(run.summary.find("answer no light (optical black or overscan)"), std::string::npos) << run.summary;
+  EXPECT_EQ(run.summary.find(" stuck,"), run.summary.find(" 0 stuck,") + 2) << run.summary;
+}
+
 TEST(CameraPhotoTest, IsToldAsNoRawSensorFrame) {
   if (!std::filesystem::exists(PHOTO)) GTEST_SKIP() << "rawtran-doc is not installed (scripts/install-deps)";
   std::string error;
