@@ -172,8 +172,7 @@ void AddOtherFinds(const std::vector<PixelDetection>& pixels, ExposureReport& x)
   otherwise.erase(std::unique(otherwise.begin(), otherwise.end()), otherwise.end());
 }
 
-// The finds and regions clipped to the image inside the border; those wholly
-// in it are gone.
+// The finds clipped to the image inside the border; those wholly in it are gone.
 void LeaveOutBorder(AnalysisReport& report) {
   const std::uint32_t w = report.width, h = report.height;
   std::vector<FoundDefect>& finds = report.finds;
@@ -181,10 +180,6 @@ void LeaveOutBorder(AnalysisReport& report) {
                              [&](FoundDefect& f) { return !ClipToImage(f.rect, report.border, w, h); }),
               finds.end());
   std::sort(finds.begin(), finds.end(), ByPosition);
-  std::vector<DefectEntry>& regions = report.regions;
-  regions.erase(std::remove_if(regions.begin(), regions.end(),
-                               [&](DefectEntry& r) { return !ClipToImage(r, report.border, w, h); }),
-                regions.end());
 }
 
 }  // namespace
@@ -432,8 +427,8 @@ bool RunAnalysis::Finish(std::string& error) {
   report_.finds = GroupDetections(marks_, w, h, pixels_, lines_);
   LineProfiles profiles{{&report_.dark}, report_.sigma};
   if (report_.flat) profiles.images.push_back(&*report_.flat);
-  SettleLargeFinds(report_.finds, w, h, profiles, report_.regions);
   if (report_.border.Any()) LeaveOutBorder(report_);
+  SettleLargeFinds(report_.finds, ImageInside(report_.border, w, h), profiles, report_.regions);
   return true;
 }
 

@@ -54,6 +54,11 @@ DarkBorder FindDarkBorder(std::vector<float>& response, std::uint32_t width, std
   return b;
 }
 
+DefectEntry ImageInside(const DarkBorder& b, std::uint32_t width, std::uint32_t height) {
+  return {static_cast<std::int32_t>(b.left), static_cast<std::int32_t>(b.top),
+          static_cast<std::int32_t>(width - b.left - b.right), static_cast<std::int32_t>(height - b.top - b.bottom)};
+}
+
 bool ClipToImage(DefectEntry& e, const DarkBorder& b, std::uint32_t width, std::uint32_t height) {
   const std::int32_t x0 = std::max<std::int32_t>(e.x, static_cast<std::int32_t>(b.left));
   const std::int32_t y0 = std::max<std::int32_t>(e.y, static_cast<std::int32_t>(b.top));

@@ -31,5 +31,8 @@ struct DarkBorder {
 // a quarter of the sensor each way would be left.
 DarkBorder FindDarkBorder(std::vector<float>& response, std::uint32_t width, std::uint32_t height, double level);
 
+// The part of the sensor inside the border.
+DefectEntry ImageInside(const DarkBorder& border, std::uint32_t width, std::uint32_t height);
+
 // The entry clipped to the image inside the border; false when nothing of it is left.
 bool ClipToImage(DefectEntry& entry, const DarkBorder& border, std::uint32_t width, std::uint32_t height);

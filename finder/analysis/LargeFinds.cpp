@@ -16,7 +16,7 @@ bool Fillable(const DefectEntry& r) {
 // The lines from start to start + length (rows when !vertical) that stand out
 // of the lines beyond them in any image: each line's deviation from the median
 // of up to BEYOND_BAND lines each side, in that image's line spread.
-std::vector<FoundDefect> StandingLines(std::int32_t start, std::int32_t length, bool vertical, std::int32_t across,
+std::vector<FoundDefect> StandingLines(std::int32_t start, std::int32_t length, bool vertical, const DefectEntry& image,
                                        const LineProfiles& profiles) {
   std::vector<FoundDefect> lines;
   for (std::int32_t at = start; at < start + length; ++at) {
@@ -35,7 +35,7 @@ std::vector<FoundDefect> StandingLines(std::int32_t start, std::int32_t length, 
     }
     if (severity <= profiles.sigma) continue;
     FoundDefect f;
-    f.rect = vertical ? DefectEntry{at, 0, 1, across} : DefectEntry{0, at, across, 1};
+    f.rect = vertical ? DefectEntry{at, image.y, 1, image.height} : DefectEntry{image.x, at, image.width, 1};
     f.kind = vertical ? FindKind::Column : FindKind::Row;
     f.severity = severity;
     lines.push_back(f);
@@ -45,9 +45,9 @@ std::vector<FoundDefect> StandingLines(std::int32_t start, std::int32_t length, 
 
 }  // namespace
 
-void SettleLargeFinds(std::vector<FoundDefect>& finds, std::uint32_t width, std::uint32_t height,
-                      const LineProfiles& profiles, std::vector<DefectEntry>& regions) {
-  const std::int32_t w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+void SettleLargeFinds(std::vector<FoundDefect>& finds, const DefectEntry& image, const LineProfiles& profiles,
+                      std::vector<DefectEntry>& regions) {
+  const DefectEntry& i = image;
   std::vector<FoundDefect> kept, added;
   for (const FoundDefect& f : finds) {
     const DefectEntry& r = f.rect;
@@ -56,11 +56,11 @@ void SettleLargeFinds(std::vector<FoundDefect>& finds, std::uint32_t width, std:
       continue;
     }
     // A band at the sensor's edge is the light's fall-off, not a line.
-    const bool rows = r.x == 0 && r.width == w && r.y > 0 && r.y + r.height < h;
-    const bool columns = !rows && r.y == 0 && r.height == h && r.x > 0 && r.x + r.width < w;
+    const bool rows = r.x == i.x && r.width == i.width && r.y > i.y && r.y + r.height < i.y + i.height;
+    const bool columns = !rows && r.y == i.y && r.height == i.height && r.x > i.x && r.x + r.width < i.x + i.width;
     if (rows || columns) {
       const std::vector<FoundDefect> lines =
-          rows ? StandingLines(r.y, r.height, false, w, profiles) : StandingLines(r.x, r.width, true, h, profiles);
+          rows ? StandingLines(r.y, r.height, false, i, profiles) : StandingLines(r.x, r.width, true, i, profiles);
       added.insert(added.end(), lines.begin(), lines.end());
       continue;
     }

@@ -2,7 +2,7 @@
 // around it; beyond a 5 x 5 cluster the centre is more than 3 pixels from
 // any of them and the fill invents the picture instead of mending it. So a
 // find larger than that is no entry:
-// - a band of whole rows (columns) is judged row by row against the rows
+// - a band of whole rows (columns) of the image is judged row by row against the rows
 //   beyond the band: a row a section border lifts raises its neighbours'
 //   local backgrounds, which makes them look low, so only the rows that stand
 //   out by themselves are entries, each one row high, the others nothing; a
@@ -27,7 +27,8 @@ struct LineProfiles {
 };
 
 // Moves finds larger than a camera mends out of finds into regions, and
-// puts the rows (columns) of whole-sensor bands that stand out in their
-// place; finds stay in key order.
-void SettleLargeFinds(std::vector<FoundDefect>& finds, std::uint32_t width, std::uint32_t height,
-                      const LineProfiles& profiles, std::vector<DefectEntry>& regions);
+// puts the rows (columns) of bands across the whole image that stand out in
+// their place; finds stay in key order. image: the sensor's part that takes
+// light (all of it, or what a border of optical black leaves).
+void SettleLargeFinds(std::vector<FoundDefect>& finds, const DefectEntry& image, const LineProfiles& profiles,
+                      std::vector<DefectEntry>& regions);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint32_t W = 64, H = 48;
+constexpr std::int32_t W = 64, H = 48;
 
 FoundDefect Find(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, FindKind kind) {
   FoundDefect f;
@@ -40,7 +40,7 @@ TEST(LargeFindsTest, ClustersBeyondFiveByFiveAreRegionsAndLinesStay) {
                                     Find(20, 0, 1, H, FindKind::Column), Find(30, 5, 3, 7, FindKind::Cluster),
                                     Find(40, 40, 1, 1, FindKind::Hot)};
   std::vector<DefectEntry> regions;
-  SettleLargeFinds(finds, W, H, {{&flat}, 6}, regions);
+  SettleLargeFinds(finds, {0, 0, W, H}, {{&flat}, 6}, regions);
   EXPECT_EQ(Texts(finds), "2, 2, 5, 5;20, 0, 1, 48;40, 40, 1, 1;");
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(EntryText(regions[0]), "10, 2, 6, 2");
@@ -64,7 +64,7 @@ TEST(LargeFindsTest, BandOfWholeRowsKeepsTheRowsThatStandOutEachOneRowHigh) {
     const ImageNoise flat = RowProfile(c.rows);
     std::vector<FoundDefect> finds = {Find(0, 17, W, 8, FindKind::Cluster), Find(5, 21, 1, 1, FindKind::Dead)};
     std::vector<DefectEntry> regions;
-    SettleLargeFinds(finds, W, H, {{&flat}, 6}, regions);
+    SettleLargeFinds(finds, {0, 0, W, H}, {{&flat}, 6}, regions);
     EXPECT_EQ(Texts(finds), c.expected) << c.name;
     EXPECT_TRUE(regions.empty()) << c.name;
   }
@@ -75,7 +75,7 @@ TEST(LargeFindsTest, BandAtTheEdgeIsARegion) {
   const ImageNoise flat = RowProfile({{H - 1, -40}, {H - 2, -20}, {H - 3, -10}});
   std::vector<FoundDefect> finds = {Find(0, H - 6, W, 6, FindKind::Cluster)};
   std::vector<DefectEntry> regions;
-  SettleLargeFinds(finds, W, H, {{&flat}, 6}, regions);
+  SettleLargeFinds(finds, {0, 0, W, H}, {{&flat}, 6}, regions);
   EXPECT_TRUE(finds.empty());
   ASSERT_EQ(regions.size(), 1u);
   EXPECT_EQ(EntryText(regions[0]), "0, 42, 64, 6");
