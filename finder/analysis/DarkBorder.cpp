@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::uint32_t LINE_SAMPLE = 512;  // pixels a line's median is taken from
+constexpr std::size_t EDGE_PIXELS = 5;      // image pixels a border pixel's level is taken from
 
 // Whether line `at` (a column when vertical) answers no light.
 bool Unlit(const std::vector<float>& response, std::uint32_t width, std::uint32_t height, bool vertical,
@@ -39,18 +40,27 @@ DarkBorder FindDarkBorder(std::vector<float>& response, std::uint32_t width, std
   b.top = UnlitFromEdge(response, width, height, false, false, level);
   b.bottom = UnlitFromEdge(response, width, height, false, true, level);
   if (4 * (b.left + b.right) > 3 * width || 4 * (b.top + b.bottom) > 3 * height) return DarkBorder{};
-  // Columns first, from the image's own; then rows, whole, from the image's.
+  if (width - b.left - b.right < EDGE_PIXELS || height - b.top - b.bottom < EDGE_PIXELS) return DarkBorder{};
+  // Each border pixel takes the median of the 5 image pixels nearest along
+  // its row (column): the image's own level there, without its defects.
+  std::vector<float> near;
+  const auto nearLevel = [&](std::size_t first, std::size_t stride) {
+    near.clear();
+    for (std::size_t k = 0; k < EDGE_PIXELS; ++k) near.push_back(response[first + k * stride]);
+    return static_cast<float>(MedianOf(near));
+  };
+  const std::size_t w = width;
   for (std::uint32_t y = 0; y < height; ++y) {
-    float* row = response.data() + static_cast<std::size_t>(y) * width;
-    std::fill(row, row + b.left, row[b.left]);
-    std::fill(row + (width - b.right), row + width, row[width - b.right - 1]);
+    float* row = response.data() + y * w;
+    if (b.left) std::fill(row, row + b.left, nearLevel(y * w + b.left, 1));
+    if (b.right) std::fill(row + (width - b.right), row + width, nearLevel(y * w + width - b.right - EDGE_PIXELS, 1));
   }
-  for (std::uint32_t y = 0; y < b.top; ++y)
-    std::copy_n(response.data() + static_cast<std::size_t>(b.top) * width, width,
-                response.data() + static_cast<std::size_t>(y) * width);
-  for (std::uint32_t y = height - b.bottom; y < height; ++y)
-    std::copy_n(response.data() + static_cast<std::size_t>(height - b.bottom - 1) * width, width,
-                response.data() + static_cast<std::size_t>(y) * width);
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const float top = b.top ? nearLevel(b.top * w + x, w) : 0.0f;
+    const float bottom = b.bottom ? nearLevel((height - b.bottom - EDGE_PIXELS) * w + x, w) : 0.0f;
+    for (std::uint32_t y = 0; y < b.top; ++y) response[y * w + x] = top;
+    for (std::uint32_t y = height - b.bottom; y < height; ++y) response[y * w + x] = bottom;
+  }
   return b;
 }
 

@@ -1,6 +1,6 @@
 // Optical-black and overscan borders: columns or rows at the sensor's edge
 // that give no response to light. They are no part of the image: their
-// pixels take the nearest image line's response before the flat is judged,
+// pixels take the image's level next to them before the flat is judged,
 // so that they move no background and make no line at their edge, and no
 // entry lies in them.
 #pragma once
@@ -26,9 +26,9 @@ struct DarkBorder {
   }
 };
 
-// The border of a flat response whose typical level is `level`; the border's
-// pixels are given the nearest image line's values. None when less than
-// a quarter of the sensor each way would be left.
+// The border of a flat response whose typical level is `level`; each border
+// pixel is given the median of the 5 image pixels nearest along its row
+// (column). None when less than a quarter of the sensor each way would be left.
 DarkBorder FindDarkBorder(std::vector<float>& response, std::uint32_t width, std::uint32_t height, double level);
 
 // The part of the sensor inside the border.
