@@ -258,8 +258,11 @@ bool RunAnalysis::FinishDark(std::string& error) {
   }
   std::vector<float> work = darkMean_;
   const UncertainPixels uncertain{&noisy_, 1.0 / static_cast<double>(report_.darkFrames)};
+  // Several frames tell a noisy pixel (its value changes) from a hot one (it stays).
+  ImageOptions options;
+  options.judgeTails = report_.darkFrames < 2;
   if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_, pixels_,
-                    lines_, report_.dark)) {
+                    lines_, report_.dark, options)) {
     return TooMany(error);
   }
   return true;

@@ -227,7 +227,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     pixels.push_back(
         {static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead, static_cast<float>(std::fabs(r) / own)});
   }
-  if (kind == ImageKind::Dark) JudgeDarkTails(pixels, first, marks, width, height, noise);
+  if (kind == ImageKind::Dark && options.judgeTails) JudgeDarkTails(pixels, first, marks, width, height, noise);
   const std::size_t before = lines.size();
   FindLines(image, width, height, spread, sigma, marks, lines, noise.lines);
   noise.foundLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());

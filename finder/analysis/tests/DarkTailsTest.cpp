@@ -31,7 +31,10 @@ Outcome Judge(int above, int below) {
   std::vector<PixelDetection> pixels;
   std::vector<LineDetection> lines;
   Outcome o;
-  EXPECT_TRUE(AnalyzeImage(image, W, H, ImageKind::Dark, 6.0, 0.1, {}, 1u << 16, marks, pixels, lines, o.noise));
+  ImageOptions oneFrame;
+  oneFrame.judgeTails = true;
+  EXPECT_TRUE(
+      AnalyzeImage(image, W, H, ImageKind::Dark, 6.0, 0.1, {}, 1u << 16, marks, pixels, lines, o.noise, oneFrame));
   for (const PixelDetection& p : pixels) ++(p.kind == FindKind::Hot ? o.hot : o.low);
   return o;
 }
