@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::int32_t BEYOND_BAND = 8;  // rows each side a band's rows are judged against
 
+// A line, a pair of neighbouring lines (each pixel touches good ones across
+// it), or a cluster up to 5 x 5.
 bool Fillable(const DefectEntry& r) {
-  return r.width == 1 || r.height == 1 || (r.width <= MAX_CLUSTER_SIDE && r.height <= MAX_CLUSTER_SIDE);
+  return std::min(r.width, r.height) <= 2 || (r.width <= MAX_CLUSTER_SIDE && r.height <= MAX_CLUSTER_SIDE);
 }
 
 // The lines from start to start + length (rows when !vertical) that stand out

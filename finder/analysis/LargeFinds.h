@@ -1,7 +1,8 @@
 // What a camera cannot mend. It fills a masked pixel from the good pixels
 // around it; beyond a 5 x 5 cluster the centre is more than 3 pixels from
 // any of them and the fill invents the picture instead of mending it. So a
-// find larger than that is no entry:
+// find larger than that is no entry (a pair of neighbouring lines, whose
+// every pixel touches good ones across it, stays one):
 // - a band of whole rows (columns) of the image is judged row by row against the rows
 //   beyond the band: a row a section border lifts raises its neighbours'
 //   local backgrounds, which makes them look low, so only the rows that stand

@@ -36,14 +36,14 @@ ImageNoise RowProfile(const std::vector<std::pair<std::int32_t, float>>& rows) {
 
 TEST(LargeFindsTest, ClustersBeyondFiveByFiveAreRegionsAndLinesStay) {
   const ImageNoise flat = RowProfile({});
-  std::vector<FoundDefect> finds = {Find(2, 2, 5, 5, FindKind::Cluster), Find(10, 2, 6, 2, FindKind::Cluster),
+  std::vector<FoundDefect> finds = {Find(2, 2, 5, 5, FindKind::Cluster), Find(10, 2, 6, 3, FindKind::Cluster),
                                     Find(20, 0, 1, H, FindKind::Column), Find(30, 5, 3, 7, FindKind::Cluster),
                                     Find(40, 40, 1, 1, FindKind::Hot)};
   std::vector<DefectEntry> regions;
   SettleLargeFinds(finds, {0, 0, W, H}, {{&flat}, 6}, regions);
   EXPECT_EQ(Texts(finds), "2, 2, 5, 5;20, 0, 1, 48;40, 40, 1, 1;");
   ASSERT_EQ(regions.size(), 2u);
-  EXPECT_EQ(EntryText(regions[0]), "10, 2, 6, 2");
+  EXPECT_EQ(EntryText(regions[0]), "10, 2, 6, 3");
   EXPECT_EQ(EntryText(regions[1]), "30, 5, 3, 7");
 }
 
