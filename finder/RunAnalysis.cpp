@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "finder/analysis/DefectGrouping.h"
+#include "finder/analysis/LargeFinds.h"
 #include "finder/analysis/RobustStats.h"
+#include "finder/result/FigureText.h"
 #include "finder/series/ApertureDust.h"
 #include "finder/series/ExposureCurve.h"
 
@@ -120,6 +122,23 @@ void MeasureResiduals(std::vector<float>& offset, std::vector<float>& predicted,
   if (curve) MeasureExposureCurve(residuals, x);
 }
 
+// A pixel at full scale in every flat tells nothing of its response, and
+// hides any defect it has: beyond this share the flats cannot be judged.
+constexpr double SATURATED_SHARE = 0.01;
+
+// The share of the flats' pixels at full scale in every frame.
+double SaturatedShare(const std::vector<float>& response, const std::vector<float>& darkMean, double maxValue) {
+  std::size_t saturated = 0;
+  for (std::size_t i = 0; i < response.size(); ++i)
+    if (response[i] + darkMean[i] >= maxValue - 0.5) ++saturated;
+  return response.empty() ? 0.0 : static_cast<double>(saturated) / static_cast<double>(response.size());
+}
+
+std::string SaturatedFlatsError(double share, std::uint32_t maxValue) {
+  return "the flat frames are saturated: " + PercentText(share) + " of their pixels are at full scale (" +
+         std::to_string(maxValue) + "); take them with a shorter exposure or less light, at about half of full scale";
+}
+
 std::string DimFlatsError(const AnalysisReport& report) {
   return "the flat frames are hardly brighter than the dark frames (median response " +
          std::to_string(static_cast<long long>(std::lround(report.flatLevel))) + " of full scale " +
@@ -203,6 +222,16 @@ void AddOtherFinds(const std::vector<PixelDetection>& pixels, ExposureReport& x)
   otherwise.erase(std::unique(otherwise.begin(), otherwise.end()), otherwise.end());
 }
 
+// The finds clipped to the image inside the border; those wholly in it are gone.
+void LeaveOutBorder(AnalysisReport& report) {
+  const std::uint32_t w = report.width, h = report.height;
+  std::vector<FoundDefect>& finds = report.finds;
+  finds.erase(std::remove_if(finds.begin(), finds.end(),
+                             [&](FoundDefect& f) { return !ClipToImage(f.rect, report.border, w, h); }),
+              finds.end());
+  std::sort(finds.begin(), finds.end(), ByPosition);
+}
+
 }  // namespace
 
 std::uint64_t RunAnalysis::MemoryNeed(std::uint32_t width, std::uint32_t height) {
@@ -279,8 +308,11 @@ bool RunAnalysis::FinishDark(std::string& error) {
   }
   std::vector<float> work = darkMean_;
   const UncertainPixels uncertain{&noisy_, 1.0 / static_cast<double>(report_.darkFrames)};
+  // Several frames tell a noisy pixel (its value changes) from a hot one (it stays).
+  ImageOptions options;
+  options.judgeTails = report_.darkFrames < 2;
   if (!AnalyzeImage(work, w, h, ImageKind::Dark, report_.sigma, DARK_FLOOR, uncertain, maxDetections_, marks_, pixels_,
-                    lines_, report_.dark)) {
+                    lines_, report_.dark, options)) {
     return TooMany(error);
   }
   return true;
@@ -419,6 +451,11 @@ bool RunAnalysis::Finish(std::string& error) {
     report_.flatFrames = flat_->Frames();
     std::vector<float> response = flat_->TakeResponse(darkMean_);
     flat_.reset();
+    const double saturated = SaturatedShare(response, darkMean_, report_.maxValue);
+    if (saturated > SATURATED_SHARE) {
+      error = SaturatedFlatsError(saturated, report_.maxValue);
+      return false;
+    }
     MarkFullFlats(response, darkMean_, report_.maxValue, marks_);
     std::vector<float>().swap(darkMean_);
     dark_->ReleaseFirstValues();
@@ -427,6 +464,7 @@ bool RunAnalysis::Finish(std::string& error) {
       error = DimFlatsError(report_);
       return false;
     }
+    report_.border = FindDarkBorder(response, w, h, report_.flatLevel);
     report_.flat.emplace();
     DecideColour(response);
     const UncertainPixels uncertain = FlatUncertainty(noisy_, report_);
@@ -452,13 +490,20 @@ bool RunAnalysis::Finish(std::string& error) {
   if (pixels_.size() > maxDetections_) return TooMany(error);
   if (report_.exposure) AddOtherFinds(pixels_, *report_.exposure);
   report_.finds = GroupDetections(marks_, w, h, pixels_, lines_);
+  LineProfiles profiles{{&report_.dark}, report_.sigma};
+  if (report_.flat) profiles.images.push_back(&*report_.flat);
+  if (report_.border.Any()) LeaveOutBorder(report_);
+  SettleLargeFinds(report_.finds, ImageInside(report_.border, w, h), profiles, report_.regions);
   return true;
 }
 
 void RunAnalysis::FindStuck() {
   const std::uint8_t stuck = report_.flatFrames > 0 ? (mark::DARK_CONSTANT | mark::FLAT_EQUAL) : mark::DARK_CONSTANT;
+  const DarkBorder& border = report_.border;
+  const std::uint32_t w = report_.width, h = report_.height;
   for (std::size_t i = 0; i < marks_.size(); ++i) {
     if ((marks_[i] & stuck) != stuck) continue;
+    if (border.Holds(static_cast<std::int32_t>(i % w), static_cast<std::int32_t>(i / w), w, h)) continue;
     marks_[i] |= mark::DEFECT;
     pixels_.push_back({static_cast<std::uint32_t>(i), FindKind::Stuck, static_cast<float>(report_.sigma)});
   }

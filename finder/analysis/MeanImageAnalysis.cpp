@@ -12,6 +12,11 @@ namespace {
 constexpr int BACKGROUND_RADIUS = 4;  // a 9 x 9 window
 constexpr double MASK_SPREADS = 4.0;  // what is left out of backgrounds
 constexpr std::size_t SAMPLE_SIZE = 1u << 18;
+// A dark's defects are bright: noise is as likely below as above. When the
+// pixels standing out below are at least this share of those above (and
+// more than a handful), the high tail is the noise's own.
+constexpr double NOISE_TAIL_SHARE = 0.5;
+constexpr std::size_t NOISE_TAIL_MIN = 8;
 
 SmoothSurface Flatten(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind) {
   SmoothSurface surface = SmoothSurface::Fit(image.data(), width, height);
@@ -150,6 +155,33 @@ void FlattenWithoutShadows(std::vector<float>& image, std::uint32_t width, std::
   }
 }
 
+// Whether no pixel around i (8 neighbours) is a defect: noise flips pixels
+// one by one, while a line or a cluster is no noise tail.
+bool Isolated(const PixelMarks& marks, std::size_t i, std::uint32_t width, std::uint32_t height) {
+  const std::int64_t x0 = static_cast<std::int64_t>(i % width), y0 = static_cast<std::int64_t>(i / width);
+  for (std::int64_t y = std::max<std::int64_t>(0, y0 - 1); y <= std::min<std::int64_t>(height - 1, y0 + 1); ++y)
+    for (std::int64_t x = std::max<std::int64_t>(0, x0 - 1); x <= std::min<std::int64_t>(width - 1, x0 + 1); ++x)
+      if ((x != x0 || y != y0) && (marks[static_cast<std::size_t>(y * width + x)] & mark::DEFECT)) return false;
+  return true;
+}
+
+// A dark's pixel detections from `first` on, judged against the dark's own
+// low tail (its isolated pixels on each side): when it is as heavy as the
+// high one, the frames cannot tell them from noise and they are taken back.
+void JudgeDarkTails(std::vector<PixelDetection>& pixels, std::size_t first, PixelMarks& marks, std::uint32_t width,
+                    std::uint32_t height, ImageNoise& noise) {
+  for (std::size_t i = first; i < pixels.size(); ++i)
+    if (Isolated(marks, pixels[i].index, width, height))
+      ++(pixels[i].kind == FindKind::Dead ? noise.tailLow : noise.tailHigh);
+  noise.tailsAreNoise = noise.tailLow >= NOISE_TAIL_MIN &&
+                        static_cast<double>(noise.tailLow) >= NOISE_TAIL_SHARE * static_cast<double>(noise.tailHigh);
+  if (!noise.tailsAreNoise) return;
+  for (std::size_t i = first; i < pixels.size(); ++i)
+    marks[pixels[i].index] &= static_cast<std::uint8_t>(~mark::DEFECT);
+  pixels.resize(first);
+  for (const PixelDetection& p : pixels) marks[p.index] |= mark::DEFECT;  // found before, as another kind
+}
+
 }  // namespace
 
 bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t height, ImageKind kind, double sigma,
@@ -173,6 +205,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
   noise.threshold = sigma * spread;
 
   const FindKind above = kind == ImageKind::Dark ? FindKind::Hot : FindKind::Bright;
+  const std::size_t first = pixels.size();
   const float threshold = static_cast<float>(noise.threshold);
   DeviationDistribution& d = noise.deviations;
   d.unit = noise.spread > 0 ? noise.spread : spread;
@@ -194,6 +227,7 @@ bool AnalyzeImage(std::vector<float>& image, std::uint32_t width, std::uint32_t 
     pixels.push_back(
         {static_cast<std::uint32_t>(i), r > 0 ? above : FindKind::Dead, static_cast<float>(std::fabs(r) / own)});
   }
+  if (kind == ImageKind::Dark && options.judgeTails) JudgeDarkTails(pixels, first, marks, width, height, noise);
   const std::size_t before = lines.size();
   FindLines(image, width, height, spread, sigma, marks, lines, noise.lines);
   noise.foundLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());

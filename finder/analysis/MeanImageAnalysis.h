@@ -42,6 +42,9 @@ struct ImageOptions {
   // found in the full grid.
   bool perColour = false;
   std::vector<DustShadow>* shadows = nullptr;  // flat: dust shadows found and divided out
+  // Dark: one frame, which cannot tell a pixel that flips between levels
+  // from a hot one; its high tail is judged against its low tail.
+  bool judgeTails = false;
 };
 
 // The image is consumed (left holding the residuals). False when the pixel

@@ -39,4 +39,9 @@ struct ImageNoise {
   DeviationDistribution deviations;       // of the residuals, in units of spread
   LineMeans means;                        // of the image less its smooth surface
   std::vector<LineDetection> foundLines;  // in this image: the report marks them on its means
+  // A dark's pixels beyond the threshold above and below; when the low tail
+  // is as heavy as the high one the frames cannot tell hot pixels from
+  // noise, and neither tail gave entries.
+  std::size_t tailHigh = 0, tailLow = 0;
+  bool tailsAreNoise = false;
 };

@@ -13,12 +13,19 @@
 
 namespace {
 
-enum class FileKind { Pgm, Tiff, Png, Bmp, Jpeg, Unknown };
+enum class FileKind { Pgm, Tiff, Png, Bmp, Jpeg, CameraPhoto, Unknown };
 
 FileKind KindOf(const unsigned char* head, std::size_t size) {
   const auto starts = [&](const char* signature, std::size_t length) {
     return size >= length && std::memcmp(head, signature, length) == 0;
   };
+  // Camera photo formats: some are TIFF inside, so they are told first.
+  const auto at = [&](std::size_t offset, const char* signature, std::size_t length) {
+    return size >= offset + length && std::memcmp(head + offset, signature, length) == 0;
+  };
+  if ((starts("II*\0", 4) && at(8, "CR\x02", 3)) || starts("IIRO", 4) || starts("IIU\0", 4) || starts("FUJIFILM", 8) ||
+      at(4, "ftypcrx", 7))
+    return FileKind::CameraPhoto;
   if (starts("P", 1)) return FileKind::Pgm;  // the PGM reader names other P kinds
   if (starts("II*\0", 4) || starts("MM\0*", 4)) return FileKind::Tiff;
   if (starts("\x89PNG\r\n\x1a\n", 8)) return FileKind::Png;
@@ -52,7 +59,7 @@ std::unique_ptr<FrameReader> OpenFrameFile(const std::string& path, const RawFra
     return OpenRawStream(std::move(in), static_cast<std::uint64_t>(size), *raw, error);
   }
 
-  unsigned char head[8] = {};
+  unsigned char head[12] = {};
   in->read(reinterpret_cast<char*>(head), sizeof head);
   const std::size_t got = static_cast<std::size_t>(in->gcount());
   if (got == 0) {
@@ -68,6 +75,15 @@ std::unique_ptr<FrameReader> OpenFrameFile(const std::string& path, const RawFra
     error =
         "unsupported format: JPEG is lossy (it moves and smears pixels), not raw sensor data; save the camera's "
         "raw (Mono or Bayer) data";
+    return nullptr;
+  }
+  if (kind == FileKind::CameraPhoto) {
+    // The camera's own processing and packing, with the masked border and
+    // the colour data around the pixels: no sensor frame as the finder reads them.
+    error =
+        "unsupported format: a camera photo format (raw photo file), not a raw sensor frame as the finder reads "
+        "it; give PGM, TIFF, PNG or BMP grey frames, or raw dumps with --raw (a raw converter's document mode "
+        "writes the sensor's values as 16-bit PGM or TIFF)";
     return nullptr;
   }
   if (kind == FileKind::Unknown) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "defects/DefectTable.h"
+#include "finder/analysis/DarkBorder.h"
 #include "finder/analysis/Detections.h"
 #include "finder/analysis/DustShadow.h"
 #include "finder/analysis/NoiseFigures.h"
@@ -43,6 +44,8 @@ struct AnalysisReport {
   std::vector<ApertureShadows> apertures;  // each aperture's own, when flats at two or more are given
   std::vector<CertainDust> certainDust;    // shadows that moved or changed size between apertures
   std::vector<FoundDefect> finds;          // in key order
+  std::vector<DefectEntry> regions;        // larger than a camera mends: told, no entries
+  DarkBorder border;                       // optical black or overscan, from the flats: no entries
   std::optional<ExposureReport> exposure;  // dark frames at two exposures or more
 };
 

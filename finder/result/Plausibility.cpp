@@ -2,6 +2,7 @@
 
 #include "finder/frames/ExposureTime.h"
 #include "finder/result/FigureText.h"
+#include "finder/result/FrameLimitsText.h"
 #include "finder/result/LayoutCheck.h"
 
 std::string ImplausibleFindsText(const FindResult& result) {
@@ -52,5 +53,6 @@ std::vector<std::string> FindWarnings(const FindResult& result) {
   if (std::string text = ImplausibleFindsText(result); !text.empty()) lines.push_back("warning: " + text);
   if (std::string text = BudgetDroppedMostText(result.plan); !text.empty()) lines.push_back("warning: " + text);
   if (std::string text = ImpossibleDarkCurrentText(result.analysis); !text.empty()) lines.push_back("warning: " + text);
+  for (std::string& text : FrameLimitsLines(result.analysis)) lines.push_back(std::move(text));
   return lines;
 }
