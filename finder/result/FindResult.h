@@ -13,6 +13,7 @@
 #include "finder/analysis/Detections.h"
 #include "finder/analysis/DustShadow.h"
 #include "finder/analysis/NoiseFigures.h"
+#include "finder/result/VerifyResult.h"
 #include "finder/series/ApertureDust.h"
 #include "finder/series/ExposureSeries.h"
 
@@ -66,4 +67,6 @@ struct FindResult {
   AnalysisReport analysis;
   FindPlan plan;
   std::string keepName;  // where the kept entries came from; empty when none were given
+  // A verify run's comparison with the camera's table, in place of a plan.
+  std::optional<VerifyOutcome> verify;
 };
