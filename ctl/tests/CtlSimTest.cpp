@@ -986,6 +986,52 @@ TEST_F(CtlVerify, RawFramesAfterTheWriteShowEveryDefectInsideItsEntry) {
   }
 }
 
+// Raw frames against a table missing one entry: both sides at once, in the
+// verdict and in the report's verify section, row by row.
+TEST_F(CtlVerify, TheReportShowsEachDefectThatRemainsOnItsSide) {
+  FindAndWrite(SensorCamera(64, "", VERIFY_SEED));
+  const DefectRecord out = written_.front();
+  std::vector<DefectRecord> table(written_.begin() + 1, written_.end());
+  WriteFile(config_, SensorCamera(64, DefectLines(table), VERIFY_SEED));
+  const std::string report = folder_.File("verify.html");
+  const CtlResult result = Verify(frames_, {"--camera", "1", "--report", report});
+  EXPECT_EQ(result.status, CTL_EXIT_DEFECTS_REMAIN) << result.err;
+  EXPECT_EQ(ListedLines(result.out).back(),
+            "failed: " + std::to_string(written_.size()) +
+                " defects remain: 1 outside camera 1's table: the table misses it (dropped for the budget, or new "
+                "since the find); " +
+                std::to_string(table.size()) +
+                " inside its entries: the camera did not mask them (its defect correction is off, or the frames were "
+                "taken before the write)");
+  const std::string html = ReadFile(report);
+  EXPECT_THAT(html, HasSubstr("<h1>Verify report</h1>"));
+  EXPECT_THAT(html, HasSubstr("<section id=\"verify\">"));
+  EXPECT_THAT(html, testing::Not(HasSubstr("<section id=\"table\">")));
+  const auto row = [](const DefectRecord& r) {
+    return "<td class=\"n\">" + std::to_string(r.x) + "</td><td class=\"n\">" + std::to_string(r.y) +
+           "</td><td class=\"n\">" + std::to_string(r.width) + " &times; " + std::to_string(r.height) + "</td>";
+  };
+  const auto rowsOf = [&](const char* side) {
+    std::size_t count = 0;
+    for (std::size_t at = html.find(std::string("<tr class=\"") + side); at != std::string::npos;
+         at = html.find(std::string("<tr class=\"") + side, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(rowsOf("outside"), 1u);
+  EXPECT_EQ(rowsOf("inside"), table.size());
+  const std::size_t outsideRow = html.find("<tr class=\"outside\">");
+  ASSERT_NE(outsideRow, std::string::npos);
+  EXPECT_EQ(html.find(row(out), outsideRow), html.find("</td>", outsideRow) + 5) << "the missing entry's row";
+  // The map draws the missing entry's defect in the outside colour.
+  const std::string title = "<title>" + Listed(out).substr(0, Listed(out).size() - 2) + ": ";
+  const std::size_t mark = html.find(title);
+  ASSERT_NE(mark, std::string::npos);
+  const std::size_t rect = html.rfind("<rect", mark);
+  EXPECT_THAT(html.substr(rect, mark - rect), HasSubstr("fill=\"#e6194b\""));
+  EXPECT_THAT(html.substr(mark, html.find("</title>", mark) - mark), testing::EndsWith(", outside the table"));
+}
+
 TEST_F(CtlVerify, RefusesWhatItCannotCompare) {
   TakeFrames(SensorCamera());
   const std::string table = folder_.File("table.txt");
