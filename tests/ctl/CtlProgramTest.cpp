@@ -429,10 +429,15 @@ TEST(NorrithCtl, TheReadmesProductionLineScriptVerifiesEachCameraAndStopsAtTheFi
   const std::vector<DefectRecord> written = folder.SavedTable(3);
   EXPECT_GE(written.size(), 15u);
   EXPECT_EQ(folder.ReadTextFile("frames\\3\\raw\\truth.txt"), folder.ReadTextFile("tables\\3.txt"));
+  EXPECT_EQ(folder.ReadTextFile("verify-3.txt"), "passed: no defect remains in the frames; camera 3's table (" +
+                                                     std::to_string(written.size()) + " entries) masks every one\r\n");
   EXPECT_THAT(folder.ReadTextFile("verify-3.html"), HasSubstr("passed: no defect remains"));
   // Camera 5's table holds what its budget took; its report names the rest as missed.
   const std::size_t kept = folder.SavedTable(5).size();
   EXPECT_TRUE(kept >= 2 && kept <= 5) << kept;
+  EXPECT_THAT(folder.ReadTextFile("verify-5.txt"),
+              testing::EndsWith("defects remain, all outside camera 5's table: the table misses them (dropped for the "
+                                "budget, or new since the find)\r\n"));
   EXPECT_THAT(folder.ReadTextFile("verify-5.html"), HasSubstr("outside the table"));
   EXPECT_TRUE(folder.SavedTable(9).empty()) << "the script went on after a failure";
   EXPECT_FALSE(folder.Exists("frames\\9")) << "the script went on after a failure";
