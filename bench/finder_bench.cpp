@@ -21,8 +21,16 @@
 // pixels made entries, the longest exposure covered against the sensor's
 // own figure, the time against reading the frames, and the peak heap.
 //
-//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]
+// With --verify it measures verify beside find instead: for the default
+// camera and 20 megapixels, monochrome and colour (RGGB) with dust, find on
+// raw frames, then verify on frames the simulated camera corrects with the
+// table found (and on the raw frames again, where every defect is inside an
+// entry): the time and peak heap of each, medians of three runs, and
+// verify's verdict.
+//
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure] [--verify]
 //     --small     the default camera only
+//     --verify    verify against find only
 //     --dust      the dust table only
 //     --dust20    only the dust kinds with defects and a faint column at 20 megapixels
 //     --exposure  the exposure series only
@@ -47,6 +55,7 @@
 #include "defects/DefectListParser.h"
 #include "finder/FindRun.h"
 #include "finder/RunAnalysis.h"
+#include "finder/VerifyRun.h"
 #include "finder/frames/FrameFile.h"
 #include "finder/outputs/DefectMap.h"
 #include "finder/outputs/FindReport.h"
@@ -55,6 +64,7 @@
 #include "finder/tests/HeapPeak.h"
 #include "finder/tests/SensorTruth.h"
 #include "sim/camsim/SensorFrames.h"
+#include "sim/model/SimCorrection.h"
 #include "sim/model/SimSensor.h"
 
 namespace {
@@ -293,6 +303,14 @@ void ReportCost(FindRequest request, const std::filesystem::path& page) {
       100.0 * (a / b - 1.0), REPORT_PAIRS, sizeFault ? 0.0 : static_cast<double>(pageBytes) / 1024.0);
 }
 
+// The simulated sensor, or false after printing why it was refused.
+bool BuildSensor(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height, SimSensor& sensor) {
+  std::string error;
+  if (sensor.Build(settings, width, height, error)) return true;
+  std::printf("  sensor refused: %s\n", error.c_str());
+  return false;
+}
+
 bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilter filter,
          const std::filesystem::path& base, bool verbose, Tally& strong, Tally& stuck, Timing& timing,
          int& shadowsReported) {
@@ -304,10 +322,7 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
   settings.dust = DUST_SHADOWS;
   SimSensor sensor;
   std::string error;
-  if (!sensor.Build(settings, width, height, error)) {
-    std::printf("  sensor refused: %s\n", error.c_str());
-    return false;
-  }
+  if (!BuildSensor(settings, width, height, sensor)) return false;
 
   const FrameFolder folder(base / ("norrith-finder-bench-" + std::to_string(width) + "-" +
                                    std::to_string(static_cast<int>(strength)) + "-" + ColourFilterName(filter)));
@@ -411,6 +426,101 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
   }
   std::printf("  worst whole run %.2fx the floor, worst peak heap %.2f bytes a pixel; frames written in %.0f s\n\n",
               worstRatio, worstBytes, generation);
+}
+
+// One command's cost: its time and its peak heap, medians of VERIFY_RUNS.
+struct CommandCost {
+  double seconds = 0, bytesPerPixel = 0;
+  int status = -1;
+  std::string out;
+};
+
+constexpr int VERIFY_RUNS = 3;
+
+template <typename Command>
+CommandCost MeasureCommand(std::uint32_t width, std::uint32_t height, const Command& command) {
+  std::vector<double> seconds, bytes;
+  CommandCost cost;
+  for (int run = 0; run < VERIFY_RUNS; ++run) {
+    std::ostringstream out, err;
+    const HeapPeakMeter heap;
+    const auto start = Clock::now();
+    cost.status = command(out, err);
+    seconds.push_back(Seconds(start));
+    bytes.push_back(static_cast<double>(heap.Bytes()) / (static_cast<double>(width) * height));
+    cost.out = out.str();
+  }
+  cost.seconds = Median(seconds);
+  cost.bytesPerPixel = Median(bytes);
+  return cost;
+}
+
+// The verdict, the last line of verify's listing.
+std::string Verdict(const std::string& listing) {
+  const std::size_t end = listing.find_last_not_of("\r\n");
+  const std::size_t start = listing.find_last_of('\n', end);
+  return listing.substr(start == std::string::npos ? 0 : start + 1,
+                        end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+void MeasureVerify(const char* name, std::uint32_t width, std::uint32_t height, const std::filesystem::path& base) {
+  std::printf("%s: %u x %u, %u dark + %u flat frames, %u dust shadows; times and peak heap are medians of %d runs\n",
+              name, width, height, FRAMES, FRAMES, DUST_SHADOWS, VERIFY_RUNS);
+  std::printf("  sensor   table  find s  B/px   verify s  B/px   verify/find  on raw frames s  verdict (corrected)\n");
+  for (const ColourFilter filter : {ColourFilter::None, ColourFilter::RGGB}) {
+    SimSensorSettings settings;  // the default camera's sensor, in colour or not, with dust
+    settings.filter = filter;
+    settings.dust = DUST_SHADOWS;
+    SimSensor sensor;
+    std::string error;
+    if (!BuildSensor(settings, width, height, sensor)) return;
+    const std::string tag = std::to_string(width) + "-" + ColourFilterName(filter);
+    const FrameFolder raw(base / ("norrith-verify-bench-raw-" + tag));
+    const FrameFolder corrected(base / ("norrith-verify-bench-corrected-" + tag));
+    if (!WriteSensorFrames(sensor, FRAMES, FRAMES, raw.Path().string(), error)) {
+      std::printf("  frames not written: %s\n", error.c_str());
+      return;
+    }
+    FindRequest request;
+    request.darkPaths = raw.Frames(false);
+    request.flatPaths = raw.Frames(true);
+    DefectTable table;
+    const CommandCost find = MeasureCommand(width, height, [&](std::ostream& out, std::ostream& err) {
+      return RunFind(request, OpenFrameFile, out, err, &table);
+    });
+    if (find.status != 0) {
+      std::printf("  find failed (%d)\n", find.status);
+      return;
+    }
+    // The camera holds the table found and corrects its frames with it.
+    std::vector<DefectRecord> records;
+    for (const auto& [key, e] : table)
+      records.push_back({static_cast<std::uint16_t>(e.x), static_cast<std::uint16_t>(e.y),
+                         static_cast<std::uint16_t>(e.width), static_cast<std::uint16_t>(e.height)});
+    const SimCorrection correction(records, width, height, filter);
+    if (!WriteSensorFrames(sensor, FRAMES, FRAMES, corrected.Path().string(), error, SIM_REFERENCE_EXPOSURE,
+                           {false, SIM_REFERENCE_EXPOSURE, &correction})) {
+      std::printf("  frames not written: %s\n", error.c_str());
+      return;
+    }
+    VerifyRequest verify{request, table, "the table found", false};
+    verify.find.darkPaths = corrected.Frames(false);
+    verify.find.flatPaths = corrected.Frames(true);
+    const CommandCost checked = MeasureCommand(width, height, [&](std::ostream& out, std::ostream& err) {
+      return RunVerify(verify, OpenFrameFile, out, err);
+    });
+    verify.find.darkPaths = request.darkPaths;
+    verify.find.flatPaths = request.flatPaths;
+    const CommandCost onRaw = MeasureCommand(width, height, [&](std::ostream& out, std::ostream& err) {
+      return RunVerify(verify, OpenFrameFile, out, err);
+    });
+    std::printf("  %-6s  %6zu  %6.2f  %5.2f  %8.2f  %5.2f  %10.2fx  %15.2f  %s\n",
+                filter == ColourFilter::None ? "mono" : ColourFilterName(filter), table.Count(), find.seconds,
+                find.bytesPerPixel, checked.seconds, checked.bytesPerPixel, checked.seconds / find.seconds,
+                onRaw.seconds, Verdict(checked.out).c_str());
+    std::printf("          on raw frames: %s\n", Verdict(onRaw.out).substr(0, 90).c_str());
+  }
+  std::printf("\n");
 }
 
 }  // namespace
@@ -590,13 +700,18 @@ int main(int argc, char** argv) {
       base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc)
       strengths = {std::atof(argv[++i])};
-    else if (arg == "--exposure") {
+    else if (arg == "--verify") {
+      MeasureVerify("default camera", 2048, 1536, base);
+      if (!small) MeasureVerify("20 megapixels", 5472, 3648, base);
+      return 0;
+    } else if (arg == "--exposure") {
       MeasureExposureCurveCost();
       MeasureExposureSeries(base);
       return 0;
     } else {
       std::printf(
-          "usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]\n");
+          "usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure] "
+          "[--verify]\n");
       return 1;
     }
   }
