@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -152,7 +153,7 @@ ReportDrawing DrawReportAlone(const FrameFolder& folder, const AnalysisReport& r
   FindRequest request;
   request.darkPaths = folder.Frames(false);
   request.flatPaths = folder.Frames(true);
-  FindResult result{report, PlanTable(report.finds, DefectTable(), std::nullopt), ""};
+  FindResult result{report, PlanTable(report.finds, DefectTable(), std::nullopt), "", std::nullopt};
   std::vector<double> times;
   ReportDrawing drawing;
   for (int i = 0; i < REPORT_PAIRS; ++i) {
@@ -430,29 +431,25 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
 
 // One command's cost: its time and its peak heap, medians of VERIFY_RUNS.
 struct CommandCost {
-  double seconds = 0, bytesPerPixel = 0;
+  std::vector<double> seconds, bytesPerPixel;
   int status = -1;
   std::string out;
+  double Seconds() const { return Median(seconds); }
+  double BytesPerPixel() const { return Median(bytesPerPixel); }
 };
 
 constexpr int VERIFY_RUNS = 3;
 
-template <typename Command>
-CommandCost MeasureCommand(std::uint32_t width, std::uint32_t height, const Command& command) {
-  std::vector<double> seconds, bytes;
-  CommandCost cost;
-  for (int run = 0; run < VERIFY_RUNS; ++run) {
-    std::ostringstream out, err;
-    const HeapPeakMeter heap;
-    const auto start = Clock::now();
-    cost.status = command(out, err);
-    seconds.push_back(Seconds(start));
-    bytes.push_back(static_cast<double>(heap.Bytes()) / (static_cast<double>(width) * height));
-    cost.out = out.str();
-  }
-  cost.seconds = Median(seconds);
-  cost.bytesPerPixel = Median(bytes);
-  return cost;
+// One more run of the command into its cost.
+using CommandRun = std::function<int(std::ostream& out, std::ostream& err)>;
+void MeasureOnce(std::uint32_t width, std::uint32_t height, const CommandRun& command, CommandCost& cost) {
+  std::ostringstream out, err;
+  const HeapPeakMeter heap;
+  const auto start = Clock::now();
+  cost.status = command(out, err);
+  cost.seconds.push_back(Seconds(start));
+  cost.bytesPerPixel.push_back(static_cast<double>(heap.Bytes()) / (static_cast<double>(width) * height));
+  cost.out = out.str();
 }
 
 // The verdict, the last line of verify's listing.
@@ -485,11 +482,13 @@ void MeasureVerify(const char* name, std::uint32_t width, std::uint32_t height, 
     request.darkPaths = raw.Frames(false);
     request.flatPaths = raw.Frames(true);
     DefectTable table;
-    const CommandCost find = MeasureCommand(width, height, [&](std::ostream& out, std::ostream& err) {
+    const CommandRun find = [&](std::ostream& out, std::ostream& err) {
       return RunFind(request, OpenFrameFile, out, err, &table);
-    });
-    if (find.status != 0) {
-      std::printf("  find failed (%d)\n", find.status);
+    };
+    CommandCost found;
+    MeasureOnce(width, height, find, found);
+    if (found.status != 0) {
+      std::printf("  find failed (%d)\n", found.status);
       return;
     }
     // The camera holds the table found and corrects its frames with it.
@@ -503,22 +502,26 @@ void MeasureVerify(const char* name, std::uint32_t width, std::uint32_t height, 
       std::printf("  frames not written: %s\n", error.c_str());
       return;
     }
-    VerifyRequest verify{request, table, "the table found", false};
-    verify.find.darkPaths = corrected.Frames(false);
-    verify.find.flatPaths = corrected.Frames(true);
-    const CommandCost checked = MeasureCommand(width, height, [&](std::ostream& out, std::ostream& err) {
-      return RunVerify(verify, OpenFrameFile, out, err);
-    });
-    verify.find.darkPaths = request.darkPaths;
-    verify.find.flatPaths = request.flatPaths;
-    const CommandCost onRaw = MeasureCommand(width, height, [&](std::ostream& out, std::ostream& err) {
-      return RunVerify(verify, OpenFrameFile, out, err);
-    });
+    VerifyRequest onCorrected{request, table, "the table found", false}, onRaw = onCorrected;
+    onCorrected.find.darkPaths = corrected.Frames(false);
+    onCorrected.find.flatPaths = corrected.Frames(true);
+    // In turn, so that the load of the machine falls on each alike.
+    CommandCost checked, checkedRaw;
+    for (int run = 0; run < VERIFY_RUNS; ++run) {
+      if (run > 0) MeasureOnce(width, height, find, found);
+      MeasureOnce(
+          width, height,
+          [&](std::ostream& out, std::ostream& err) { return RunVerify(onCorrected, OpenFrameFile, out, err); },
+          checked);
+      MeasureOnce(
+          width, height,
+          [&](std::ostream& out, std::ostream& err) { return RunVerify(onRaw, OpenFrameFile, out, err); }, checkedRaw);
+    }
     std::printf("  %-6s  %6zu  %6.2f  %5.2f  %8.2f  %5.2f  %10.2fx  %15.2f  %s\n",
-                filter == ColourFilter::None ? "mono" : ColourFilterName(filter), table.Count(), find.seconds,
-                find.bytesPerPixel, checked.seconds, checked.bytesPerPixel, checked.seconds / find.seconds,
-                onRaw.seconds, Verdict(checked.out).c_str());
-    std::printf("          on raw frames: %s\n", Verdict(onRaw.out).substr(0, 90).c_str());
+                filter == ColourFilter::None ? "mono" : ColourFilterName(filter), table.Count(), found.Seconds(),
+                found.BytesPerPixel(), checked.Seconds(), checked.BytesPerPixel(), checked.Seconds() / found.Seconds(),
+                checkedRaw.Seconds(), Verdict(checked.out).c_str());
+    std::printf("          on raw frames: %s\n", Verdict(checkedRaw.out).substr(0, 90).c_str());
   }
   std::printf("\n");
 }
