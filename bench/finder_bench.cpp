@@ -21,8 +21,16 @@
 // pixels made entries, the longest exposure covered against the sensor's
 // own figure, the time against reading the frames, and the peak heap.
 //
-//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]
+// With --verify it measures verify beside find instead: for the default
+// camera and 20 megapixels, monochrome and colour (RGGB) with dust, find on
+// raw frames, then verify on frames the simulated camera corrects with the
+// table found (and on the raw frames again, where every defect is inside an
+// entry): the time and peak heap of each, medians of three runs, and
+// verify's verdict.
+//
+//   finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure] [--verify]
 //     --small     the default camera only
+//     --verify    verify against find only
 //     --dust      the dust table only
 //     --dust20    only the dust kinds with defects and a faint column at 20 megapixels
 //     --exposure  the exposure series only
@@ -36,6 +44,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -47,6 +56,7 @@
 #include "defects/DefectListParser.h"
 #include "finder/FindRun.h"
 #include "finder/RunAnalysis.h"
+#include "finder/VerifyRun.h"
 #include "finder/frames/FrameFile.h"
 #include "finder/outputs/DefectMap.h"
 #include "finder/outputs/FindReport.h"
@@ -55,6 +65,7 @@
 #include "finder/tests/HeapPeak.h"
 #include "finder/tests/SensorTruth.h"
 #include "sim/camsim/SensorFrames.h"
+#include "sim/model/SimCorrection.h"
 #include "sim/model/SimSensor.h"
 
 namespace {
@@ -142,7 +153,7 @@ ReportDrawing DrawReportAlone(const FrameFolder& folder, const AnalysisReport& r
   FindRequest request;
   request.darkPaths = folder.Frames(false);
   request.flatPaths = folder.Frames(true);
-  FindResult result{report, PlanTable(report.finds, DefectTable(), std::nullopt), ""};
+  FindResult result{report, PlanTable(report.finds, DefectTable(), std::nullopt), "", std::nullopt};
   std::vector<double> times;
   ReportDrawing drawing;
   for (int i = 0; i < REPORT_PAIRS; ++i) {
@@ -293,6 +304,14 @@ void ReportCost(FindRequest request, const std::filesystem::path& page) {
       100.0 * (a / b - 1.0), REPORT_PAIRS, sizeFault ? 0.0 : static_cast<double>(pageBytes) / 1024.0);
 }
 
+// The simulated sensor, or false after printing why it was refused.
+bool BuildSensor(const SimSensorSettings& settings, std::uint32_t width, std::uint32_t height, SimSensor& sensor) {
+  std::string error;
+  if (sensor.Build(settings, width, height, error)) return true;
+  std::printf("  sensor refused: %s\n", error.c_str());
+  return false;
+}
+
 bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilter filter,
          const std::filesystem::path& base, bool verbose, Tally& strong, Tally& stuck, Timing& timing,
          int& shadowsReported) {
@@ -304,10 +323,7 @@ bool Run(std::uint32_t width, std::uint32_t height, double strength, ColourFilte
   settings.dust = DUST_SHADOWS;
   SimSensor sensor;
   std::string error;
-  if (!sensor.Build(settings, width, height, error)) {
-    std::printf("  sensor refused: %s\n", error.c_str());
-    return false;
-  }
+  if (!BuildSensor(settings, width, height, sensor)) return false;
 
   const FrameFolder folder(base / ("norrith-finder-bench-" + std::to_string(width) + "-" +
                                    std::to_string(static_cast<int>(strength)) + "-" + ColourFilterName(filter)));
@@ -411,6 +427,103 @@ void Measure(const char* name, std::uint32_t width, std::uint32_t height, const 
   }
   std::printf("  worst whole run %.2fx the floor, worst peak heap %.2f bytes a pixel; frames written in %.0f s\n\n",
               worstRatio, worstBytes, generation);
+}
+
+// One command's cost: its time and its peak heap, medians of VERIFY_RUNS.
+struct CommandCost {
+  std::vector<double> seconds, bytesPerPixel;
+  int status = -1;
+  std::string out;
+  double Seconds() const { return Median(seconds); }
+  double BytesPerPixel() const { return Median(bytesPerPixel); }
+};
+
+constexpr int VERIFY_RUNS = 3;
+
+// One more run of the command into its cost.
+using CommandRun = std::function<int(std::ostream& out, std::ostream& err)>;
+void MeasureOnce(std::uint32_t width, std::uint32_t height, const CommandRun& command, CommandCost& cost) {
+  std::ostringstream out, err;
+  const HeapPeakMeter heap;
+  const auto start = Clock::now();
+  cost.status = command(out, err);
+  cost.seconds.push_back(Seconds(start));
+  cost.bytesPerPixel.push_back(static_cast<double>(heap.Bytes()) / (static_cast<double>(width) * height));
+  cost.out = out.str();
+}
+
+// The verdict, the last line of verify's listing.
+std::string Verdict(const std::string& listing) {
+  const std::size_t end = listing.find_last_not_of("\r\n");
+  const std::size_t start = listing.find_last_of('\n', end);
+  return listing.substr(start == std::string::npos ? 0 : start + 1,
+                        end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+void MeasureVerify(const char* name, std::uint32_t width, std::uint32_t height, const std::filesystem::path& base) {
+  std::printf("%s: %u x %u, %u dark + %u flat frames, %u dust shadows; times and peak heap are medians of %d runs\n",
+              name, width, height, FRAMES, FRAMES, DUST_SHADOWS, VERIFY_RUNS);
+  std::printf("  sensor   table  find s  B/px   verify s  B/px   verify/find  on raw frames s  verdict (corrected)\n");
+  for (const ColourFilter filter : {ColourFilter::None, ColourFilter::RGGB}) {
+    SimSensorSettings settings;  // the default camera's sensor, in colour or not, with dust
+    settings.filter = filter;
+    settings.dust = DUST_SHADOWS;
+    SimSensor sensor;
+    std::string error;
+    if (!BuildSensor(settings, width, height, sensor)) return;
+    const std::string tag = std::to_string(width) + "-" + ColourFilterName(filter);
+    const FrameFolder raw(base / ("norrith-verify-bench-raw-" + tag));
+    const FrameFolder corrected(base / ("norrith-verify-bench-corrected-" + tag));
+    if (!WriteSensorFrames(sensor, FRAMES, FRAMES, raw.Path().string(), error)) {
+      std::printf("  frames not written: %s\n", error.c_str());
+      return;
+    }
+    FindRequest request;
+    request.darkPaths = raw.Frames(false);
+    request.flatPaths = raw.Frames(true);
+    DefectTable table;
+    const CommandRun find = [&](std::ostream& out, std::ostream& err) {
+      return RunFind(request, OpenFrameFile, out, err, &table);
+    };
+    CommandCost found;
+    MeasureOnce(width, height, find, found);
+    if (found.status != 0) {
+      std::printf("  find failed (%d)\n", found.status);
+      return;
+    }
+    // The camera holds the table found and corrects its frames with it.
+    std::vector<DefectRecord> records;
+    for (const auto& [key, e] : table)
+      records.push_back({static_cast<std::uint16_t>(e.x), static_cast<std::uint16_t>(e.y),
+                         static_cast<std::uint16_t>(e.width), static_cast<std::uint16_t>(e.height)});
+    const SimCorrection correction(records, width, height, filter);
+    if (!WriteSensorFrames(sensor, FRAMES, FRAMES, corrected.Path().string(), error, SIM_REFERENCE_EXPOSURE,
+                           {false, SIM_REFERENCE_EXPOSURE, &correction})) {
+      std::printf("  frames not written: %s\n", error.c_str());
+      return;
+    }
+    VerifyRequest onCorrected{request, table, "the table found", false}, onRaw = onCorrected;
+    onCorrected.find.darkPaths = corrected.Frames(false);
+    onCorrected.find.flatPaths = corrected.Frames(true);
+    // In turn, so that the load of the machine falls on each alike.
+    CommandCost checked, checkedRaw;
+    for (int run = 0; run < VERIFY_RUNS; ++run) {
+      if (run > 0) MeasureOnce(width, height, find, found);
+      MeasureOnce(
+          width, height,
+          [&](std::ostream& out, std::ostream& err) { return RunVerify(onCorrected, OpenFrameFile, out, err); },
+          checked);
+      MeasureOnce(
+          width, height,
+          [&](std::ostream& out, std::ostream& err) { return RunVerify(onRaw, OpenFrameFile, out, err); }, checkedRaw);
+    }
+    std::printf("  %-6s  %6zu  %6.2f  %5.2f  %8.2f  %5.2f  %10.2fx  %15.2f  %s\n",
+                filter == ColourFilter::None ? "mono" : ColourFilterName(filter), table.Count(), found.Seconds(),
+                found.BytesPerPixel(), checked.Seconds(), checked.BytesPerPixel(), checked.Seconds() / found.Seconds(),
+                checkedRaw.Seconds(), Verdict(checked.out).c_str());
+    std::printf("          on raw frames: %s\n", Verdict(checkedRaw.out).substr(0, 90).c_str());
+  }
+  std::printf("\n");
 }
 
 }  // namespace
@@ -597,13 +710,18 @@ int main(int argc, char** argv) {
       base = argv[++i];
     else if (arg == "--strength" && i + 1 < argc)
       strengths = {std::atof(argv[++i])};
-    else if (arg == "--exposure") {
+    else if (arg == "--verify") {
+      MeasureVerify("default camera", 2048, 1536, base);
+      if (!small) MeasureVerify("20 megapixels", 5472, 3648, base);
+      return 0;
+    } else if (arg == "--exposure") {
       MeasureExposureCurveCost();
       MeasureExposureSeries(base);
       return 0;
     } else {
       std::printf(
-          "usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure]\n");
+          "usage: finder_bench [--small] [--strength K] [--verbose] [--folder DIR] [--dust] [--dust20] [--exposure] "
+          "[--verify]\n");
       return 1;
     }
   }

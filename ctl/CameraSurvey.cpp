@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "camera/CameraListing.h"
+#include "output/JsonText.h"
 
 namespace {
 
@@ -30,26 +31,6 @@ std::string TextLabel(const std::string& label) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   return text;
-}
-
-// Labels are 8-bit text; bytes above 127 are taken as Latin-1 and escaped,
-// so the JSON is plain ASCII whatever the code page.
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
 }
 
 }  // namespace
@@ -97,10 +78,10 @@ std::string FormatSurveyJson(const std::vector<CameraSurvey>& cameras) {
   for (std::size_t i = 0; i < cameras.size(); ++i) {
     const CameraSurvey& c = cameras[i];
     json += i == 0 ? CTL_LINE_END : std::string(",") + CTL_LINE_END;
-    json += "  {\"id\": " + std::to_string(c.cameraId) + ", \"label\": " + JsonString(c.label) +
+    json += "  {\"id\": " + std::to_string(c.cameraId) + ", \"label\": " + JsonString(c.label, JsonBytes::Latin1) +
             ", \"width\": " + JsonValue(c.width) + ", \"height\": " + JsonValue(c.height) +
             ", \"capacity\": " + JsonValue(c.capacity) + ", \"count\": " + JsonValue(c.count) +
-            ", \"state\": " + JsonString(CameraStateWord(c.state)) + "}";
+            ", \"state\": " + JsonString(CameraStateWord(c.state), JsonBytes::Latin1) + "}";
   }
   if (!cameras.empty()) json += CTL_LINE_END;
   return json + "]" + CTL_LINE_END;

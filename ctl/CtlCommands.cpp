@@ -11,6 +11,7 @@ int RunReadCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibra
 int RunWriteCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 int RunEraseCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 int RunFindCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
+int RunVerifyCommand(const ParsedArguments& arguments, CtlStreams& io, CameraLibrarySession& session);
 
 // find writes only with --write, and backs up only what it writes over.
 constexpr const char* BACKUP_WITHIN_WRITE_WHY = "the backup is of the table it replaces";
@@ -50,6 +51,15 @@ const std::vector<CtlCommand>& CtlCommands() {
          Within(NO_BACKUP_OPTION, WRITE_OPTION, BACKUP_WITHIN_WRITE_WHY),
          Within(FORCE_OPTION, WRITE_OPTION, "it lets a table of implausible finds be written")}},
        &RunFindCommand},
+      // find's judgement on frames taken with the correction on, against a table.
+      {"verify",
+       {{DARK_OPTION, DARK_AT_OPTION, Within(USE_EXPOSURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
+         Within(TEMPERATURE_OPTION, DARK_AT_OPTION, PREDICTION_WHY),
+         Within(DOUBLING_OPTION, TEMPERATURE_OPTION, "it scales the dark current between the temperatures"),
+         FLAT_OPTION, FLAT_AT_OPTION, RAW_OPTION, CFA_OPTION, SIGMA_OPTION, JSON_OPTION, REPORT_OPTION,
+         Required(CAMERA_OPTION, "The command verify needs --camera ID or --table FILE: the table to compare with."),
+         TABLE_OPTION, Within(LIMITS_OPTION, TABLE_OPTION, "the camera's limits check the table's lines")}},
+       &RunVerifyCommand},
   };
   return COMMANDS;
 }

@@ -17,6 +17,8 @@ enum CtlExit : int {
   // usage: the same command can succeed once the disk or pipe takes it.
   CTL_EXIT_OUTPUT_FAILED = 7,
   CTL_EXIT_OUT_OF_MEMORY = 8,  // an allocation failed: the command was stopped
+  // verify: frames taken with the correction on still show defects.
+  CTL_EXIT_DEFECTS_REMAIN = 9,
 };
 
 // Every status with its meaning, in order: both READMEs' status tables list
@@ -35,6 +37,7 @@ inline constexpr CtlExitMeaning CTL_EXIT_MEANINGS[] = {
     {CTL_EXIT_VERIFY_FAILED, "the read-back differs"},
     {CTL_EXIT_OUTPUT_FAILED, "an output could not be saved"},
     {CTL_EXIT_OUT_OF_MEMORY, "the program ran out of memory and stopped"},
+    {CTL_EXIT_DEFECTS_REMAIN, "defects remain"},
 };
 
 constexpr bool CtlExitMeaningsInOrder() {

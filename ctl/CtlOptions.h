@@ -48,10 +48,19 @@ inline constexpr OptionRule FORCE_OPTION{"--force"};
 inline constexpr OptionRule WRITE_OPTION{
     "--write", nullptr, false, nullptr, CAMERA_OPTION.name, "the camera to write the table to"};
 
+// verify's: the table the frames are compared with, the camera's or a file's.
+inline constexpr OptionRule TABLE_OPTION{"--table", "FILE", false, nullptr, nullptr, nullptr, true};
+
 // The option shown within `outer`'s brackets and refused without it, `why` saying so.
 constexpr OptionRule Within(OptionRule option, const OptionRule& outer, const char* why) {
   option.within = outer.name;
   option.withinWhy = why;
+  return option;
+}
+
+// The option required, `whenMissing` saying so when neither it nor an alternative is given.
+constexpr OptionRule Required(OptionRule option, const char* whenMissing) {
+  option.whenMissing = whenMissing;
   return option;
 }
 

@@ -10,14 +10,11 @@
 #include "ctl/CtlExit.h"
 #include "ctl/CtlInput.h"
 #include "ctl/CtlMessage.h"
-#include "ctl/FindCommandLine.h"
-#include "ctl/FindOptions.h"
+#include "ctl/FindRequestSetup.h"
 #include "ctl/ProgressLine.h"
 #include "ctl/TableBackup.h"
 #include "finder/FindRun.h"
 #include "finder/frames/FrameFile.h"
-#include "finder/frames/StatedExposures.h"
-#include "finder/request/FindRequestCheck.h"
 #include "output/OutputFiles.h"
 
 // The analysis sits below the console program and keeps its own names for
@@ -59,18 +56,8 @@ int RunFindShowingProgress(const FindRequest& request, bool progressInLog, CtlSt
 
 int RunFindCommand(const ParsedArguments& parsed, CtlStreams& io, CameraLibrarySession& session) {
   FindOptions options;
-  std::string error;
-  if (!ReadFindOptions(parsed, options, error)) return UsageError(io, "find", error);
+  if (const int status = SetUpFindRequest(parsed, "find", io, options)) return status;
   FindRequest& request = options.request;
-  if (!options.statedExposurePaths.empty()) {
-    if (!GroupByStatedExposure(options.statedExposurePaths, request.darkGroups, error)) {
-      TellMessage(io.err, error);
-      return CTL_EXIT_REFUSED_INPUT;
-    }
-    if (!CheckFindRequest(request, error)) return UsageError(io, "find", error);
-  }
-  request.version = NORRITH_VERSION_TEXT;
-  request.commandLine = FindCommandLine(parsed.words);
   if (options.keepPath) {
     request.keepText.emplace();
     if (!ReadInputText(*options.keepPath, io.in, io.err, *request.keepText)) return CTL_EXIT_REFUSED_INPUT;

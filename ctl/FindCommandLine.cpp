@@ -58,8 +58,8 @@ void Append(std::vector<std::string>& words, const OptionRule& option, const std
 
 }  // namespace
 
-std::string FindCommandLine(const std::vector<std::string>& words) {
-  std::string line = "norrithctl find";
+std::string FindCommandLine(const std::vector<std::string>& words, const char* command) {
+  std::string line = std::string("norrithctl ") + command;
   for (const std::string& word : words) line += " " + Quoted(word);
   return line;
 }

@@ -10,8 +10,8 @@
 
 #include "finder/request/FindRequest.h"
 
-// "norrithctl find" and the words, each quoted where it must be.
-std::string FindCommandLine(const std::vector<std::string>& words);
+// "norrithctl find" (or the command named) and the words, each quoted where it must be.
+std::string FindCommandLine(const std::vector<std::string>& words, const char* command = "find");
 
 // The words that ask find for the request's frames, conditions of use,
 // colour filter and threshold, and for camera `cameraId` unless 0; not its

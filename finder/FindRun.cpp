@@ -49,6 +49,8 @@ class FindRun {
       : request_(request), open_(open), progress_(progress) {}
 
   int Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible);
+  // Reads and judges the frames, the first part of Run.
+  int Analyse(std::ostream& err, AnalysisReport& report);
 
  private:
   const FindRequest& request_;
@@ -273,7 +275,6 @@ bool FindRun::ReadFlatFrames() {
 bool FindRun::PlanResult(FindResult& result, std::string& text) {
   ShowPhase(FindPhase::Table);
   if (Stopped()) return false;
-  result.analysis = analysis_->Report();
   std::optional<std::uint64_t> budget;
   if (request_.limits) budget = request_.limits->capacityUnits;
   result.plan = PlanTable(result.analysis.finds, keep_, budget);
@@ -286,12 +287,19 @@ bool FindRun::PlanResult(FindResult& result, std::string& text) {
   return ParseTableText(text, "the table found", limits_, checked, error_);
 }
 
-int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
+int FindRun::Analyse(std::ostream& err, AnalysisReport& report) {
   if (const int status = CheckRequest(err); status != FIND_OK) return status;
   if (progress_ != nullptr) CountFrames();
+  if (!ReadDarkFrames() || !ReadFlatFrames()) return Refusal(err);
+  report = analysis_->Report();
+  return FIND_OK;
+}
+
+int FindRun::Run(std::ostream& out, std::ostream& err, DefectTable* table, std::string* implausible) {
   FindResult result;
+  if (const int status = Analyse(err, result.analysis); status != FIND_OK) return status;
   std::string text;
-  if (!ReadDarkFrames() || !ReadFlatFrames() || !PlanResult(result, text)) return Refusal(err);
+  if (!PlanResult(result, text)) return Refusal(err);
   if (!WriteFindOutputs(result, request_, {request_.outputPath, text}, out, err)) return FIND_OUTPUT_FAILED;
   if (table != nullptr) *table = result.plan.table;
   if (implausible != nullptr) *implausible = ImplausibleFindsText(result);
@@ -304,4 +312,10 @@ int RunFind(const FindRequest& request, const FrameOpener& open, std::ostream& o
             DefectTable* table, FindProgress* progress, std::string* implausible) {
   FindRun run(request, open, progress);
   return run.Run(out, err, table, implausible);
+}
+
+int AnalyseFrames(const FindRequest& request, const FrameOpener& open, std::ostream& err, AnalysisReport& report,
+                  FindProgress* progress) {
+  FindRun run(request, open, progress);
+  return run.Analyse(err, report);
 }

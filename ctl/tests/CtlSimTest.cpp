@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "StrictJson.h"
@@ -17,6 +18,7 @@
 #include "sim/camsim/SensorFrames.h"
 #include "sim/lib/TavlinExports.h"
 #include "sim/model/DescriptionFile.h"
+#include "sim/model/SimCorrection.h"
 #include "sim/model/SimDescription.h"
 #include "sim/model/SimSensor.h"
 #include "sim/tests/SimTestSupport.h"
@@ -600,10 +602,10 @@ TEST_F(CtlSim, WrongUsageTouchesNoLibrary) {
 
 // A small camera whose sensor has a few defects of every kind, strong enough
 // to be found every time.
-std::string SensorCamera(unsigned capacity = 64, const std::string& extra = "") {
+std::string SensorCamera(unsigned capacity = 64, const std::string& extra = "", unsigned seed = 8) {
   return "camera 1\n  label Brimlet BX-160\n  width 160\n  height 120\n  support 4\n  capacity " +
-         std::to_string(capacity) +
-         "\n  sensor seed 8\n  sensor strength 15 40\n  sensor hot 5\n  sensor dead 3\n  sensor bright 2\n"
+         std::to_string(capacity) + "\n  sensor seed " + std::to_string(seed) +
+         "\n  sensor strength 15 40\n  sensor hot 5\n  sensor dead 3\n  sensor bright 2\n"
          "  sensor stuck 2\n  sensor noisy 2\n  sensor cluster 2\n  sensor column 1\n  sensor partial-column 1\n"
          "  sensor row 1\n  sensor partial-row 1\n" +
          extra + "end\n";
@@ -857,6 +859,242 @@ TEST_F(CtlFind, FailuresGiveTheirStatusAndLeaveTheOutputAndTheCameraAlone) {
       EXPECT_EQ(ReadFile(output), "old\r\n");
       EXPECT_TRUE(ControlOpens().empty());
     }
+  }
+}
+
+// ---- verify ----------------------------------------------------------------------------
+
+// find on raw frames, written to the camera; then frames as the camera gives
+// them with its correction on (the simulated camera's own model of it), and
+// verify on those against the camera's table. Seed 10 plants clusters of 3 x 2
+// and 3 x 3 pixels.
+constexpr unsigned VERIFY_SEED = 10;
+
+class CtlVerify : public CtlFind {
+ protected:
+  // find --write from raw frames, which must find every planted defect.
+  void FindAndWrite(const std::string& description) {
+    TakeFrames(description);
+    const CtlResult found = Find({"--camera", "1", "--write"});
+    ASSERT_EQ(found.status, CTL_EXIT_SUCCESS) << found.err;
+    written_ = SavedTable(1);
+    ASSERT_EQ(written_, truth_) << "the test needs find to have found every planted defect";
+  }
+  // Frames of camera 1 corrected by the table the camera holds now.
+  void TakeCorrectedFrames() {
+    SimDescription description;
+    std::string error;
+    ASSERT_TRUE(LoadDescriptionFile(config_, description, error)) << error;
+    const SimCameraDescription& camera = *description.FindCamera(1);
+    SimSensor sensor;
+    ASSERT_TRUE(sensor.Build(camera.sensor, camera.settings.width, camera.settings.height, error)) << error;
+    const SimCorrection correction(camera.table, camera.settings.width, camera.settings.height, camera.sensor.filter);
+    ASSERT_TRUE(WriteSensorFrames(sensor, 4, 4, corrected_, error, SIM_REFERENCE_EXPOSURE,
+                                  {false, SIM_REFERENCE_EXPOSURE, &correction}))
+        << error;
+  }
+  CtlResult Verify(const std::string& folder, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = {"verify", "--dark"};
+    for (std::uint32_t i = 1; i <= 4; ++i) arguments.push_back(FrameIn(folder, "dark", i));
+    arguments.push_back("--flat");
+    for (std::uint32_t i = 1; i <= 4; ++i) arguments.push_back(FrameIn(folder, "flat", i));
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return Run(arguments);
+  }
+  static std::string FrameIn(const std::string& folder, const char* kind, std::uint32_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%s-%03u.pgm", kind, number);
+    return folder + name;
+  }
+  // The listing's lines, the verdict last, without their CR LF.
+  static std::vector<std::string> ListedLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));  // CR
+    return lines;
+  }
+  // How the listing begins a defect's line: its rectangle.
+  static std::string Listed(const DefectRecord& r) {
+    return std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+           std::to_string(r.height) + "  ";
+  }
+
+  std::string corrected_ = folder_.File("corrected");
+  std::vector<DefectRecord> written_;
+};
+
+TEST_F(CtlVerify, CorrectedFramesAfterTheWriteShowNoDefect) {
+  for (const char* extra : {"", "  sensor cfa RGGB\n"}) {
+    SCOPED_TRACE(extra);
+    FindAndWrite(SensorCamera(64, extra, VERIFY_SEED));
+    TakeCorrectedFrames();
+    const CtlResult result = Verify(corrected_, {"--camera", "1"});
+    EXPECT_EQ(result.status, CTL_EXIT_SUCCESS) << result.out << result.err;
+    EXPECT_EQ(result.out, "passed: no defect remains in the frames; camera 1's table (" +
+                              std::to_string(written_.size()) + " entries) masks every one\r\n");
+    EXPECT_THAT(result.err, HasSubstr("frames: 4 dark, 4 flat, 160 x 120"));
+    EXPECT_THAT(result.err, HasSubstr("remaining: 0 defects"));
+    EXPECT_TRUE(ControlOpens().empty()) << "verify only reads the camera";
+    EXPECT_TRUE(CallsOf("WriteMemory").empty());
+  }
+}
+
+// Each kind of entry taken out of the camera's table is named, alone, as
+// outside the table, with the rectangle find found for it.
+TEST_F(CtlVerify, AnEntryTakenOutOfTheTableIsNamedOutsideIt) {
+  FindAndWrite(SensorCamera(64, "", VERIFY_SEED));
+  const auto first = [&](bool (*shape)(const DefectRecord&)) {
+    const auto found = std::find_if(written_.begin(), written_.end(), shape);
+    EXPECT_NE(found, written_.end());
+    return found == written_.end() ? written_.front() : *found;
+  };
+  const DefectRecord dropped[] = {
+      first([](const DefectRecord& r) { return r.width == 1 && r.height == 1; }),
+      first([](const DefectRecord& r) { return r.width == 1 && r.height > 1; }),
+      first([](const DefectRecord& r) { return r.width > 1 && r.height > 1; }),
+  };
+  for (const DefectRecord& out : dropped) {
+    std::vector<DefectRecord> table;
+    std::copy_if(written_.begin(), written_.end(), std::back_inserter(table),
+                 [&](const DefectRecord& r) { return r != out; });
+    WriteFile(config_, SensorCamera(64, DefectLines(table), VERIFY_SEED));
+    TakeCorrectedFrames();
+    const CtlResult result = Verify(corrected_, {"--camera", "1"});
+    SCOPED_TRACE(result.out + result.err);
+    EXPECT_EQ(result.status, CTL_EXIT_DEFECTS_REMAIN);
+    const std::vector<std::string> lines = ListedLines(result.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(Listed(out), 0), 0u);
+    EXPECT_THAT(lines[0], testing::EndsWith(", outside the table"));
+    EXPECT_EQ(lines[1],
+              "failed: 1 defect remains, outside camera 1's table: the table misses it (dropped for the budget, or "
+              "new since the find)");
+  }
+}
+
+TEST_F(CtlVerify, RawFramesAfterTheWriteShowEveryDefectInsideItsEntry) {
+  FindAndWrite(SensorCamera(64, "", VERIFY_SEED));
+  const CtlResult result = Verify(frames_, {"--camera", "1"});
+  EXPECT_EQ(result.status, CTL_EXIT_DEFECTS_REMAIN) << result.err;
+  const std::vector<std::string> lines = ListedLines(result.out);
+  ASSERT_EQ(lines.size(), written_.size() + 1);
+  for (std::size_t i = 0; i < written_.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind(Listed(written_[i]), 0), 0u) << lines[i];
+    EXPECT_THAT(lines[i], testing::EndsWith(", inside an entry"));
+  }
+  EXPECT_EQ(lines.back(), "failed: " + std::to_string(written_.size()) +
+                              " defects remain, all inside entries of "
+                              "camera 1's table: the camera did not mask them (its defect correction is off, or the "
+                              "frames were taken before the write)");
+
+  // The same from the table's file and the camera's limits, without the library; and as JSON.
+  const std::string table = folder_.File("table.txt");
+  WriteFile(table, TableText(written_));
+  const CtlResult json = Verify(frames_, {"--table", table, "--limits", "160,120,64", "--json"});
+  EXPECT_EQ(json.status, CTL_EXIT_DEFECTS_REMAIN) << json.err;
+  EXPECT_TRUE(Calls().empty()) << "the library was used";
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(ParseStrictJson(json.out, value, error)) << error << "\n" << json.out;
+  EXPECT_EQ(value.members.at("passed").boolean, false);
+  EXPECT_EQ(value.members.at("table").text, table);
+  EXPECT_EQ(value.members.at("entries").text, std::to_string(written_.size()));
+  EXPECT_THAT(value.members.at("verdict").text, HasSubstr("the camera did not mask them"));
+  const std::vector<JsonValue>& remaining = value.members.at("remaining").items;
+  ASSERT_EQ(remaining.size(), written_.size());
+  for (std::size_t i = 0; i < remaining.size(); ++i) {
+    const auto& m = remaining[i].members;
+    EXPECT_EQ(m.at("x").text, std::to_string(written_[i].x));
+    EXPECT_EQ(m.at("y").text, std::to_string(written_[i].y));
+    EXPECT_EQ(m.at("width").text, std::to_string(written_[i].width));
+    EXPECT_EQ(m.at("height").text, std::to_string(written_[i].height));
+    EXPECT_EQ(m.at("inside").boolean, true);
+    EXPECT_EQ(m.at("kind").kind, JsonValue::Kind::String);
+  }
+}
+
+// Raw frames against a table missing one entry: both sides at once, in the
+// verdict and in the report's verify section, row by row.
+TEST_F(CtlVerify, TheReportShowsEachDefectThatRemainsOnItsSide) {
+  FindAndWrite(SensorCamera(64, "", VERIFY_SEED));
+  const DefectRecord out = written_.front();
+  std::vector<DefectRecord> table(written_.begin() + 1, written_.end());
+  WriteFile(config_, SensorCamera(64, DefectLines(table), VERIFY_SEED));
+  const std::string report = folder_.File("verify.html");
+  const CtlResult result = Verify(frames_, {"--camera", "1", "--report", report});
+  EXPECT_EQ(result.status, CTL_EXIT_DEFECTS_REMAIN) << result.err;
+  EXPECT_EQ(ListedLines(result.out).back(),
+            "failed: " + std::to_string(written_.size()) +
+                " defects remain: 1 outside camera 1's table: the table misses it (dropped for the budget, or new "
+                "since the find); " +
+                std::to_string(table.size()) +
+                " inside its entries: the camera did not mask them (its defect correction is off, or the frames were "
+                "taken before the write)");
+  const std::string html = ReadFile(report);
+  EXPECT_THAT(html, HasSubstr("<h1>Verify report</h1>"));
+  EXPECT_THAT(html, HasSubstr("<section id=\"verify\">"));
+  EXPECT_THAT(html, testing::Not(HasSubstr("<section id=\"table\">")));
+  const auto row = [](const DefectRecord& r) {
+    return "<td class=\"n\">" + std::to_string(r.x) + "</td><td class=\"n\">" + std::to_string(r.y) +
+           "</td><td class=\"n\">" + std::to_string(r.width) + " &times; " + std::to_string(r.height) + "</td>";
+  };
+  const auto rowsOf = [&](const char* side) {
+    std::size_t count = 0;
+    for (std::size_t at = html.find(std::string("<tr class=\"") + side); at != std::string::npos;
+         at = html.find(std::string("<tr class=\"") + side, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(rowsOf("outside"), 1u);
+  EXPECT_EQ(rowsOf("inside"), table.size());
+  const std::size_t outsideRow = html.find("<tr class=\"outside\">");
+  ASSERT_NE(outsideRow, std::string::npos);
+  EXPECT_EQ(html.find(row(out), outsideRow), html.find("</td>", outsideRow) + 5) << "the missing entry's row";
+  // The map draws the missing entry's defect in the outside colour.
+  const std::string title = "<title>" + Listed(out).substr(0, Listed(out).size() - 2) + ": ";
+  const std::size_t mark = html.find(title);
+  ASSERT_NE(mark, std::string::npos);
+  const std::size_t rect = html.rfind("<rect", mark);
+  EXPECT_THAT(html.substr(rect, mark - rect), HasSubstr("fill=\"#e6194b\""));
+  EXPECT_THAT(html.substr(mark, html.find("</title>", mark) - mark), testing::EndsWith(", outside the table"));
+}
+
+TEST_F(CtlVerify, RefusesWhatItCannotCompare) {
+  TakeFrames(SensorCamera());
+  const std::string table = folder_.File("table.txt");
+  WriteFile(table, "1, 1, 1, 1\r\n170, 1, 1, 1\r\n");
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string err;  // its first line
+  };
+  const Case cases[] = {
+      {{}, CTL_EXIT_USAGE, "The command verify needs --camera ID or --table FILE: the table to compare with."},
+      {{"--table", table},
+       CTL_EXIT_USAGE,
+       "The option --table needs --limits WIDTH,HEIGHT,CAPACITY: the camera's limits check the table's lines."},
+      {{"--camera", "1", "--table", table},
+       CTL_EXIT_USAGE,
+       "The options --camera and --table cannot be used together."},
+      {{"--camera", "1", "--limits", "160,120,64"},
+       CTL_EXIT_USAGE,
+       "The option --limits needs --table FILE: the camera's limits check the table's lines."},
+      {{"--table", table, "--limits", "160,120,64"}, CTL_EXIT_REFUSED_INPUT, table + ":2: "},
+      {{"--table", table, "--limits", "160,100,64"}, CTL_EXIT_REFUSED_INPUT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    if (c.status == CTL_EXIT_REFUSED_INPUT && c.err.empty()) WriteFile(table, "1, 1, 1, 1\r\n");
+    const CtlResult result = Verify(frames_, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string firstLine = result.err.substr(0, result.err.find('\n'));
+    if (c.err.empty()) {
+      EXPECT_THAT(firstLine, testing::EndsWith(": the frame is 160 x 120, but the sensor is 160 x 100"));
+    } else {
+      EXPECT_EQ(firstLine.substr(0, c.err.size()), c.err);
+    }
+    EXPECT_TRUE(Calls().empty());
   }
 }
 

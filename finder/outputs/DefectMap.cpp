@@ -25,6 +25,10 @@ const char* const KIND_COLOURS[FIND_KIND_COUNT] = {"#e6194b", "#4363d8", "#ffff4
                                                    "#ff8c00", "#3cb44b", "#00ffff", "#ff66e0"};
 const char* const KEPT_COLOUR = "#9e9e9e";
 const char* const DUST_COLOUR = "#90caf9";
+// verify's: a defect inside an entry (the camera did not mask it), and one
+// the table misses.
+const char* const INSIDE_COLOUR = "#ff8c00";
+const char* const OUTSIDE_COLOUR = "#e6194b";
 
 class Picture {
  public:
@@ -164,4 +168,29 @@ std::string DrawDefectMap(const FindResult& result) {
     picture.LegendShadow(dustAt, top, "dust shadow");
   }
   return picture.Finish(pictureWidth, top + 30, "Defect map");
+}
+
+std::string DrawVerifyMap(const FindResult& result) {
+  const std::uint32_t width = result.analysis.width, height = result.analysis.height;
+  const VerifyOutcome& v = *result.verify;
+  Picture picture(width, height);
+  const double left = MARGIN + TICK_ROOM;
+  picture.Sensor(left, "Sensor " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+                           std::to_string(v.remaining.size()) + " defects remain, " + std::to_string(v.Inside()) +
+                           " inside entries, " + std::to_string(v.Outside()) + " outside the table");
+  for (const auto& [key, e] : v.table) picture.Entry(left, e, KEPT_COLOUR, EntryText(e) + ": table entry", true);
+  for (const RemainingDefect& r : v.remaining) {
+    picture.Entry(left, r.find.rect, r.inside ? INSIDE_COLOUR : OUTSIDE_COLOUR,
+                  Tip(r.find) + ", " + VerifySideText(r.inside), false);
+  }
+  for (const DustShadow& d : result.analysis.shadows) picture.Shadow(left, d, DustShadowText(d) + ": no entry");
+  picture.Ticks(left, width, height);
+
+  const double pictureWidth = left + picture.SensorW() + MARGIN;
+  const double top = HEADING + picture.SensorH() + TICK_ROOM;
+  picture.LegendItem(MARGIN, top, INSIDE_COLOUR, "inside an entry: not masked");
+  picture.LegendItem(MARGIN + 230, top, OUTSIDE_COLOUR, "outside the table: missed");
+  picture.LegendItem(MARGIN + 450, top, KEPT_COLOUR, "table entry");
+  if (!result.analysis.shadows.empty()) picture.LegendShadow(MARGIN + 570, top, "dust shadow");
+  return picture.Finish(pictureWidth, top + 30, "Defects that remain");
 }

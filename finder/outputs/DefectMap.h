@@ -10,3 +10,9 @@
 #include "finder/result/FindResult.h"
 
 std::string DrawDefectMap(const FindResult& result);
+
+// verify's map: the table's entries pale and dashed, each defect that
+// remains coloured by its side of the table (inside an entry: the camera did
+// not mask it; outside: the table misses it), the dust shadows, a legend.
+// result.verify must be set.
+std::string DrawVerifyMap(const FindResult& result);

@@ -250,6 +250,29 @@ std::string TableSection(const FindPlan& plan, const std::vector<DustShadow>& sh
   return s + DrawBarChart(bar) + "</section>\n";
 }
 
+// verify's section: the verdict, the map of the defects that remain (each
+// coloured by its side of the table) and their list.
+std::string VerifySection(const VerifyOutcome& v, const std::string& map, const std::vector<DustShadow>& shadows) {
+  std::string s = "<section id=\"verify\"><h2>Verify</h2>\n<p class=\"verdict\">" + Html(VerifyVerdict(v)) + "</p>\n";
+  s += "<p class=\"how\">The frames were taken with the camera's defect correction on, and judged as find judges "
+       "them. A defect inside an entry of " +
+       Html(v.tableName) + " (" + std::to_string(v.table.Count()) +
+       " entries) is one the camera did not mask: its correction is off, or the frames were taken before the write. "
+       "One outside the table is one the table misses: dropped for the budget, or new since the find.</p>\n";
+  s += map;
+  if (!shadows.empty()) s += ShadowTable(shadows);
+  if (v.remaining.empty()) return s + "</section>\n";
+  s +=
+      "<h3>Defects that remain</h3>\n<table class=\"remaining\">\n<tr><th>kind</th><th>x</th><th>y</th><th>size</th><th>severity "
+      "(spreads)</th><th></th></tr>\n";
+  for (const RemainingDefect& r : v.remaining) {
+    s += std::string("<tr class=\"") + (r.inside ? "inside" : "outside") + "\"><td>" + Html(FindKindName(r.find.kind)) +
+         "</td>" + EntryCells(r.find.rect) + "<td class=\"n\">" + FigureText(r.find.severity) + "</td><td>" +
+         Html(VerifySideText(r.inside)) + "</td></tr>\n";
+  }
+  return s + "</table>\n</section>\n";
+}
+
 // The median flat response; on a colour sensor one for each colour (each
 // 2 x 2 phase, named by its place), as a colour answers the light its own way.
 std::string FlatResponse(const AnalysisReport& r) {
@@ -295,15 +318,23 @@ std::string WriteFindReport(const FindResult& result, const std::string& map, co
   std::string s =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>norrithctl find report</title>\n<style>" +
-      std::string(STYLE) + "</style>\n</head>\n<body>\n<h1>Defect finding report</h1>\n";
+      "<title>norrithctl " +
+      std::string(result.verify ? "verify" : "find") + " report</title>\n<style>" + std::string(STYLE) +
+      "</style>\n</head>\n<body>\n<h1>" + (result.verify ? "Verify report" : "Defect finding report") + "</h1>\n";
   for (const std::string& warning : FindWarnings(result)) s += "<p class=\"warning\">" + Html(warning) + "</p>\n";
   s += RunSection(run, report, plan, result.keepName);
-  s += "<section id=\"map\"><h2>The map</h2>\n" + map + "</section>\n";
+  // verify plans no table: its section and map take the place of the table's.
+  if (result.verify) {
+    s += VerifySection(*result.verify, map, report.shadows);
+  } else {
+    s += "<section id=\"map\"><h2>The map</h2>\n" + map + "</section>\n";
+  }
   s += DistributionSection(report);
   s += LineSection(report);
-  s += TableSection(plan, report.shadows);
-  s += ExposureSection(result);
+  if (!result.verify) {
+    s += TableSection(plan, report.shadows);
+    s += ExposureSection(result);
+  }
   s += NoiseSection(report);
   return s + "</body>\n</html>\n";
 }

@@ -152,7 +152,7 @@ std::string DroppedLines(const FindPlan& plan) {
 
 }  // namespace
 
-std::string FormatFindSummary(const FindResult& result) {
+std::string FormatAnalysisSummary(const FindResult& result) {
   const AnalysisReport& report = result.analysis;
   std::string s = FramesLine(report);
   s += NoiseLine(report);
@@ -162,7 +162,11 @@ std::string FormatFindSummary(const FindResult& result) {
   s += DustLines(report.shadows);
   s += CertainDustLine(report);
   for (const std::string& warning : FindWarnings(result)) s += warning + "\n";
-  s += FoundLine(report);
+  return s + FoundLine(report);
+}
+
+std::string FormatFindSummary(const FindResult& result) {
+  std::string s = FormatAnalysisSummary(result);
   s += EntryLines(result.plan, result.keepName);
   s += DroppedLines(result.plan);
   s += ExposureSummaryLines(result);

@@ -14,6 +14,7 @@
 #include "finder/analysis/Detections.h"
 #include "finder/analysis/DustShadow.h"
 #include "finder/analysis/NoiseFigures.h"
+#include "finder/result/VerifyResult.h"
 #include "finder/series/ApertureDust.h"
 #include "finder/series/ExposureSeries.h"
 
@@ -69,4 +70,6 @@ struct FindResult {
   AnalysisReport analysis;
   FindPlan plan;
   std::string keepName;  // where the kept entries came from; empty when none were given
+  // A verify run's comparison with the camera's table, in place of a plan.
+  std::optional<VerifyOutcome> verify;
 };

@@ -18,7 +18,7 @@ const char USAGE[] =
     "                         [address=<a>]\n"
     "       camsim [--file F] drop <id> <k> | delay <ms> | clear-faults\n"
     "       camsim [--file F] frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff]\n"
-    "                         [--aperture F] --out DIR\n"
+    "                         [--aperture F] [--corrected] --out DIR\n"
     "The file is --file F, else the one TAVLIN_SIM_CONFIG names (frames: else the built-in camera).\n";
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -93,6 +93,7 @@ struct FrameOptions {
   std::optional<double> truthAt;
   bool tiff = false;
   double aperture = SIM_REFERENCE_APERTURE;
+  bool corrected = false;  // as the camera outputs them with its defect correction on
 };
 
 // Reads an option's value into options; false, with the message on err, when
@@ -148,27 +149,36 @@ bool ReadCount(const std::string& option, const std::string& value, FrameOptions
   return true;
 }
 
+bool ReadCorrected(const std::string&, const std::string&, FrameOptions& options, std::ostream&) {
+  options.corrected = true;
+  return true;
+}
+
 struct FrameOption {
   const char* name;
   FrameOptionReader read;
+  bool flag = false;  // takes no value
 };
 
 const FrameOption FRAME_OPTIONS[] = {
-    {"--dark", ReadCount},    {"--flat", ReadCount},    {"--out", ReadFolder},        {"--exposure", ReadTime},
-    {"--truth-at", ReadTime}, {"--format", ReadFormat}, {"--aperture", ReadAperture},
+    {"--dark", ReadCount},        {"--flat", ReadCount},
+    {"--out", ReadFolder},        {"--exposure", ReadTime},
+    {"--truth-at", ReadTime},     {"--format", ReadFormat},
+    {"--aperture", ReadAperture}, {"--corrected", ReadCorrected, true},
 };
 
 // The options after the camera's id, each with its value.
 bool ReadFrameOptions(const std::vector<std::string>& words, FrameOptions& options, std::ostream& err) {
-  for (std::size_t i = 2; i < words.size(); i += 2) {
+  for (std::size_t i = 2; i < words.size(); ++i) {
     const FrameOption* known = nullptr;
     for (const FrameOption& option : FRAME_OPTIONS)
       if (words[i] == option.name) known = &option;
-    if (!known || i + 1 >= words.size()) {
+    if (!known || (!known->flag && i + 1 >= words.size())) {
       err << USAGE;
       return false;
     }
-    if (!known->read(words[i], words[i + 1], options, err)) return false;
+    const std::string value = known->flag ? std::string() : words[++i];
+    if (!known->read(words[i - (known->flag ? 0 : 1)], value, options, err)) return false;
   }
   return true;
 }
@@ -193,8 +203,11 @@ int WriteFrames(std::uint32_t id, const std::string& file, const FrameOptions& o
   }
   sensor.SetExposure(options.exposure);
   sensor.SetAperture(options.aperture);
+  // The table the camera holds now, its saved one included.
+  const SimCorrection correction(camera->table, camera->settings.width, camera->settings.height, camera->sensor.filter);
   if (!WriteSensorFrames(sensor, options.counts[0], options.counts[1], options.folder, error,
-                         options.truthAt.value_or(options.exposure), {options.tiff, options.exposure})) {
+                         options.truthAt.value_or(options.exposure),
+                         {options.tiff, options.exposure, options.corrected ? &correction : nullptr})) {
     err << "camsim: " << error << "\n";
     return 1;
   }
@@ -202,7 +215,8 @@ int WriteFrames(std::uint32_t id, const std::string& file, const FrameOptions& o
 }
 
 // frames <id> [--dark N] [--flat N] [--exposure TIME] [--truth-at TIME] [--format pgm|tiff] [--aperture F]
-// --out DIR: the camera's sensor frames at that exposure and truth.txt at the
+// [--corrected] --out DIR: the camera's sensor frames at that exposure (with
+// --corrected, as its defect correction outputs them) and truth.txt at the
 // other (by default the frames' own); TIFF frames state their exposure; the
 // flats at that f-number (f/4 by default), which moves and resizes their dust
 // shadows.

@@ -15,14 +15,22 @@ namespace {
 
 template <typename Writer, typename... Stated>
 bool WriteFrame(const SimSensor& sensor, SimFrameKind kind, std::uint32_t frame, const std::string& path,
-                std::string& error, Stated... stated) {
+                const SimCorrection* correction, std::string& error, Stated... stated) {
   Writer writer;
-  std::vector<std::uint16_t> row(sensor.Width());
+  const std::size_t width = sensor.Width();
+  // Raw frames stream row by row; a corrected one is made whole first, as a
+  // pixel is filled from the rows around it.
+  std::vector<std::uint16_t> rows(correction ? width * sensor.Height() : width);
+  if (correction) {
+    for (std::uint32_t y = 0; y < sensor.Height(); ++y) sensor.Row(kind, frame, y, rows.data() + y * width);
+    correction->Apply(rows);
+  }
   std::string fault;
   bool written = writer.Open(path, {sensor.Width(), sensor.Height(), 65535}, stated..., fault);
   for (std::uint32_t y = 0; written && y < sensor.Height(); ++y) {
-    sensor.Row(kind, frame, y, row.data());
-    written = writer.WriteRow(row.data(), fault);
+    std::uint16_t* row = correction ? rows.data() + y * width : rows.data();
+    if (!correction) sensor.Row(kind, frame, y, row);
+    written = writer.WriteRow(row, fault);
   }
   if (written) written = writer.Close(fault);
   if (!written) error = path + ": " + fault;
@@ -47,8 +55,9 @@ bool WriteSensorFrames(const SimSensor& sensor, std::uint32_t darkFrames, std::u
                     files.tiff ? "tif" : "pgm");
       const std::string path = (std::filesystem::path(folder) / name).string();
       const SimFrameKind kind = flat ? SimFrameKind::Flat : SimFrameKind::Dark;
-      if (!(files.tiff ? WriteFrame<TiffWriter>(sensor, kind, i, path, error, std::optional<double>(files.exposure))
-                       : WriteFrame<PgmWriter>(sensor, kind, i, path, error)))
+      if (!(files.tiff ? WriteFrame<TiffWriter>(sensor, kind, i, path, files.correction, error,
+                                                std::optional<double>(files.exposure))
+                       : WriteFrame<PgmWriter>(sensor, kind, i, path, files.correction, error)))
         return false;
     }
   }

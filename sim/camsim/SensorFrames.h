@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/model/SimCorrection.h"
 #include "sim/model/SimSensor.h"
 
 // How the frames are saved: 16-bit PGM, or 16-bit TIFF whose pages state
@@ -11,6 +12,8 @@
 struct SimFrameFiles {
   bool tiff = false;
   double exposure = SIM_REFERENCE_EXPOSURE;
+  // The camera's defect correction on: its frames as it outputs them.
+  const SimCorrection* correction = nullptr;
 };
 
 // folder/dark-001.pgm ... and folder/flat-001.pgm ... (.tif for TIFF), each

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -85,6 +86,80 @@ TEST_F(CamsimFrames, WritesTheSensorsFramesAndItsTruth) {
       ASSERT_TRUE(reader->ReadRow(row.data())) << reader->Error();
       sensor.Row(e.kind, e.index, y, expected.data());
       ASSERT_EQ(row, expected) << e.name << " row " << y;
+    }
+  }
+}
+
+// The camera's own table corrects its frames: each pixel of an entry is the
+// mean of the neighbours of its colour named here by hand, every other pixel
+// is the raw one, and a pixel no neighbour within reach can fill stays raw.
+TEST_F(CamsimFrames, CorrectedFramesFillEveryEntryFromItsNeighboursOfTheSameColour) {
+  struct Pixel {
+    std::uint32_t x, y;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> from;  // none: left as it is
+  };
+  struct Camera {
+    const char* cfa;
+    std::vector<Pixel> pixels;
+  };
+  const char* const ENTRIES =
+      "  defect 24, 20, 1, 1\n"    // a pixel: all around
+      "  defect 30, 0, 1, 48\n"    // a column: across it
+      "  defect 0, 40, 64, 1\n"    // a row: above and below
+      "  defect 50, 8, 3, 3\n"     // a cluster: around it
+      "  defect 0, 22, 20, 17\n";  // more than twice the reach across: its middle cannot be filled
+  const Camera cameras[] = {
+      {"none",
+       {{24, 20, {{23, 20}, {25, 20}, {24, 19}, {24, 21}}},
+        {30, 5, {{29, 5}, {31, 5}}},
+        {30, 40, {{29, 39}, {31, 39}, {29, 41}, {31, 41}}},  // where the lines cross: the diagonals
+        {12, 40, {{12, 39}, {12, 41}}},
+        {51, 9, {{49, 9}, {53, 9}, {51, 7}, {51, 11}}},
+        {50, 8, {{49, 8}, {53, 8}, {50, 7}, {50, 11}}},
+        {9, 24, {{9, 21}}},  // the other sides are deeper than the reach
+        {9, 30, {}}}},
+      {"RGGB",
+       {{24, 20, {{22, 20}, {26, 20}, {24, 18}, {24, 22}}},
+        {30, 5, {{28, 5}, {32, 5}}},
+        {30, 40, {{28, 38}, {32, 38}, {28, 42}, {32, 42}}},
+        {51, 9, {{49, 9}, {53, 9}, {51, 7}, {51, 11}}},
+        {52, 10, {{48, 10}, {54, 10}, {52, 6}, {52, 12}}},  // 2 away to the left and up: in the cluster
+        {9, 30, {}}}},
+  };
+  for (const Camera& c : cameras) {
+    SCOPED_TRACE(c.cfa);
+    WriteFile(file_, std::string("camera 3\n  width 64\n  height 48\n  sensor seed 77\n  sensor cfa ") + c.cfa + "\n" +
+                         ENTRIES + "end\n");
+    std::string err;
+    ASSERT_EQ(Run({"frames", "3", "--dark", "1", "--flat", "1", "--corrected", "--out", out_}, err), 0) << err;
+    SimDescription description;
+    ASSERT_TRUE(LoadDescriptionFile(file_, description, err)) << err;
+    const SimCameraDescription& camera = *description.FindCamera(3);
+    SimSensor sensor;
+    ASSERT_TRUE(sensor.Build(camera.sensor, 64, 48, err)) << err;
+    const auto inEntry = [&](std::uint32_t x, std::uint32_t y) {
+      for (const DefectRecord& r : camera.table)
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return true;
+      return false;
+    };
+    for (const auto& [name, kind] :
+         {std::pair{"dark-001.pgm", SimFrameKind::Dark}, {"flat-001.pgm", SimFrameKind::Flat}}) {
+      std::vector<std::vector<std::uint16_t>> raw(48, std::vector<std::uint16_t>(64)), got = raw;
+      auto reader = OpenFrameFile((std::filesystem::path(out_) / name).string(), nullptr, err);
+      ASSERT_TRUE(reader) << err;
+      for (std::uint32_t y = 0; y < 48; ++y) {
+        sensor.Row(kind, 0, y, raw[y].data());
+        ASSERT_TRUE(reader->ReadRow(got[y].data()));
+      }
+      for (std::uint32_t y = 0; y < 48; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+          if (!inEntry(x, y)) ASSERT_EQ(got[y][x], raw[y][x]) << name << " " << x << ", " << y;
+      for (const Pixel& p : c.pixels) {
+        double sum = 0;
+        for (const auto& [fx, fy] : p.from) sum += raw[fy][fx];
+        const double expected = p.from.empty() ? raw[p.y][p.x] : std::floor(sum / p.from.size() + 0.5);
+        EXPECT_EQ(got[p.y][p.x], expected) << name << " " << p.x << ", " << p.y;
+      }
     }
   }
 }

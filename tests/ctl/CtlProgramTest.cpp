@@ -408,24 +408,54 @@ std::string ReadmeScript() {
   return script;
 }
 
-TEST(NorrithCtl, TheReadmesProductionLineScriptWritesEachCameraAndStopsAtTheFirstFailure) {
+// A small sensor with a few defects of every kind, strong enough to be found every time.
+std::string LineSensor() {
+  return "  sensor seed 8\n  sensor strength 15 40\n  sensor hot 5\n  sensor dead 3\n  sensor bright 2\n"
+         "  sensor stuck 2\n  sensor noisy 2\n  sensor cluster 2\n  sensor column 1\n  sensor partial-column 1\n"
+         "  sensor row 1\n  sensor partial-row 1\n";
+}
+
+// The line finds, writes and verifies each camera; a camera whose budget
+// drops finds fails verify, and the line stops there.
+TEST(NorrithCtl, TheReadmesProductionLineScriptVerifiesEachCameraAndStopsAtTheFirstFailure) {
   const std::string script = ReadmeScript();
   ASSERT_FALSE(script.empty()) << "no script in the README";
-  CtlFolder folder(CameraBlock(3, "Brimlet A") + CameraBlock(5, "Brimlet B") +
-                   CameraBlock(8, "Brimlet C", 2048, 1536, 256, "  locked\n") + CameraBlock(9, "Brimlet D"));
+  CtlFolder folder(CameraBlock(3, "Brimlet A", 160, 120, 64, LineSensor()) +
+                   CameraBlock(5, "Brimlet B", 160, 120, 5, LineSensor()) +
+                   CameraBlock(9, "Brimlet D", 160, 120, 64, LineSensor()));
   folder.WriteTextFile("line.cmd", script);
-  ASSERT_TRUE(::CreateDirectoryA(folder.File("tables").c_str(), nullptr));
-  folder.WriteTextFile("tables\\3.txt", "1, 1, 1, 1\r\n");
-  folder.WriteTextFile("tables\\5.txt", "2, 2, 1, 1\r\n3, 3, 1, 1\r\n");
-  folder.WriteTextFile("tables\\8.txt", "4, 4, 1, 1\r\n");
-  folder.WriteTextFile("tables\\9.txt", "5, 5, 1, 1\r\n");
   const CtlResult result = folder.RunScript("line.cmd");
-  EXPECT_EQ(result.status, 3) << result.err;
-  EXPECT_EQ(result.out, "Camera 3 written and verified.\r\nCamera 5 written and verified.\r\n");
-  EXPECT_THAT(result.err, HasSubstr("Camera 8: Brimlet C found. Another program has locked this camera.\n"));
-  EXPECT_EQ(folder.SavedTable(3), (std::vector<DefectRecord>{{1, 1, 1, 1}}));
-  EXPECT_EQ(folder.SavedTable(5), (std::vector<DefectRecord>{{2, 2, 1, 1}, {3, 3, 1, 1}}));
+  EXPECT_EQ(result.status, 9) << result.err;
+  EXPECT_EQ(result.out, "Camera 3 written and verified.\r\n");
+  EXPECT_THAT(result.err, HasSubstr("Camera 5 failed verify with exit status 9: the line stops.\n"));
+  // Camera 3 holds what find found in its raw frames, and its corrected frames passed.
+  const std::vector<DefectRecord> written = folder.SavedTable(3);
+  EXPECT_GE(written.size(), 15u);
+  EXPECT_EQ(folder.ReadTextFile("frames\\3\\raw\\truth.txt"), folder.ReadTextFile("tables\\3.txt"));
+  EXPECT_EQ(folder.ReadTextFile("verify-3.txt"), "passed: no defect remains in the frames; camera 3's table (" +
+                                                     std::to_string(written.size()) + " entries) masks every one\r\n");
+  EXPECT_THAT(folder.ReadTextFile("verify-3.html"), HasSubstr("passed: no defect remains"));
+  // Camera 5's table holds what its budget took; its report names the rest as missed.
+  const std::size_t kept = folder.SavedTable(5).size();
+  EXPECT_TRUE(kept >= 2 && kept <= 5) << kept;
+  EXPECT_THAT(folder.ReadTextFile("verify-5.txt"),
+              testing::EndsWith("defects remain, all outside camera 5's table: the table misses them (dropped for the "
+                                "budget, or new since the find)\r\n"));
+  EXPECT_THAT(folder.ReadTextFile("verify-5.html"), HasSubstr("outside the table"));
   EXPECT_TRUE(folder.SavedTable(9).empty()) << "the script went on after a failure";
+  EXPECT_FALSE(folder.Exists("frames\\9")) << "the script went on after a failure";
+
+  // A camera that cannot be used stops the line too, with its own status.
+  CtlFolder locked(CameraBlock(3, "Brimlet A", 160, 120, 64, LineSensor()) +
+                   CameraBlock(8, "Brimlet C", 160, 120, 64, LineSensor() + "  locked\n") +
+                   CameraBlock(9, "Brimlet D", 160, 120, 64, LineSensor()));
+  locked.WriteTextFile("line.cmd", script);
+  const CtlResult stopped = locked.RunScript("line.cmd");
+  EXPECT_EQ(stopped.status, 3) << stopped.err;
+  EXPECT_EQ(stopped.out, "Camera 3 written and verified.\r\n");
+  EXPECT_THAT(stopped.err, HasSubstr("Camera 8: Brimlet C found. Another program has locked this camera.\n"));
+  EXPECT_THAT(stopped.err, HasSubstr("Camera 8: find and write failed with exit status 3.\n"));
+  EXPECT_TRUE(locked.SavedTable(9).empty()) << "the script went on after a failure";
 }
 
 }  // namespace

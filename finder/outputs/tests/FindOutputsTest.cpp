@@ -81,4 +81,31 @@ TEST(KeptEntries, AreTheKeptTableWhateverBecameOfTheFinds) {
   EXPECT_EQ(keptTips, (std::vector<std::string>{"2, 2, 1, 1: kept", "10, 10, 3, 3: kept", "30, 5, 1, 1: kept"}));
 }
 
+// verify's map colours each defect that remains by its side of the table,
+// and draws the table's entries apart from them.
+TEST(DefectMap, VerifysMapColoursEachDefectByItsSideOfTheTable) {
+  FindResult result;
+  result.analysis.width = 200;
+  result.analysis.height = 100;
+  VerifyOutcome verify;
+  verify.tableName = "camera 1's table";
+  verify.table.Store({10, 20, 1, 1});
+  verify.table.Store({90, 0, 1, 100});
+  verify.remaining = {{{{10, 20, 1, 1}, FindKind::Hot, 30}, true}, {{{60, 70, 2, 2}, FindKind::Cluster, 12}, false}};
+  result.verify = verify;
+  XmlElement svg;
+  std::string error;
+  ASSERT_TRUE(ParseStrictXml(DrawVerifyMap(result), svg, error)) << error;
+  std::vector<std::pair<std::string, std::string>> marks;  // fill, tooltip
+  for (const XmlElement* rect : svg.Descendants("rect")) {
+    for (const XmlElement* title : rect->Descendants("title")) marks.push_back({rect->Attribute("fill"), title->text});
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"#9e9e9e", "10, 20, 1, 1: table entry"},
+      {"#9e9e9e", "90, 0, 1, 100: table entry"},
+      {"#ff8c00", "10, 20, 1, 1: hot, severity 30, inside an entry"},
+      {"#e6194b", "60, 70, 2, 2: cluster, severity 12, outside the table"}};
+  EXPECT_EQ(marks, expected);
+}
+
 }  // namespace
