@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "MemoryFrames.h"
 #include "StrictXml.h"
+#include "SyntheticSensor.h"
 #include "defects/DefectListParser.h"
 #include "finder/FindRun.h"
 #include "finder/analysis/Detections.h"
@@ -466,6 +468,95 @@ TEST(ExposureSeries, BadInputIsRefusedWithOneLineAndNothingWritten) {
   EXPECT_NE(told.summary.find("warning: the fitted dark current is far from what a sensor can do: a typical pixel's "),
             std::string::npos)
       << told.summary;
+}
+
+// The summary as a camera engineer reads it: every dark frame read is
+// counted, and every figure of the series carries its unit.
+TEST(ExposureSeries, TheSummaryCountsEveryFrameAndGivesEachFigureItsUnit) {
+  Series series;
+  Build(series);
+  MemoryFrames frames;
+  std::vector<std::string> a, b, flats;
+  AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, a);
+  AddFrames(frames, series.sensor, "dark-1s", 1.0, false, b);
+  AddFrames(frames, series.sensor, "flat", 1.0, true, flats);
+  FindRequest request;
+  request.darkGroups = {{0.1, a}, {1.0, b}};
+  request.flatPaths = flats;
+  request.use.exposure = 4.0;
+  request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
+                                static_cast<std::uint32_t>(CapacityUnits(256))};
+  const FindOutcome run = Find(request, frames);
+  ASSERT_EQ(run.status, FIND_OK) << run.summary;
+
+  EXPECT_NE(run.summary.find("frames: 32 dark (16 at 100 ms, 16 at 1 s), 16 flat, "), std::string::npos) << run.summary;
+  EXPECT_TRUE(std::regex_search(run.summary, std::regex("dark current: typical [0-9.]+ DN a second"))) << run.summary;
+  EXPECT_TRUE(std::regex_search(run.summary, std::regex("spread there [0-9.]+ DN a frame"))) << run.summary;
+  // A bare figure a second or a frame, or words that only the code knows.
+  const struct {
+    const char* what;
+    const char* pattern;
+  } unclear[] = {
+      {"a figure a second without its unit", "[0-9] a second"},
+      {"a figure a frame without its unit", "[0-9] a frame"},
+      {"the budget in units", "units"},
+      {"a threshold's floor", "floor"},
+      {"a threshold's insides", "in the threshold"},
+  };
+  for (const auto& u : unclear)
+    EXPECT_FALSE(std::regex_search(run.summary, std::regex(u.pattern))) << u.what << "\n" << run.summary;
+}
+
+// The same rules on the finder's own synthetic sensor, a model made apart
+// from the simulated camera's: pixels so hot that the flats read them at
+// full scale are hot, not dead; and darks whose level falls as the stated
+// exposure grows are refused.
+TEST(ExposureSeries, TheFindersOwnSensorKeepsKindsAndRefusesAFallingDarkLevel) {
+  SensorModel model;
+  model.width = 96;
+  model.height = 72;
+  model.seed = 11;
+  // Dark signal near 55000 DN: with the light on top the flats clip them at full scale, far below the others.
+  const std::vector<PlantedDefect> planted = PlaceDefects(model, {{PlantKind::Hot, 2700, 1, 1, 4}}, 3);
+  ASSERT_EQ(planted.size(), 4u);
+  const SyntheticSensor sensor(model, planted);
+  MemoryFrames frames;
+  std::vector<std::string> darks, flats;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    frames.Add("dark-" + std::to_string(i), sensor, false, i);
+    frames.Add("flat-" + std::to_string(i), sensor, true, i);
+    darks.push_back("dark-" + std::to_string(i));
+    flats.push_back("flat-" + std::to_string(i));
+  }
+  FindRequest one;
+  one.darkPaths = darks;
+  one.flatPaths = flats;
+  const FindOutcome run = Find(one, frames);
+  ASSERT_EQ(run.status, FIND_OK) << run.summary;
+  EXPECT_EQ(FoundOfKind(run.summary, "hot"), 4) << run.summary;
+  EXPECT_EQ(FoundOfKind(run.summary, "dark/dead"), 0) << run.summary;
+  for (const PlantedDefect& p : planted)
+    EXPECT_TRUE(HasEntry(run.found, static_cast<std::uint32_t>(p.rect.x), static_cast<std::uint32_t>(p.rect.y)));
+
+  // A second sensor 500 DN higher in the dark: its frames stated as the shorter exposure.
+  SensorModel higher = model;
+  higher.offset += 500;
+  higher.seed = 12;
+  const SyntheticSensor warm(higher, {});
+  std::vector<std::string> high;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    frames.Add("high-" + std::to_string(i), warm, false, i);
+    high.push_back("high-" + std::to_string(i));
+  }
+  FindRequest series;
+  series.darkGroups = {{0.1, high}, {1.0, darks}};
+  const FindOutcome refused = Find(series, frames);
+  EXPECT_EQ(refused.status, FIND_REFUSED_INPUT) << refused.summary;
+  EXPECT_NE(refused.summary.find("the dark frames' level falls as the exposure grows (100 ms: level "),
+            std::string::npos)
+      << refused.summary;
+  series.darkGroups = {{0.1, darks}, {1.0, high}};
+  EXPECT_EQ(Find(series, frames).status, FIND_OK);
 }
 
 }  // namespace
