@@ -530,7 +530,9 @@ TEST_F(FindDialogSeries, DarkFramesAtTheirExposuresGiveNorrithctlsTableAndLonges
   // Its figure stands above the summary, in the summary's words.
   const std::size_t at = expected.err.find("\nlongest exposure covered: ");
   ASSERT_NE(at, std::string::npos);
-  const std::string figure = expected.err.substr(at + 1, expected.err.find(", where the table needs", at) - at - 1);
+  // Without the reason that follows: the entries the table needs there, or how far beyond the exposures given.
+  const std::string line = expected.err.substr(at + 1, expected.err.find('\n', at + 1) - at - 1);
+  const std::string figure = line.substr(0, std::min(line.find(", where the table needs"), line.find(" (")));
   EXPECT_EQ(find.Text(IDC_FIND_LONGEST), figure);
   EXPECT_NE(figure.find_first_of("0123456789"), std::string::npos) << figure;
 
