@@ -92,7 +92,9 @@ void CFindDlg::ShowResultPhase() {
     m_phase.SetWindowText("Done.");
     return;
   }
-  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + ", no longer connected.").c_str());
+  // Without a usable camera, the camera there (if any) and why it cannot take the table.
+  const std::string after = now ? ", no longer connected." : ". " + m_cameras.UnusableWhy();
+  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + after).c_str());
 }
 
 void CFindDlg::OnUseTable() {

@@ -266,6 +266,7 @@ struct LinkCase {
   const char* mainStatus;           // the main dialog's status after them
   const char* limitsText;           // and the find dialog's limits line
   AtUse atUse;
+  const char* phase;     // the find dialog's phase line after them
   const char* why = "";  // what the question says of the camera there now
 };
 
@@ -287,11 +288,7 @@ TEST_P(FindDialogLinkEvents, TheTableGoesOnlyToTheCameraItWasFoundForUnlessTheUs
   ASSERT_TRUE(session_->Settle());
   EXPECT_THAT(find_->Text(IDC_FIND_LIMITS), HasSubstr(c.limitsText));
   EXPECT_FALSE(MainEnabled());
-  if (c.atUse != AtUse::Used) {
-    EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Done, for camera Brimlet BX-320, no longer connected.");
-  } else {
-    EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Done.");
-  }
+  EXPECT_EQ(find_->Text(IDC_FIND_PHASE), c.phase);
 
   ASSERT_TRUE(find_->Click(IDC_FIND_USE_TABLE));
   if (c.atUse == AtUse::Used) {
@@ -336,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Brimlet-BX-640 found.\n",
                                "Camera Brimlet-BX-640 gives the limits: 640 x 480 pixels, "
                                "room for 64 pixel / 42 column / 32 cluster entries",
-                               AtUse::Refused},
+                               AtUse::Refused,
+                               "Done, for camera Brimlet BX-320, no longer connected."},
                       LinkCase{
                           "SwappedForTheSameSensor",
                           {"detach 1", "attach 4 label=Brimlet-BX-320b width=320 height=240 capacity=64 support=4"},
@@ -344,18 +342,22 @@ INSTANTIATE_TEST_SUITE_P(
                           "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, "
                           "room for 64 pixel / 42 column / 32 cluster entries",
                           AtUse::Asked,
+                          "Done, for camera Brimlet BX-320, no longer connected.",
                           "Camera Brimlet-BX-320b is connected now."},
                       LinkCase{"Detached",
                                {"detach 1"},
                                "0 cameras found.",
                                "No usable camera",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320. No camera is connected now.",
                                "No camera is connected now."},
                       LinkCase{"Locked",
                                {"lock 1"},
                                "Brimlet BX-320 found.\nAnother program has locked this camera.",
                                "No usable camera",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320. Camera Brimlet BX-320 is connected now, but cannot be "
+                               "used: Another program has locked this camera.",
                                "Camera Brimlet BX-320 is connected now, but cannot be used: Another program has "
                                "locked this camera."},
                       LinkCase{"TwoAttached",
@@ -363,19 +365,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "2 cameras found.  Too many.",
                                "No usable camera",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320. 2 cameras are connected now: a table goes only to a "
+                               "camera connected alone.",
                                "2 cameras are connected now: a table goes only to a camera connected alone."},
                       LinkCase{"BackWithLessRoom",
                                {"detach 1", "attach 1 capacity=32"},
                                "Brimlet BX-320 found.\n",
                                "room for 32 pixel",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320, no longer connected.",
                                "Camera Brimlet BX-320 is connected now, with room for 32 pixel"},
                       LinkCase{"DetachedAndBack",
                                {"detach 1", "attach 1"},
                                "Brimlet BX-320 found.\n",
                                "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, "
                                "room for 64 pixel / 42 column / 32 cluster entries",
-                               AtUse::Used}),
+                               AtUse::Used,
+                               "Done."}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // A table found while no camera could be used keeps no camera's table: once
