@@ -10,7 +10,7 @@
 #include "app/FileDialogs.h"
 #include "ctl/CameraTableTransfers.h"
 #include "defects/CapacityText.h"
-#include "defects/DefectListText.h"
+#include "finder/analysis/Detections.h"
 #include "output/OutputFiles.h"
 
 namespace {
@@ -22,12 +22,8 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
-// An entry as the box's line, without its line break.
-std::string EntryText(const DefectEntry& entry) {
-  std::string line = FormatDefectLine(entry);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return "\"" + line + "\"";
-}
+// An entry as the box's line, quoted, without its line break.
+std::string QuotedEntryText(const DefectEntry& entry) { return "\"" + EntryText(entry) + "\""; }
 
 // The first few, and how many more: a question stays readable.
 std::string ListText(const std::vector<std::string>& lines) {
@@ -196,7 +192,7 @@ std::string CFindDlg::LeftOutText(const DefectTable& held) const {
         break;
       }
     }
-    if (!kept) lines.push_back(EntryText(entry));
+    if (!kept) lines.push_back(QuotedEntryText(entry));
   }
   if (lines.empty()) return std::string();
   return " It holds " + std::to_string(lines.size()) + (lines.size() == 1 ? " entry" : " entries") +
@@ -207,7 +203,7 @@ std::string CFindDlg::EntriesBeyond(const DefectLimits& limits) const {
   std::vector<std::string> lines;
   for (const auto& [key, entry] : m_foundEntries) {
     if (entry.x + entry.width > limits.sensorWidth || entry.y + entry.height > limits.sensorHeight) {
-      lines.push_back(EntryText(entry));
+      lines.push_back(QuotedEntryText(entry));
     }
   }
   if (lines.empty()) return std::string();
