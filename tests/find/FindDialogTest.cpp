@@ -305,6 +305,9 @@ TEST_F(FindDialogTest, ListsShowEachFilesNameBeforeItsFolderAndCountTheirFrames)
   ASSERT_NE(find.Hwnd(), nullptr);
   EXPECT_EQ(find.Text(IDC_FIND_DARK_COUNT), "0 dark frames");
   EXPECT_EQ(find.Text(IDC_FIND_FLAT_COUNT), "0 flat frames");
+  // A series of frames is seen at a glance, not four rows at a time.
+  EXPECT_GE(find.VisibleRows(IDC_FIND_DARK_LIST), 8);
+  EXPECT_GE(find.VisibleRows(IDC_FIND_FLAT_LIST), 8);
   find.Add(IDC_FIND_DARK_LIST, darks_);
   find.Add(IDC_FIND_FLAT_LIST, {flats_[0]});
   // The name first, then the folder: a long folder no longer hides the name.
