@@ -231,6 +231,49 @@ TEST_F(FindDialogFaults, ASlowCameraTableHoldsUpTheRunNotTheWindow) {
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), ExpectedTable());
 }
 
+TEST_F(FindDialogFaults, CloseDuringASlowReadGivesTheMainDialogBackAtOnce) {
+  ASSERT_EQ(session_->RunCamsim("delay 4000"), 0);
+  ::Sleep(300);
+  const auto closeDuringTheRead = [&] {
+    ASSERT_TRUE(find_->Click(IDC_FIND_RUN));
+    ASSERT_TRUE(
+        NorrithSession::WaitUntil([&] { return find_->Text(IDC_FIND_PHASE) == "Reading the camera's table..."; }, 2s));
+    ASSERT_TRUE(find_->Click(IDCANCEL));
+    ASSERT_TRUE(session_->Settle());
+    // The read goes on out of sight; the main dialog is the user's again.
+    EXPECT_FALSE(find_->Gone());
+    EXPECT_FALSE(::IsWindowVisible(find_->Hwnd()));
+    EXPECT_TRUE(MainEnabled());
+  };
+  ASSERT_NO_FATAL_FAILURE(closeDuringTheRead());
+  // The camera is not free yet: a command says so and does nothing.
+  auto click = session_->Click(IDC_OVERWRITE);
+  ASSERT_NE(click, nullptr);
+  MessageBoxInfo box;
+  ASSERT_TRUE(session_->WaitForMessageBox(box));
+  EXPECT_EQ(box.text,
+            "The find dialog's run is still stopping: the camera is free once it has. Try again in a moment.");
+  NorrithSession::Answer(box, IDOK);
+  EXPECT_TRUE(click->WaitDone());
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Gone(); }, 60s));
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_TRUE(MainEnabled());
+  EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
+  EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+
+  // Nothing of the dialog was lost: it opens again with its frames.
+  find_ = std::make_unique<FindDialog>(*session_);
+  ASSERT_NE(find_->Hwnd(), nullptr);
+  EXPECT_EQ(find_->Text(IDC_FIND_DARK_COUNT), std::to_string(darks_.size()) + " dark frames");
+  EXPECT_EQ(find_->Text(IDC_FIND_FLAT_COUNT), std::to_string(flats_.size()) + " flat frames");
+
+  // Norrith closed meanwhile ends once the read is over.
+  ASSERT_NO_FATAL_FAILURE(closeDuringTheRead());
+  ::PostMessageA(session_->Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(session_->WaitForExit(60s));
+  EXPECT_TRUE(find_->Gone());
+}
+
 TEST_F(FindDialogFaults, TheKeysWorkDuringAndAfterARun) {
   ASSERT_EQ(session_->RunCamsim("delay 1500"), 0);
   ::Sleep(300);
