@@ -155,6 +155,7 @@ void CFindDlg::SetRunning(bool running) {
 }
 
 void CFindDlg::KeepOwnerDisabled() {
+  if (m_closeWhenDone) return;  // closed already: the main dialog is the user's again
   HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
   if (owner != nullptr && ::IsWindowEnabled(owner)) ::EnableWindow(owner, FALSE);
 }
@@ -336,12 +337,21 @@ void CFindDlg::OnOK() {}
 
 void CFindDlg::OnCancel() {
   if (m_worker.Running()) {
-    // Closed when the run has stopped: the dialog never waits on it.
+    // A run stopped loses nothing, and a camera's transfer cannot be cut
+    // short: the dialog goes at once, the main dialog is the user's again,
+    // and this object (which the run's thread uses) ends when the run has.
     m_closeWhenDone = true;
     m_worker.RequestStop();
     m_stopButton.EnableWindow(FALSE);
     m_phase.SetWindowText(
         (std::string("Closing once the run has stopped: waiting for ") + AwaitedText() + ".").c_str());
+    m_settings = CurrentInputs();
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    ::ShowWindow(m_hWnd, SW_HIDE);
+    if (owner != nullptr) {
+      ::EnableWindow(owner, TRUE);
+      ::SetForegroundWindow(owner);
+    }
     return;
   }
   EndWith(IDCANCEL);

@@ -39,6 +39,9 @@ class CFindDlg : public CDialog {
   // follows it, and a result found for another camera is marked.
   void CameraChanged();
 
+  // Closed during a run: hidden, its inputs kept, it ends when the run has stopped.
+  bool Closing() const { return m_closeWhenDone; }
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;

@@ -8,6 +8,7 @@
 #include "defects/DefectTable.h"
 #include "finder/frames/FrameFile.h"
 #include "finder/outputs/ExposureSummary.h"
+#include "finder/result/LayoutCheck.h"
 
 namespace {
 
@@ -23,14 +24,25 @@ std::unique_ptr<FrameReader> OpenDialogFrame(const std::string& path, const RawF
   return reader;
 }
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 // The run's messages in the dialog's words: where the console names its
 // options for a budget, the dialog names the camera it takes one from.
 std::string DialogWords(std::string messages) {
-  const std::string hint = NO_BUDGET_HINT;
-  for (std::size_t at = messages.find(hint); at != std::string::npos; at = messages.find(hint, at)) {
-    messages.replace(at, hint.size(), " (a usable camera's limits)");
-  }
+  ReplaceAll(messages, NO_BUDGET_HINT, " (a usable camera's limits)");
   return messages;
+}
+
+// A refusal in the dialog's words: its colour filter is the box's choice. A
+// found table's summary keeps the console's words, line for line.
+std::string RefusalWords(std::string refusal) {
+  ReplaceAll(refusal, STATED_LAYOUT_RETRY, "; choose the sensor's pattern, or Auto to decide from the flats");
+  ReplaceAll(refusal, std::string(CFA_SOURCE) + " states", "the colour filter chosen states");
+  return refusal;
 }
 
 }  // namespace
@@ -90,7 +102,7 @@ void FindWorker::Run(FindRequest request, const TableRead& readKept) {
   m_outcome.status = status;
   m_outcome.table = out.str();
   m_outcome.found = table;
-  m_outcome.messages = DialogWords(err.str());
+  m_outcome.messages = status == FIND_OK ? DialogWords(err.str()) : RefusalWords(DialogWords(err.str()));
 }
 
 FindOutcome FindWorker::Finish() {

@@ -42,6 +42,9 @@ class CMainDlg : public CDialog {
   void DoOverwrite();
   void DoErase();
   void DoFindDefects();
+  // True while a find dialog is open, or closed but still stopping its run
+  // (then told: the camera is not free yet).
+  bool FindDialogOpen();
   void AddFindToSystemMenu();
   bool ParseDefectList(DefectTable& table);
   void ReportLineError(int line, int length, const char* message, const char* caption);
@@ -70,6 +73,7 @@ class CMainDlg : public CDialog {
   // The find dialog while it is open: the main dialog stays disabled and
   // runs no command meanwhile.
   CFindDlg* m_findDlg = nullptr;
+  bool m_closeAfterFind = false;  // closed while a closed find dialog's run was stopping
   // Its lists and settings, from one opening to the next.
   FindSettings m_findSettings;
 

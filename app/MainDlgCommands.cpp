@@ -21,21 +21,21 @@ constexpr char K_OVERWRITE_QUESTION[] =
 }  // namespace
 
 void CMainDlg::OnBnClickedRead() {
-  if (m_findDlg != nullptr) return;  // a click posted past the disabled dialog
+  if (FindDialogOpen()) return;
   BeginWaitCursor();
   DoRead();
   EndWaitCursor();
 }
 
 void CMainDlg::OnBnClickedOverwrite() {
-  if (m_findDlg != nullptr) return;  // a click posted past the disabled dialog
+  if (FindDialogOpen()) return;
   BeginWaitCursor();
   DoOverwrite();
   EndWaitCursor();
 }
 
 void CMainDlg::OnBnClickedErase() {
-  if (m_findDlg != nullptr) return;  // a click posted past the disabled dialog
+  if (FindDialogOpen()) return;
   BeginWaitCursor();
   DoErase();
   EndWaitCursor();

@@ -8,6 +8,8 @@
 namespace {
 // F is taken by none of the system's own items (Restore, Move, Size, Minimize, Maximize, Close).
 constexpr char K_FIND_MENU_TEXT[] = "&Find defects in frames...";
+constexpr char K_FIND_STOPPING_TEXT[] =
+    "The find dialog's run is still stopping: the camera is free once it has. Try again in a moment.";
 }  // namespace
 
 void CMainDlg::AddFindToSystemMenu() {
@@ -40,12 +42,23 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM) {
   Default();
 }
 
+bool CMainDlg::FindDialogOpen() {
+  if (m_findDlg == nullptr) return false;
+  // Open, it keeps the main dialog disabled: a click posted past it does nothing.
+  if (m_findDlg->Closing()) MessageBox(K_FIND_STOPPING_TEXT, "Find defects", MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
 void CMainDlg::DoFindDefects() {
-  if (m_findDlg != nullptr) return;  // one find dialog at a time
+  if (FindDialogOpen()) return;  // one find dialog at a time
   CFindDlg dialog(this, m_detected, m_findSettings);
   m_findDlg = &dialog;
   const INT_PTR result = dialog.DoModal();
   m_findDlg = nullptr;
+  if (m_closeAfterFind) {
+    CDialog::OnCancel();
+    return;
+  }
   if (result != IDOK) return;
   // As Read fills the box: the whole text in one replacement.
   m_defectEdit.SetSel(0, -1);
@@ -60,6 +73,12 @@ LRESULT CMainDlg::OnLinkEvent(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainDlg::OnCancel() {
+  if (m_findDlg != nullptr && m_findDlg->Closing()) {
+    // The run's thread still uses the library: the program ends once it has stopped.
+    m_closeAfterFind = true;
+    ::ShowWindow(m_hWnd, SW_HIDE);
+    return;
+  }
   if (m_findDlg != nullptr) {
     // Closing now would end the program under the find dialog: it comes to the front instead.
     ::SetForegroundWindow(m_findDlg->GetSafeHwnd());

@@ -116,7 +116,7 @@ bool FindRun::Begin(const std::string& path, const FrameFormat& format) {
   analysis_ = std::make_unique<RunAnalysis>(format.width, format.height, format.maxValue, request_.sigma);
   if (request_.cfa) {
     // Named as the finder's other messages name it, in norrithctl's words.
-    analysis_->StateColourFilter(*request_.cfa, "--cfa");
+    analysis_->StateColourFilter(*request_.cfa, CFA_SOURCE);
   } else if (request_.raw && !request_.raw->name.empty()) {
     // A format's name states the layout: Bayer names their pattern, Mono none.
     analysis_->StateColourFilter(request_.raw->filter.value_or(ColourFilter::None),

@@ -25,7 +25,7 @@ LayoutVerdict CheckStatedLayout(const AnalysisReport& report) {
   const ColourDecision& c = report.colour;
   if (c.source.empty() || !c.measured) return verdict;
   const std::string answer = "the flats' 2 x 2 phases answer " + PhaseLevelsText(c) + " of the brightest";
-  const std::string retry = "; state the sensor's pattern, or --cfa auto to decide from the flats";
+  const std::string retry = STATED_LAYOUT_RETRY;
   ColourFilter stated = ColourFilter::None;
   ParseColourFilter(c.pattern, stated);
   if (stated == ColourFilter::None) {

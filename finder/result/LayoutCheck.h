@@ -9,6 +9,10 @@
 
 #include "finder/result/FindResult.h"
 
+// How the console names a colour filter it was given, and what a refusal of it asks for.
+constexpr char CFA_SOURCE[] = "--cfa";
+constexpr char STATED_LAYOUT_RETRY[] = "; state the sensor's pattern, or --cfa auto to decide from the flats";
+
 struct LayoutVerdict {
   std::string refusal;  // one line: the phase levels measured and what they suggest; empty when none
   std::string warning;  // one line beginning "warning: "; empty when none

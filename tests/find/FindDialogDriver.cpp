@@ -71,6 +71,13 @@ void FindDialog::Add(int listId, const std::vector<std::string>& paths) const {
   }
 }
 
+int FindDialog::VisibleRows(int listId) const {
+  RECT client{};
+  const LRESULT rowHeight = ::SendMessageW(Item(listId), LB_GETITEMHEIGHT, 0, 0);
+  if (!::GetClientRect(Item(listId), &client) || rowHeight <= 0) return 0;
+  return static_cast<int>((client.bottom - client.top) / rowHeight);
+}
+
 std::string FindDialog::Row(int listId, int index) const {
   // Asked across processes, the row comes back in UTF-16 whichever form is asked for: ask for it so.
   // The dialog may rewrite the row between the two questions (a posted click

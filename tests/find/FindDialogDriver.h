@@ -21,6 +21,8 @@ class FindDialog {
   // The frames' rows, as the dialog shows them: name, tab, folder.
   void Add(int listId, const std::vector<std::string>& paths) const;
   std::string Row(int listId, int index) const;
+  // Whole rows the list shows at once: its client height over its row height.
+  int VisibleRows(int listId) const;
   void RemoveAll(int listId, int removeId) const;
   // Types into a box: its text replaced as a person's typing would.
   void SetText(int id, const std::string& text) const;

@@ -231,6 +231,49 @@ TEST_F(FindDialogFaults, ASlowCameraTableHoldsUpTheRunNotTheWindow) {
   EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), ExpectedTable());
 }
 
+TEST_F(FindDialogFaults, CloseDuringASlowReadGivesTheMainDialogBackAtOnce) {
+  ASSERT_EQ(session_->RunCamsim("delay 4000"), 0);
+  ::Sleep(300);
+  const auto closeDuringTheRead = [&] {
+    ASSERT_TRUE(find_->Click(IDC_FIND_RUN));
+    ASSERT_TRUE(
+        NorrithSession::WaitUntil([&] { return find_->Text(IDC_FIND_PHASE) == "Reading the camera's table..."; }, 2s));
+    ASSERT_TRUE(find_->Click(IDCANCEL));
+    ASSERT_TRUE(session_->Settle());
+    // The read goes on out of sight; the main dialog is the user's again.
+    EXPECT_FALSE(find_->Gone());
+    EXPECT_FALSE(::IsWindowVisible(find_->Hwnd()));
+    EXPECT_TRUE(MainEnabled());
+  };
+  ASSERT_NO_FATAL_FAILURE(closeDuringTheRead());
+  // The camera is not free yet: a command says so and does nothing.
+  auto click = session_->Click(IDC_OVERWRITE);
+  ASSERT_NE(click, nullptr);
+  MessageBoxInfo box;
+  ASSERT_TRUE(session_->WaitForMessageBox(box));
+  EXPECT_EQ(box.text,
+            "The find dialog's run is still stopping: the camera is free once it has. Try again in a moment.");
+  NorrithSession::Answer(box, IDOK);
+  EXPECT_TRUE(click->WaitDone());
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find_->Gone(); }, 60s));
+  ASSERT_TRUE(session_->Settle());
+  EXPECT_TRUE(MainEnabled());
+  EXPECT_EQ(session_->Text(IDC_DEFECT_EDIT), "1, 2, 1, 1\r\n");
+  EXPECT_TRUE(session_->CallsOf("WriteMemory").empty());
+
+  // Nothing of the dialog was lost: it opens again with its frames.
+  find_ = std::make_unique<FindDialog>(*session_);
+  ASSERT_NE(find_->Hwnd(), nullptr);
+  EXPECT_EQ(find_->Text(IDC_FIND_DARK_COUNT), std::to_string(darks_.size()) + " dark frames");
+  EXPECT_EQ(find_->Text(IDC_FIND_FLAT_COUNT), std::to_string(flats_.size()) + " flat frames");
+
+  // Norrith closed meanwhile ends once the read is over.
+  ASSERT_NO_FATAL_FAILURE(closeDuringTheRead());
+  ::PostMessageA(session_->Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(session_->WaitForExit(60s));
+  EXPECT_TRUE(find_->Gone());
+}
+
 TEST_F(FindDialogFaults, TheKeysWorkDuringAndAfterARun) {
   ASSERT_EQ(session_->RunCamsim("delay 1500"), 0);
   ::Sleep(300);
@@ -266,6 +309,7 @@ struct LinkCase {
   const char* mainStatus;           // the main dialog's status after them
   const char* limitsText;           // and the find dialog's limits line
   AtUse atUse;
+  const char* phase;     // the find dialog's phase line after them
   const char* why = "";  // what the question says of the camera there now
 };
 
@@ -287,11 +331,7 @@ TEST_P(FindDialogLinkEvents, TheTableGoesOnlyToTheCameraItWasFoundForUnlessTheUs
   ASSERT_TRUE(session_->Settle());
   EXPECT_THAT(find_->Text(IDC_FIND_LIMITS), HasSubstr(c.limitsText));
   EXPECT_FALSE(MainEnabled());
-  if (c.atUse != AtUse::Used) {
-    EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Done, for camera Brimlet BX-320, no longer connected.");
-  } else {
-    EXPECT_EQ(find_->Text(IDC_FIND_PHASE), "Done.");
-  }
+  EXPECT_EQ(find_->Text(IDC_FIND_PHASE), c.phase);
 
   ASSERT_TRUE(find_->Click(IDC_FIND_USE_TABLE));
   if (c.atUse == AtUse::Used) {
@@ -336,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Brimlet-BX-640 found.\n",
                                "Camera Brimlet-BX-640 gives the limits: 640 x 480 pixels, "
                                "room for 64 pixel / 42 column / 32 cluster entries",
-                               AtUse::Refused},
+                               AtUse::Refused,
+                               "Done, for camera Brimlet BX-320, no longer connected."},
                       LinkCase{
                           "SwappedForTheSameSensor",
                           {"detach 1", "attach 4 label=Brimlet-BX-320b width=320 height=240 capacity=64 support=4"},
@@ -344,18 +385,22 @@ INSTANTIATE_TEST_SUITE_P(
                           "Camera Brimlet-BX-320b gives the limits: 320 x 240 pixels, "
                           "room for 64 pixel / 42 column / 32 cluster entries",
                           AtUse::Asked,
+                          "Done, for camera Brimlet BX-320, no longer connected.",
                           "Camera Brimlet-BX-320b is connected now."},
                       LinkCase{"Detached",
                                {"detach 1"},
                                "0 cameras found.",
                                "No usable camera",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320. No camera is connected now.",
                                "No camera is connected now."},
                       LinkCase{"Locked",
                                {"lock 1"},
                                "Brimlet BX-320 found.\nAnother program has locked this camera.",
                                "No usable camera",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320. Camera Brimlet BX-320 is connected now, but cannot be "
+                               "used: Another program has locked this camera.",
                                "Camera Brimlet BX-320 is connected now, but cannot be used: Another program has "
                                "locked this camera."},
                       LinkCase{"TwoAttached",
@@ -363,19 +408,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "2 cameras found.  Too many.",
                                "No usable camera",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320. 2 cameras are connected now: a table goes only to a "
+                               "camera connected alone.",
                                "2 cameras are connected now: a table goes only to a camera connected alone."},
                       LinkCase{"BackWithLessRoom",
                                {"detach 1", "attach 1 capacity=32"},
                                "Brimlet BX-320 found.\n",
                                "room for 32 pixel",
                                AtUse::Asked,
+                               "Done, for camera Brimlet BX-320, no longer connected.",
                                "Camera Brimlet BX-320 is connected now, with room for 32 pixel"},
                       LinkCase{"DetachedAndBack",
                                {"detach 1", "attach 1"},
                                "Brimlet BX-320 found.\n",
                                "Camera Brimlet BX-320 gives the limits: 320 x 240 pixels, "
                                "room for 64 pixel / 42 column / 32 cluster entries",
-                               AtUse::Used}),
+                               AtUse::Used,
+                               "Done."}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // A table found while no camera could be used keeps no camera's table: once

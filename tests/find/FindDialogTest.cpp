@@ -305,6 +305,9 @@ TEST_F(FindDialogTest, ListsShowEachFilesNameBeforeItsFolderAndCountTheirFrames)
   ASSERT_NE(find.Hwnd(), nullptr);
   EXPECT_EQ(find.Text(IDC_FIND_DARK_COUNT), "0 dark frames");
   EXPECT_EQ(find.Text(IDC_FIND_FLAT_COUNT), "0 flat frames");
+  // A series of frames is seen at a glance, not four rows at a time.
+  EXPECT_GE(find.VisibleRows(IDC_FIND_DARK_LIST), 8);
+  EXPECT_GE(find.VisibleRows(IDC_FIND_FLAT_LIST), 8);
   find.Add(IDC_FIND_DARK_LIST, darks_);
   find.Add(IDC_FIND_FLAT_LIST, {flats_[0]});
   // The name first, then the folder: a long folder no longer hides the name.
@@ -449,6 +452,42 @@ TEST_F(FindDialogTest, RefusalsSpeakOfWhatTheDialogCanDoAndTheReportCanBeSaved) 
   ASSERT_TRUE(find.WaitForResult()) << find.Text(IDC_FIND_PHASE);
   EXPECT_TRUE(find.Enabled(IDC_FIND_SAVE_REPORT));
   EXPECT_EQ(find.Text(IDC_FIND_SAVE_REPORT), "Save re&port...");
+  ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
+}
+
+// A colour sensor's frames under a colour filter they contradict: refused as
+// norrithctl refuses them, in words of the dialog, which has no options.
+TEST_F(FindDialogTest, AColourFilterTheFlatsContradictIsRefusedInTheDialogsWords) {
+  ASSERT_NO_FATAL_FAILURE(TakeFrames(SensorCamera("  sensor cfa RGGB\n")));
+  const CtlResult console = folder_->Run(Arguments(darks_, flats_) + " --cfa none");
+  EXPECT_EQ(console.status, 2);
+  EXPECT_THAT(console.err, HasSubstr("but --cfa states no colour filter"));
+
+  ASSERT_NO_FATAL_FAILURE(StartNorrith(NoCameras(), false));
+  FindDialog find(*session_);
+  ASSERT_NE(find.Hwnd(), nullptr);
+  find.Add(IDC_FIND_DARK_LIST, darks_);
+  find.Add(IDC_FIND_FLAT_LIST, flats_);
+  struct Choice {
+    int item;  // 1 None, 3 GRBG
+    const char* said;
+  };
+  for (const Choice& choice : {Choice{1, "(RGGB or BGGR), but the colour filter chosen states no colour filter"},
+                               Choice{3, "the greens the colour filter chosen states (GRBG) differ"}}) {
+    SCOPED_TRACE(choice.item);
+    ::SendMessageA(find.Item(IDC_FIND_CFA), CB_SETCURSEL, static_cast<WPARAM>(choice.item), 0);
+    ASSERT_TRUE(find.Click(IDC_FIND_RUN));
+    MessageBoxInfo box;
+    ASSERT_TRUE(NorrithSession::WaitForMessageBoxOf(find.Hwnd(), box, 60s));
+    EXPECT_THAT(box.text, HasSubstr(flats_[0] + ": the flats' 2 x 2 phases answer "));
+    EXPECT_THAT(box.text, HasSubstr(choice.said));
+    EXPECT_THAT(box.text, HasSubstr("; choose the sensor's pattern, or Auto to decide from the flats"));
+    EXPECT_EQ(box.text.find("--"), std::string::npos) << box.text;
+    NorrithSession::Answer(box, IDOK);
+    ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Enabled(IDC_FIND_RUN); }));
+    EXPECT_FALSE(find.Enabled(IDC_FIND_USE_TABLE));
+  }
   ::PostMessageA(find.Hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(NorrithSession::WaitUntil([&] { return find.Gone(); }));
 }
