@@ -22,7 +22,7 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return !file.bad();
 }
 
-// An entry as the box's line, quoted.
+// An entry as the box's line, quoted, without its line break.
 std::string QuotedEntryText(const DefectEntry& entry) { return "\"" + EntryText(entry) + "\""; }
 
 // The first few, and how many more: a question stays readable.
@@ -88,7 +88,9 @@ void CFindDlg::ShowResultPhase() {
     m_phase.SetWindowText("Done.");
     return;
   }
-  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + ", no longer connected.").c_str());
+  // Without a usable camera, the camera there (if any) and why it cannot take the table.
+  const std::string after = now ? ", no longer connected." : ". " + m_cameras.UnusableWhy();
+  m_phase.SetWindowText(("Done, for camera " + m_resultCamera->label + after).c_str());
 }
 
 void CFindDlg::OnUseTable() {
