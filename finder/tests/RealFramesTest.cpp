@@ -31,7 +31,7 @@ struct Converted {
 };
 
 const Converted& Frames() {
-  static const Converted converted = [] {
+  static const Converted CONVERTED = [] {
     Converted c;
     c.folder = ::testing::TempDir() + "norrith-real-frames";
     std::filesystem::create_directories(c.folder);
@@ -44,7 +44,7 @@ const Converted& Frames() {
     std::getline(in, c.message);
     return c;
   }();
-  return converted;
+  return CONVERTED;
 }
 
 struct FindOutcome {
