@@ -76,6 +76,18 @@ void AddFrames(MemoryFrames& frames, SimSensor& sensor, const std::string& name,
   }
 }
 
+// Darks at 100 ms and 1 s and flats at 1 s, as a request for the series.
+FindRequest TwoExposuresAndFlats(Series& series, MemoryFrames& frames) {
+  std::vector<std::string> a, b, flats;
+  AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, a);
+  AddFrames(frames, series.sensor, "dark-1s", 1.0, false, b);
+  AddFrames(frames, series.sensor, "flat", 1.0, true, flats);
+  FindRequest request;
+  request.darkGroups = {{0.1, a}, {1.0, b}};
+  request.flatPaths = flats;
+  return request;
+}
+
 struct FindOutcome {
   int status = -1;
   std::string table, summary;
@@ -298,13 +310,7 @@ TEST(ExposureSeries, TheLongestExposureCoveredAgreesWithTheSensor) {
   Series series;
   Build(series, 1000);
   MemoryFrames frames;
-  std::vector<std::string> a, b, flats;
-  AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, a);
-  AddFrames(frames, series.sensor, "dark-1s", 1.0, false, b);
-  AddFrames(frames, series.sensor, "flat", 1.0, true, flats);
-  FindRequest request;
-  request.darkGroups = {{0.1, a}, {1.0, b}};
-  request.flatPaths = flats;
+  FindRequest request = TwoExposuresAndFlats(series, frames);
   for (const std::uint32_t capacity : {600u, 750u}) {
     SCOPED_TRACE(capacity);
     request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
@@ -476,13 +482,7 @@ TEST(ExposureSeries, TheSummaryCountsEveryFrameAndGivesEachFigureItsUnit) {
   Series series;
   Build(series);
   MemoryFrames frames;
-  std::vector<std::string> a, b, flats;
-  AddFrames(frames, series.sensor, "dark-100ms", 0.1, false, a);
-  AddFrames(frames, series.sensor, "dark-1s", 1.0, false, b);
-  AddFrames(frames, series.sensor, "flat", 1.0, true, flats);
-  FindRequest request;
-  request.darkGroups = {{0.1, a}, {1.0, b}};
-  request.flatPaths = flats;
+  FindRequest request = TwoExposuresAndFlats(series, frames);
   request.use.exposure = 4.0;
   request.limits = DefectLimits{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H),
                                 static_cast<std::uint32_t>(CapacityUnits(256))};
