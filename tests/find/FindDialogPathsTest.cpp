@@ -43,11 +43,6 @@ int NamesStartingWith(const std::string& folder, const std::string& prefix) {
 }
 
 TEST(FindDialogPaths, FramesTheTemporaryFolderAndTheMapMayBeNamedInAnyScript) {
-#ifndef _WIN64
-  // Open: under the emulated 32-bit Wine this file's runs, which the 64-bit build passes, end on a fault
-  // ("stack smashing detected", then a crash); skipped, not passed, until it is found.
-  GTEST_SKIP() << "the 32-bit build's run on these paths ends on a stack-protector fault: open";
-#endif
   CtlFolder folder(SensorCamera());
   const CtlResult taken = folder.RunCamsim("frames 1 --dark 3 --flat 3 --out frames");
   ASSERT_EQ(taken.status, 0) << taken.err;
@@ -128,9 +123,6 @@ void AddThroughFileDialog(const FindDialog& find, int addId, const std::string& 
 }
 
 TEST(FindDialogLists, EachListOpensInItsOwnFolderAndAFrameListedAlreadyIsRefusedAtAdd) {
-#ifndef _WIN64
-  GTEST_SKIP() << "the 32-bit build ends on a fault while the real file dialog is driven: open";
-#endif
   CtlFolder folder(SensorCamera());
   const CtlResult taken = folder.RunCamsim("frames 1 --dark 3 --flat 3 --out frames");
   ASSERT_EQ(taken.status, 0) << taken.err;
